@@ -1,0 +1,32 @@
+#include "output/help_file.h"
+
+namespace helpc {
+
+void AttachHelpFile(HelpFile& h, std::FILE* file, std::string name) {
+  // Unbuffered: each counted write goes to the file as one write, so the
+  // file holds exactly what was written whenever the run ends.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  h.file = file;
+  h.name = std::move(name);
+  h.position = 0;
+}
+
+bool WriteHelpFile(HelpFile& h, const unsigned char* bytes, std::size_t count) {
+  if (count == 0) return true;
+  const std::size_t written = std::fwrite(bytes, 1, count, h.file);
+  h.position += written;
+  return written == count;
+}
+
+bool CloseHelpFile(HelpFile& h) {
+  std::FILE* f = h.file;
+  h.file = nullptr;
+  return std::fclose(f) == 0;
+}
+
+void AbandonHelpFile(HelpFile& h) {
+  if (h.file != nullptr) std::fclose(h.file);
+  h.file = nullptr;
+}
+
+}  // namespace helpc

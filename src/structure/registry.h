@@ -1,0 +1,29 @@
+// The section names registered in pass 1, laid out for the linear lookup
+// that section headings and links make: each name's length and a hash of
+// its bytes side by side in one array of keys, so that a comparison that
+// fails costs one load and one compare, and the bytes themselves are
+// compared only when the keys agree.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/text.h"
+#include "output/records.h"
+
+namespace helpc {
+
+struct SectionNames {
+  std::uint32_t key[kMaxSections];
+  unsigned char text[kMaxSections][kMaxNameLength];
+};
+
+std::uint32_t NameKey(const Text& name);
+
+// The number of the first of sections 0 to last whose name equals `name`,
+// or -1 when none does.
+int FindSection(const SectionNames& names, int last, const Text& name);
+
+// Keeps a copy of `name` (1 to 80 characters) as the name of section n.
+void StoreSectionName(SectionNames& names, int n, const Text& name);
+
+}  // namespace helpc
