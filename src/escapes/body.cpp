@@ -1,7 +1,6 @@
 #include "escapes/body.h"
 
 #include <cstring>
-#include <string>
 
 #include "driver/diagnostics.h"
 #include "driver/state.h"
@@ -43,27 +42,13 @@ void ResolveLink(Compiler& c, int start, const Text& name) {
 }
 
 void ProcessBodyLine(Compiler& c) {
-  Text& line = c.CurrentLine;
-  int p = 1;
-  while ((p = FindBackslash(line, p)) != 0) {
-    ++p;
-    if (p > line.Length()) break;  // a line cut at 255 may end in a backslash
-    const unsigned char ch = line.At(p);
-    if (ch == '(') {
-      int foreground, background;
-      ScanAttribute(c, p, foreground, background);
-    } else if (ch == '{') {
-      ScanCodeList(c, p);
-    } else if (ch == '<' || ch == '[') {
-      const unsigned char closing = ch == '<' ? '>' : ']';
-      const int start = ++p;
-      const Text name = ScanName(c, p, closing, false);
-      if (c.Pass == 2) {
-        ResolveLink(c, start, name);
-        ++p;
-      }
+  ScanBodyEscapes(c, [&c](int start, const Text& name, int& p) {
+    if (c.Pass == 2) {
+      ResolveLink(c, start, name);
+      ++p;
     }
-  }
+  });
+  const Text& line = c.CurrentLine;
   if (c.Pass != 2) return;
   const std::uint32_t size = static_cast<std::uint32_t>(line.Length()) + 1;
   if (c.SectionBufferUsed + size > kMaxBodySize) {
