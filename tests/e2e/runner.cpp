@@ -1,0 +1,1000 @@
+// helpc_e2e: runs the built helpc on cases kept as data and compares what it
+// prints, its exit status and the files it leaves behind.
+//
+//   helpc_e2e --helpc PATH [--rebase] [--keep] CASEFILE...
+//
+// Each case runs in a fresh empty temporary folder: the runner creates the
+// files and folders the case lists, byte for byte, runs helpc there (fork and
+// exec, no shell, standard input from /dev/null), captures standard output and
+// standard error separately and checks them, the exit status and the files.
+//
+// Case file format (one or more cases per file)
+// ---------------------------------------------
+//   # a comment line (also allowed inside byte blocks)
+//   === case NAME             starts a case; NAME is the rest of the line
+//   args TOKEN...             the parameters (none after "args": no parameter)
+//   file PATH                 a file to create; its bytes follow as byte lines
+//   dir PATH                  a folder to create
+//   hardlink NEW EXISTING     a second name for a file made before
+//   symlink NEW TARGET        a symbolic link NEW pointing at TARGET
+//   cwd PATH                  run helpc in this folder of the case's folder
+//   stdout                    the expected standard output; byte lines follow
+//   stderr empty | nonempty   what standard error must be; or "stderr" alone
+//                             followed by byte lines for the exact bytes
+//   status N                  the expected exit status
+//   expect PATH absent | unchanged | empty | size N | bytes
+//                             the state of PATH after the run; "bytes" is
+//                             followed by byte lines
+//
+// Defaults: no stdout block means empty standard output, no stderr line means
+// empty standard error, no status line means status 0. A file the case created
+// and names in no expect line must be unchanged, and any file or folder found
+// after the run that the case neither created nor names is a mismatch.
+//
+// Tokens (in args and paths) are separated by blanks and use the escapes
+// below; a token that begins with '#' starts a comment.
+//
+// Byte lines:
+//   |TEXT        the bytes of TEXT, then CR LF
+//   :TEXT        the bytes of TEXT, no line end
+//   x HH HH*N .. hex bytes; HH*N repeats a byte N times; '#' starts a comment
+//   repeat N     the byte lines up to the matching "end" line, N times
+//   end
+// Escapes in TEXT and tokens: $r CR, $n LF, $t tab, $z ^Z (1A), $0 NUL,
+// $s a blank (for a trailing one), $e nothing, $xHH any byte, $$ a dollar,
+// $*N followed by one character or escape: that unit N times,
+// $# the 0-based count of the innermost repeat.
+// Backslashes are plain bytes: |\area 1 is the line \area 1 with CR LF.
+//
+// --rebase rewrites each case's expectations from the actual results, keeping
+// the setup lines, the comments, the case order, and every expectation that
+// already matched exactly as it was written.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ParseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------- escapes --
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads one unit of TEXT at i (a plain character or one escape) and appends
+// its bytes to out. `counter` is the innermost repeat count, or -1.
+void UnescapeUnit(const std::string& s, size_t& i, long counter, std::string& out) {
+  char c = s[i++];
+  if (c != '$') {
+    out += c;
+    return;
+  }
+  if (i >= s.size()) throw ParseError("'$' at the end of the text");
+  char e = s[i++];
+  switch (e) {
+    case 'r': out += '\r'; return;
+    case 'n': out += '\n'; return;
+    case 't': out += '\t'; return;
+    case 'z': out += '\x1a'; return;
+    case '0': out += '\0'; return;
+    case 's': out += ' '; return;
+    case 'e': return;
+    case '$': out += '$'; return;
+    case 'x': {
+      if (i + 2 > s.size() || HexValue(s[i]) < 0 || HexValue(s[i + 1]) < 0)
+        throw ParseError("$x needs two hex digits");
+      out += static_cast<char>(HexValue(s[i]) * 16 + HexValue(s[i + 1]));
+      i += 2;
+      return;
+    }
+    case '#': {
+      if (counter < 0) throw ParseError("$# outside a repeat block");
+      out += std::to_string(counter);
+      return;
+    }
+    case '*': {
+      size_t start = i;
+      long n = 0;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        n = n * 10 + (s[i] - '0');
+        if (n > 10000000) throw ParseError("repeat count too large");
+        ++i;
+      }
+      if (i == start) throw ParseError("$* needs a count");
+      if (i >= s.size()) throw ParseError("$*N needs a unit to repeat");
+      std::string unit;
+      UnescapeUnit(s, i, counter, unit);
+      for (long k = 0; k < n; ++k) out += unit;
+      return;
+    }
+    default:
+      throw ParseError(std::string("unknown escape $") + e);
+  }
+}
+
+std::string Unescape(const std::string& s, long counter) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) UnescapeUnit(s, i, counter, out);
+  return out;
+}
+
+// The escaped form of bytes, for messages and for rebased byte lines.
+std::string Escape(const std::string& bytes, bool trailing_blank_visible) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    switch (c) {
+      case '\r': out += "$r"; continue;
+      case '\n': out += "$n"; continue;
+      case '\t': out += "$t"; continue;
+      case 0x1a: out += "$z"; continue;
+      case 0: out += "$0"; continue;
+      case '$': out += "$$"; continue;
+      default: break;
+    }
+    if (c == ' ' && trailing_blank_visible && i + 1 == bytes.size()) {
+      out += "$s";
+    } else if (c < 0x20 || c >= 0x7f) {
+      static const char* digits = "0123456789abcdef";
+      out += "$x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitTokens(const std::string& s) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (i >= s.size()) break;
+    if (s[i] == '#') break;
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+    tokens.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return tokens;
+}
+
+// ------------------------------------------------------------- the cases --
+
+// A block of expected or created bytes, with the file lines it came from.
+struct Block {
+  std::string bytes;
+  size_t first_line = 0;  // the directive line
+  size_t last_line = 0;   // the last line of the block, inclusive
+};
+
+enum class Setup { File, Dir, HardLink, SymLink };
+
+struct SetupStep {
+  Setup kind;
+  std::string path;
+  std::string other;  // link target, or the bytes of a file
+};
+
+enum class FileState { Absent, Unchanged, Bytes, Size };
+
+struct FileExpectation {
+  std::string path;
+  FileState state = FileState::Unchanged;
+  std::string bytes;
+  unsigned long long size = 0;
+  Block where;
+};
+
+enum class ErrState { Empty, NonEmpty, Bytes };
+
+struct Case {
+  std::string name;
+  size_t first_line = 0;  // the "=== case" line
+  size_t end_line = 0;    // one past the case's last line
+  std::vector<std::string> args;
+  bool has_args = false;
+  std::vector<SetupStep> setup;
+  std::string cwd;
+  std::optional<Block> out;
+  ErrState err_state = ErrState::Empty;
+  std::optional<Block> err;  // the stderr item, whatever its kind
+  int status = 0;
+  std::optional<Block> status_item;
+  std::vector<FileExpectation> expects;
+};
+
+class CaseReader {
+ public:
+  CaseReader(std::string file_name, std::vector<std::string> lines)
+      : file_name_(std::move(file_name)), lines_(std::move(lines)) {}
+
+  std::vector<Case> ReadAll() {
+    std::vector<Case> cases;
+    while (pos_ < lines_.size()) {
+      const std::string& line = lines_[pos_];
+      if (IsSkippable(line)) {
+        ++pos_;
+        continue;
+      }
+      if (line.rfind("=== case ", 0) == 0) {
+        if (!cases.empty()) cases.back().end_line = pos_;
+        cases.emplace_back();
+        cases.back().name = line.substr(9);
+        cases.back().first_line = pos_;
+        ++pos_;
+        continue;
+      }
+      if (cases.empty()) Fail("a directive before the first '=== case' line");
+      ReadDirective(cases.back());
+    }
+    if (!cases.empty()) cases.back().end_line = lines_.size();
+    return cases;
+  }
+
+ private:
+  static bool IsSkippable(const std::string& line) {
+    size_t i = line.find_first_not_of(" \t");
+    return i == std::string::npos || line[i] == '#';
+  }
+
+  static bool IsByteLine(const std::string& line) {
+    if (line.empty()) return false;
+    if (line[0] == '|' || line[0] == ':') return true;
+    if (line == "x" || line.rfind("x ", 0) == 0) return true;
+    if (line.rfind("repeat ", 0) == 0 || line == "end") return true;
+    return false;
+  }
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw ParseError(file_name_ + ":" + std::to_string(pos_ + 1) + ": " + what);
+  }
+
+  // Reads the byte lines after the directive at pos_ - 1; leaves pos_ on the
+  // first line that is no part of the block.
+  Block ReadBlock() {
+    Block b;
+    b.first_line = pos_ - 1;
+    b.last_line = pos_ - 1;
+    try {
+      b.bytes = ReadBlockLines(-1, false);
+    } catch (const ParseError& e) {
+      if (std::string(e.what()).find(file_name_ + ":") == 0) throw;
+      Fail(e.what());
+    }
+    b.last_line = last_byte_line_;
+    return b;
+  }
+
+  std::string ReadBlockLines(long counter, bool in_repeat) {
+    std::string bytes;
+    while (pos_ < lines_.size()) {
+      const std::string& line = lines_[pos_];
+      if (IsSkippable(line)) {
+        // A comment belongs to the block only when byte lines follow it.
+        size_t look = pos_;
+        while (look < lines_.size() && IsSkippable(lines_[look])) ++look;
+        if (look < lines_.size() && IsByteLine(lines_[look])) {
+          pos_ = look;
+          continue;
+        }
+        if (in_repeat) Fail("a repeat block without its 'end'");
+        return bytes;
+      }
+      if (!IsByteLine(line)) {
+        if (in_repeat) Fail("a repeat block without its 'end'");
+        return bytes;
+      }
+      last_byte_line_ = pos_;
+      if (line[0] == '|') {
+        bytes += Unescape(line.substr(1), counter);
+        bytes += "\r\n";
+        ++pos_;
+      } else if (line[0] == ':') {
+        bytes += Unescape(line.substr(1), counter);
+        ++pos_;
+      } else if (line[0] == 'x') {
+        for (const std::string& t : SplitTokens(line.substr(1))) {
+          size_t star = t.find('*');
+          std::string hex = t.substr(0, star);
+          if (hex.size() != 2 || HexValue(hex[0]) < 0 || HexValue(hex[1]) < 0)
+            Fail("bad hex byte '" + t + "'");
+          long n = 1;
+          if (star != std::string::npos) {
+            std::string count = t.substr(star + 1);
+            if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos)
+              Fail("bad repeat count in '" + t + "'");
+            n = std::stol(count);
+          }
+          bytes.append(static_cast<size_t>(n), static_cast<char>(HexValue(hex[0]) * 16 + HexValue(hex[1])));
+        }
+        ++pos_;
+      } else if (line == "end") {
+        if (!in_repeat) Fail("'end' without 'repeat'");
+        ++pos_;
+        return bytes;
+      } else {  // repeat N
+        std::string count = line.substr(7);
+        if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos)
+          Fail("bad repeat count");
+        long n = std::stol(count);
+        ++pos_;
+        size_t body = pos_;
+        if (n == 0) {
+          // Skip the body without producing anything.
+          ReadBlockLines(0, true);
+        }
+        for (long k = 0; k < n; ++k) {
+          pos_ = body;
+          bytes += ReadBlockLines(k, true);
+        }
+        last_byte_line_ = pos_ - 1;
+      }
+    }
+    if (in_repeat) Fail("a repeat block without its 'end'");
+    return bytes;
+  }
+
+  std::string OneToken(const std::vector<std::string>& t, size_t i, const char* what) {
+    if (i >= t.size()) Fail(std::string("missing ") + what);
+    try {
+      return Unescape(t[i], -1);
+    } catch (const ParseError& e) {
+      Fail(e.what());
+    }
+  }
+
+  static bool SafePath(const std::string& p) {
+    if (p.empty() || p[0] == '/') return false;
+    for (const auto& part : fs::path(p)) {
+      if (part == "..") return false;
+    }
+    return true;
+  }
+
+  std::string CasePath(const std::vector<std::string>& t, size_t i) {
+    std::string p = OneToken(t, i, "path");
+    if (!SafePath(p)) Fail("a path must stay inside the case's folder: " + p);
+    return p;
+  }
+
+  void ReadDirective(Case& c) {
+    const std::string line = lines_[pos_];
+    std::vector<std::string> t = SplitTokens(line);
+    const std::string& word = t[0];
+    ++pos_;
+    if (word == "args") {
+      if (c.has_args) Fail("a second 'args' line");
+      c.has_args = true;
+      for (size_t i = 1; i < t.size(); ++i) c.args.push_back(OneToken(t, i, "parameter"));
+    } else if (word == "file") {
+      SetupStep s{Setup::File, CasePath(t, 1), ""};
+      s.other = ReadBlock().bytes;
+      c.setup.push_back(s);
+    } else if (word == "dir") {
+      c.setup.push_back({Setup::Dir, CasePath(t, 1), ""});
+    } else if (word == "hardlink") {
+      c.setup.push_back({Setup::HardLink, CasePath(t, 1), CasePath(t, 2)});
+    } else if (word == "symlink") {
+      c.setup.push_back({Setup::SymLink, CasePath(t, 1), OneToken(t, 2, "link target")});
+    } else if (word == "cwd") {
+      c.cwd = CasePath(t, 1);
+    } else if (word == "stdout") {
+      if (c.out) Fail("a second 'stdout' block");
+      c.out = ReadBlock();
+    } else if (word == "stderr") {
+      if (c.err) Fail("a second 'stderr' line");
+      if (t.size() == 1) {
+        c.err_state = ErrState::Bytes;
+        c.err = ReadBlock();
+      } else {
+        if (t[1] == "empty") c.err_state = ErrState::Empty;
+        else if (t[1] == "nonempty") c.err_state = ErrState::NonEmpty;
+        else Fail("stderr takes 'empty', 'nonempty' or byte lines");
+        c.err = Block{"", pos_ - 1, pos_ - 1};
+      }
+    } else if (word == "status") {
+      if (c.status_item) Fail("a second 'status' line");
+      if (t.size() != 2 || t[1].find_first_not_of("0123456789") != std::string::npos) Fail("status takes a number");
+      c.status = std::stoi(t[1]);
+      c.status_item = Block{"", pos_ - 1, pos_ - 1};
+    } else if (word == "expect") {
+      FileExpectation e;
+      e.path = CasePath(t, 1);
+      if (t.size() < 3) Fail("expect needs a state");
+      const std::string& state = t[2];
+      if (state == "absent") e.state = FileState::Absent;
+      else if (state == "unchanged") e.state = FileState::Unchanged;
+      else if (state == "empty") e.state = FileState::Bytes;
+      else if (state == "size") {
+        e.state = FileState::Size;
+        if (t.size() < 4 || t[3].find_first_not_of("0123456789") != std::string::npos) Fail("size takes a number");
+        e.size = std::stoull(t[3]);
+      } else if (state == "bytes") {
+        e.state = FileState::Bytes;
+        e.where = ReadBlock();
+        e.bytes = e.where.bytes;
+      } else {
+        Fail("unknown file state '" + state + "'");
+      }
+      if (state != "bytes") e.where = Block{"", pos_ - 1, pos_ - 1};
+      for (const auto& other : c.expects)
+        if (other.path == e.path) Fail("a second expect line for " + e.path);
+      c.expects.push_back(e);
+    } else {
+      Fail("unknown directive '" + word + "'");
+    }
+  }
+
+  std::string file_name_;
+  std::vector<std::string> lines_;
+  size_t pos_ = 0;
+  size_t last_byte_line_ = 0;
+};
+
+// ------------------------------------------------------------- running --
+
+struct Entry {
+  enum Kind { File, Dir, Link } kind;
+  std::string bytes;
+};
+
+struct Result {
+  std::string out, err;
+  int status = -1;      // the exit status, or -1 when it ended otherwise
+  std::string how;      // how it ended when not by exit
+  std::map<std::string, Entry> tree;  // every entry of the case's folder
+};
+
+bool ReadFile(const fs::path& p, std::string& bytes) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return true;
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::map<std::string, Entry> Survey(const fs::path& root) {
+  std::map<std::string, Entry> tree;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string rel = fs::relative(it->path(), root).generic_string();
+    auto st = it->symlink_status();
+    if (fs::is_symlink(st)) {
+      tree[rel] = {Entry::Link, fs::read_symlink(it->path()).string()};
+    } else if (fs::is_directory(st)) {
+      tree[rel] = {Entry::Dir, ""};
+    } else {
+      Entry e{Entry::File, ""};
+      ReadFile(it->path(), e.bytes);
+      tree[rel] = e;
+    }
+  }
+  return tree;
+}
+
+void Setups(const fs::path& root, const Case& c) {
+  for (const SetupStep& s : c.setup) {
+    fs::path p = root / s.path;
+    fs::create_directories(p.parent_path());
+    switch (s.kind) {
+      case Setup::File: WriteFile(p, s.other); break;
+      case Setup::Dir: fs::create_directories(p); break;
+      case Setup::HardLink: fs::create_hard_link(root / s.other, p); break;
+      case Setup::SymLink: fs::create_symlink(s.other, p); break;
+    }
+  }
+}
+
+constexpr int kTimeoutSeconds = 60;
+
+Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
+  Result r;
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  fs::path dir = c.cwd.empty() ? root : root / c.cwd;
+
+  std::vector<std::string> argv_text;
+  argv_text.push_back(helpc);
+  for (const auto& a : c.args) argv_text.push_back(a);
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int null_in = open("/dev/null", O_RDONLY);
+    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(125);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(helpc.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open_count = 2;
+  bool killed = false;
+  while (open_count > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    int n = poll(fds, 2, static_cast<int>(left.count()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[k]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (killed) {
+    r.how = "killed after " + std::to_string(kTimeoutSeconds) + " s";
+  } else if (WIFEXITED(wstatus)) {
+    r.status = WEXITSTATUS(wstatus);
+    if (r.status >= 125 && r.status <= 127) r.how = "could not start helpc (status " + std::to_string(r.status) + ")";
+  } else if (WIFSIGNALED(wstatus)) {
+    r.how = "ended by signal " + std::to_string(WTERMSIG(wstatus));
+  }
+  r.tree = Survey(root);
+  return r;
+}
+
+// --------------------------------------------------------------- compare --
+
+// Shows where two byte strings part: the first differing offset and the lines
+// (split after CR LF) or hex rows around it, in escaped form.
+std::string ShowDifference(const std::string& want, const std::string& got, bool binary) {
+  size_t at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+  std::ostringstream s;
+  s << "    first difference at byte " << at << " (expected " << want.size() << " bytes, got " << got.size()
+    << ")\n";
+  if (binary) {
+    size_t row = at / 16 * 16;
+    size_t from = row >= 32 ? row - 32 : 0;
+    auto dump = [&](const char* label, const std::string& b) {
+      for (size_t o = from; o < b.size() && o < row + 48; o += 16) {
+        char head[64];
+        std::snprintf(head, sizeof head, "    %s %6zu:", label, o);
+        s << head;
+        for (size_t k = o; k < o + 16 && k < b.size(); ++k) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(b[k]));
+          s << hex;
+        }
+        s << "   |" << Escape(b.substr(o, 16), false) << "|\n";
+      }
+    };
+    dump("expected", want);
+    dump("actual  ", got);
+    return s.str();
+  }
+  auto lines = [](const std::string& b) {
+    std::vector<std::pair<size_t, std::string>> v;
+    size_t start = 0;
+    while (start < b.size()) {
+      size_t e = b.find("\r\n", start);
+      size_t stop = e == std::string::npos ? b.size() : e + 2;
+      v.push_back({start, b.substr(start, stop - start)});
+      start = stop;
+    }
+    return v;
+  };
+  auto show = [&](const char* label, const std::string& b) {
+    auto v = lines(b);
+    size_t hit = 0;
+    while (hit < v.size() && v[hit].first + v[hit].second.size() <= at) ++hit;
+    size_t from = hit >= 3 ? hit - 3 : 0;
+    s << "    " << label << ":\n";
+    for (size_t k = from; k < v.size() && k < hit + 4; ++k)
+      s << "    " << (k == hit ? "> " : "  ") << "|" << Escape(v[k].second, true) << "|\n";
+    if (v.empty()) s << "      (nothing)\n";
+  };
+  show("expected", want);
+  show("actual", got);
+  return s.str();
+}
+
+struct Verdict {
+  bool out_ok = true, err_ok = true, status_ok = true;
+  std::map<std::string, bool> file_ok;  // by path, for the expectations
+  std::vector<std::string> messages;
+};
+
+Verdict Compare(const Case& c, const Result& r) {
+  Verdict v;
+  std::string want_out = c.out ? c.out->bytes : "";
+  if (r.out != want_out) {
+    v.out_ok = false;
+    v.messages.push_back("  stdout differs:\n" + ShowDifference(want_out, r.out, false));
+  }
+  switch (c.err_state) {
+    case ErrState::Empty: v.err_ok = r.err.empty(); break;
+    case ErrState::NonEmpty: v.err_ok = !r.err.empty(); break;
+    case ErrState::Bytes: v.err_ok = r.err == c.err->bytes; break;
+  }
+  if (!v.err_ok) {
+    std::string want = c.err_state == ErrState::Bytes ? c.err->bytes : "";
+    if (c.err_state == ErrState::NonEmpty) v.messages.push_back("  stderr is empty, expected some text\n");
+    else v.messages.push_back("  stderr differs:\n" + ShowDifference(want, r.err, false));
+  }
+  if (!r.how.empty() || r.status != c.status) {
+    v.status_ok = false;
+    v.messages.push_back("  exit status: expected " + std::to_string(c.status) + ", got " +
+                         (r.how.empty() ? std::to_string(r.status) : r.how) + "\n");
+  }
+
+  std::map<std::string, std::string> created;
+  std::set<std::string> made;  // every path the setup made, with parents
+  for (const SetupStep& s : c.setup) {
+    for (fs::path p = s.path; !p.empty(); p = p.parent_path()) made.insert(p.generic_string());
+    if (s.kind == Setup::File) created[s.path] = s.other;
+    if (s.kind == Setup::HardLink) created[s.path] = created[s.other];
+  }
+  if (!c.cwd.empty())
+    for (fs::path p = c.cwd; !p.empty(); p = p.parent_path()) made.insert(p.generic_string());
+
+  std::set<std::string> named;
+  auto check = [&](const std::string& path, FileState state, const std::string& bytes, unsigned long long size) {
+    auto it = r.tree.find(path);
+    std::string problem;
+    if (state == FileState::Absent) {
+      if (it != r.tree.end()) problem = "exists, expected absent";
+    } else if (state == FileState::Unchanged) {
+      auto was = created.find(path);
+      const SetupStep* step = nullptr;
+      for (const SetupStep& s : c.setup)
+        if (s.path == path) step = &s;
+      if (it == r.tree.end()) problem = "is gone, expected unchanged";
+      else if (was != created.end()) {
+        if (it->second.kind != Entry::File) problem = "is no longer a plain file";
+        else if (it->second.bytes != was->second)
+          problem = "changed:\n" + ShowDifference(was->second, it->second.bytes, true);
+      } else if (step && step->kind == Setup::Dir) {
+        if (it->second.kind != Entry::Dir) problem = "is no longer a folder";
+      } else if (step && step->kind == Setup::SymLink) {
+        if (it->second.kind != Entry::Link || it->second.bytes != step->other) problem = "is no longer the same link";
+      } else {
+        problem = "was not made by the case, so it cannot be unchanged";
+      }
+    } else if (it == r.tree.end()) {
+      problem = "is absent";
+    } else if (it->second.kind != Entry::File) {
+      problem = "is not a plain file";
+    } else if (state == FileState::Size) {
+      if (it->second.bytes.size() != size)
+        problem = "has " + std::to_string(it->second.bytes.size()) + " bytes, expected " + std::to_string(size);
+    } else if (it->second.bytes != bytes) {
+      problem = "differs:\n" + ShowDifference(bytes, it->second.bytes, true);
+    }
+    if (!problem.empty()) v.messages.push_back("  file " + path + " " + problem + (problem.back() == '\n' ? "" : "\n"));
+    return problem.empty();
+  };
+  for (const FileExpectation& e : c.expects) {
+    named.insert(e.path);
+    v.file_ok[e.path] = check(e.path, e.state, e.bytes, e.size);
+  }
+  for (const auto& [path, bytes] : created) {
+    if (named.count(path)) continue;
+    v.file_ok[path] = check(path, FileState::Unchanged, "", 0);
+  }
+  for (const auto& [path, entry] : r.tree) {
+    if (named.count(path) || made.count(path)) continue;
+    v.file_ok[path] = false;
+    v.messages.push_back("  unexpected " + std::string(entry.kind == Entry::Dir ? "folder " : "file ") + path +
+                         (entry.kind == Entry::File ? " (" + std::to_string(entry.bytes.size()) + " bytes)" : "") +
+                         "\n");
+  }
+  return v;
+}
+
+// ---------------------------------------------------------------- rebase --
+
+bool LooksLikeText(const std::string& b) {
+  for (unsigned char c : b)
+    if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c >= 0x7f) return false;
+  return true;
+}
+
+// Byte lines for bytes: text lines split after CR LF, or hex rows.
+std::vector<std::string> ByteLines(const std::string& b, bool prefer_text) {
+  std::vector<std::string> lines;
+  if (prefer_text || LooksLikeText(b)) {
+    size_t start = 0;
+    while (start < b.size()) {
+      size_t e = b.find("\r\n", start);
+      if (e == std::string::npos) {
+        lines.push_back(":" + Escape(b.substr(start), true));
+        break;
+      }
+      lines.push_back("|" + Escape(b.substr(start, e - start), true));
+      start = e + 2;
+    }
+    return lines;
+  }
+  for (size_t o = 0; o < b.size(); o += 16) {
+    std::string row = "x";
+    for (size_t k = o; k < o + 16 && k < b.size(); ++k) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(b[k]));
+      row += hex;
+    }
+    lines.push_back(row);
+  }
+  return lines;
+}
+
+std::string PathToken(const std::string& p) {
+  std::string t = Escape(p, false);
+  std::string out;
+  for (char ch : t) out += ch == ' ' ? std::string("$s") : std::string(1, ch);
+  if (!out.empty() && out[0] == '#') out = "$x23" + out.substr(1);
+  return out;
+}
+
+// Rewrites the lines of one case from its actual result.
+std::vector<std::string> RebaseCase(const std::vector<std::string>& lines, const Case& c, const Result& r,
+                                    const Verdict& v) {
+  // What each expectation item becomes: its old lines when it matched, new
+  // lines otherwise; keyed by the item's first line.
+  std::map<size_t, std::pair<size_t, std::vector<std::string>>> replace;
+  std::vector<std::string> added;
+
+  auto keep_or = [&](const Block& where, bool ok, std::vector<std::string> fresh) {
+    if (ok) return;
+    replace[where.first_line] = {where.last_line, std::move(fresh)};
+  };
+
+  std::vector<std::string> out_lines;
+  if (!r.out.empty()) {
+    out_lines.push_back("stdout");
+    for (auto& l : ByteLines(r.out, true)) out_lines.push_back(l);
+  }
+  if (c.out) keep_or(*c.out, v.out_ok, out_lines);
+  else for (auto& l : out_lines) added.push_back(l);
+
+  std::vector<std::string> err_lines;
+  if (!r.err.empty()) err_lines.push_back(c.err_state == ErrState::Bytes ? "stderr" : "stderr nonempty");
+  if (!r.err.empty() && c.err_state == ErrState::Bytes)
+    for (auto& l : ByteLines(r.err, true)) err_lines.push_back(l);
+  if (c.err) keep_or(*c.err, v.err_ok, err_lines);
+  else for (auto& l : err_lines) added.push_back(l);
+
+  std::vector<std::string> status_lines;
+  if (r.status != 0 || c.status_item) status_lines.push_back("status " + std::to_string(r.status));
+  if (c.status_item) keep_or(*c.status_item, v.status_ok, status_lines);
+  else for (auto& l : status_lines) added.push_back(l);
+
+  std::map<std::string, std::string> created;
+  for (const SetupStep& s : c.setup)
+    if (s.kind == Setup::File) created[s.path] = s.other;
+  auto fresh_expect = [&](const std::string& path, const FileExpectation* old) {
+    std::vector<std::string> l;
+    auto it = r.tree.find(path);
+    std::string head = "expect " + PathToken(path);
+    auto was = created.find(path);
+    if (it == r.tree.end()) {
+      l.push_back(head + " absent");
+    } else if (it->second.kind != Entry::File || (was != created.end() && was->second == it->second.bytes)) {
+      l.push_back(head + " unchanged");
+    } else if (old && old->state == FileState::Size) {
+      l.push_back(head + " size " + std::to_string(it->second.bytes.size()));
+    } else if (it->second.bytes.empty()) {
+      l.push_back(head + " empty");
+    } else {
+      l.push_back(head + " bytes");
+      for (auto& b : ByteLines(it->second.bytes, false)) l.push_back(b);
+    }
+    return l;
+  };
+  std::set<std::string> named;
+  for (const FileExpectation& e : c.expects) {
+    named.insert(e.path);
+    keep_or(e.where, v.file_ok.at(e.path), fresh_expect(e.path, &e));
+  }
+  for (const auto& [path, ok] : v.file_ok) {
+    if (ok || named.count(path)) continue;
+    auto it = r.tree.find(path);
+    if (it != r.tree.end() && it->second.kind == Entry::Dir) continue;
+    for (auto& l : fresh_expect(path, nullptr)) added.push_back(l);
+  }
+
+  std::vector<std::string> result;
+  size_t last_content = c.first_line;
+  for (size_t i = c.first_line; i < c.end_line; ++i) {
+    size_t k = lines[i].find_first_not_of(" \t");
+    if (k != std::string::npos && lines[i][k] != '#') last_content = i;
+  }
+  for (size_t i = c.first_line; i < c.end_line; ++i) {
+    auto it = replace.find(i);
+    if (it != replace.end()) {
+      for (auto& l : it->second.second) result.push_back(l);
+      i = it->second.first;
+    } else {
+      result.push_back(lines[i]);
+    }
+    if (i == last_content)
+      for (auto& l : added) result.push_back(l);
+  }
+  return result;
+}
+
+// ------------------------------------------------------------------ main --
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::string text;
+  if (!ReadFile(path, text)) throw std::runtime_error("cannot read " + path);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t e = text.find('\n', start);
+    if (e == std::string::npos) e = text.size();
+    std::string l = text.substr(start, e - start);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+    start = e + 1;
+  }
+  return lines;
+}
+
+int Usage() {
+  std::cerr << "usage: helpc_e2e --helpc PATH [--rebase] [--keep] CASEFILE...\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string helpc;
+  bool rebase = false, keep = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--helpc" && i + 1 < argc) helpc = argv[++i];
+    else if (a == "--rebase") rebase = true;
+    else if (a == "--keep") keep = true;
+    else if (!a.empty() && a[0] == '-') return Usage();
+    else files.push_back(a);
+  }
+  if (helpc.empty() || files.empty()) return Usage();
+  helpc = fs::absolute(helpc).string();
+  if (access(helpc.c_str(), X_OK) != 0) {
+    std::cerr << "helpc_e2e: " << helpc << " is not an executable\n";
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+
+  int passed = 0, failed = 0;
+  for (const std::string& file : files) {
+    std::vector<std::string> lines;
+    std::vector<Case> cases;
+    try {
+      lines = ReadLines(file);
+      cases = CaseReader(file, lines).ReadAll();
+    } catch (const std::exception& e) {
+      std::cerr << "helpc_e2e: " << e.what() << "\n";
+      return 2;
+    }
+    std::vector<std::string> rebased;
+    size_t copied = 0;
+    bool changed = false;
+    for (const Case& c : cases) {
+      if (!c.has_args) {
+        std::cerr << "helpc_e2e: " << file << ":" << c.first_line + 1 << ": case '" << c.name << "' has no args line\n";
+        return 2;
+      }
+      const char* base = std::getenv("TMPDIR");
+      std::string pattern = std::string(base && *base ? base : "/tmp") + "/helpc_e2e.XXXXXX";
+      std::vector<char> name(pattern.begin(), pattern.end());
+      name.push_back('\0');
+      if (!mkdtemp(name.data())) {
+        std::cerr << "helpc_e2e: cannot make a temporary folder\n";
+        return 2;
+      }
+      fs::path root = fs::canonical(name.data());
+      Result r;
+      try {
+        Setups(root, c);
+        r = Run(helpc, root, c);
+      } catch (const std::exception& e) {
+        std::cerr << "helpc_e2e: case '" << c.name << "': " << e.what() << "\n";
+        fs::remove_all(root);
+        return 2;
+      }
+      Verdict v = Compare(c, r);
+      bool ok = v.messages.empty();
+      if (ok) {
+        ++passed;
+      } else {
+        ++failed;
+        std::cout << "FAIL " << file << ":" << c.first_line + 1 << ": " << c.name << "\n";
+        for (const auto& m : v.messages) std::cout << m;
+        if (keep) std::cout << "  kept in " << root.string() << "\n";
+      }
+      if (!keep || ok) fs::remove_all(root);
+      if (rebase) {
+        while (copied < c.first_line) rebased.push_back(lines[copied++]);
+        if (ok) {
+          while (copied < c.end_line) rebased.push_back(lines[copied++]);
+        } else {
+          for (auto& l : RebaseCase(lines, c, r, v)) rebased.push_back(l);
+          copied = c.end_line;
+          changed = true;
+        }
+      }
+    }
+    if (rebase && changed) {
+      while (copied < lines.size()) rebased.push_back(lines[copied++]);
+      std::string text;
+      for (auto& l : rebased) text += l + "\n";
+      WriteFile(file, text);
+      std::cout << "rebased " << file << "\n";
+    }
+  }
+  std::cout << "helpc_e2e: " << passed << " passed, " << failed << " failed\n";
+  return failed == 0 ? 0 : 1;
+}
