@@ -79,6 +79,7 @@ TEST(ProcessBodyLine, PassOneOnlyValidates) {
       {R"(\<Nowhere>)", 1, std::nullopt},
       {R"(\<Q\\{>})", 1, std::nullopt},
       {R"(\\(16))", 1, std::nullopt, {{kFgOver, 6}}},
+      {R"(ab\()", 1, std::nullopt, {{kNoValue, 5}}},
       {R"(a\{65*0}b\(1,x)c\<d)", 1, std::nullopt, {{kBadRepeat, 8}, {kBadBg, 14}, {kNoParen, 14}, {kNoClose, 20}}},
       {"\\<Index>" + Repeat('x', 243) + "\\(1)", 1, std::nullopt},
       {"\\<Index>" + Repeat('x', 239) + "\\<Ab\\>>", 1, std::nullopt},
@@ -93,6 +94,7 @@ TEST(ProcessBodyLine, PassTwoResolvesAndStores) {
       {R"(\<  index >)", 2, R"(\<12   index >)"},
       {R"(\<Index>\<Keyboard>)", 2, R"(\<12 Index>\<3 Keyboard>)"},
       {R"(\\<Index>)", 2, R"(\\<12 Index>)"},
+      {R"(\\\<Index>)", 2, R"(\\\<12 Index>)"},
       {"", 2, ""},
       {"plain text", 2, "plain text"},
       // DUMMY is never looked up, even though a section of that name exists.

@@ -107,6 +107,8 @@ TEST(ScanName, Links) {
       {R"(\<a\(16)b>)", 1, "AB", 10, {{kFgOver, 8}}},
       {R"(\<\{65*0}b>)", 1, "AB", 11, {{kBadRepeat, 9}}},
       {R"(\<\{65)", 1, "", 7, {{kNoBrace, 7}, {kNoClose, 7}}},
+      {R"(\<a\(3x>)", 1, "AX", 8, {{kNoParen, 7}}},
+      {R"(\<\{62}x>)", 1, ">X", 9},  // a '>' from a code list does not close
       // More than 255 characters through code lists: the rest is dropped.
       {R"(\<\{65*80,66*80,67*80,68*80}\{69}>)", 1, x80 + Repeat('D', 15), 34},
       {R"(\<x\{65*80,66*80,67*80,68*80}>)", 1, "X" + x80 + Repeat('D', 14), 30},

@@ -74,6 +74,7 @@ TEST(ProcessLine, Table) {
       {R"(\areas)", Kind::kArea, "", 0, {{not_number, 6}}},
       {R"(   \areas)", Kind::kArea, "", 0, {{not_number, 9}}},
       {R"(\area \section Intro)", Kind::kArea, "", 0, {{not_number, 7}}},
+      {R"(\area 65537)", Kind::kArea, "", 0, {{"Invalid area number", 12}}},  // never wraps to 1
       {R"(\section Intro)", Kind::kSection, "INTRO", 0, {}, 1},
       {R"(  \section Intro)", Kind::kSection, "INTRO", 0, {}, 1},
       {R"(\sectionIntro)", Kind::kSection, "INTRO", 0, {}, 1},
