@@ -1,0 +1,257 @@
+#include "output/help_reader.h"
+
+#include <string>
+
+namespace helpc {
+
+namespace {
+
+std::string Num(std::uint64_t v) { return std::to_string(v); }
+std::string Num(std::int64_t v) { return std::to_string(v); }
+std::string Num(int v) { return std::to_string(v); }
+
+std::string SectionLabel(std::size_t n) { return "section " + Num(static_cast<std::uint64_t>(n)) + ": "; }
+std::string AreaLabel(std::size_t k) { return "area " + Num(static_cast<std::uint64_t>(k)) + ": "; }
+
+void CheckTrailerFields(HelpFileView& v) {
+  const HelpTrailer& t = v.trailer;
+  const std::uint64_t at = v.trailer_offset;
+  if (t.LastSection < 0 || t.LastSection >= kMaxSections) {
+    AddHelpFault(v, at + 4, "LastSection " + Num(int{t.LastSection}) + " is not in 0..3999");
+  }
+  if (t.AreaCount < 1 || t.AreaCount > kMaxAreas) {
+    AddHelpFault(v, at + 6, "AreaCount " + Num(int{t.AreaCount}) + " is not in 1..8");
+  }
+  if (t.MaxSectionLines < 1) AddHelpFault(v, at + 8, "MaxSectionLines is 0, not at least 1");
+}
+
+// Locates and decodes the two tables in front of the trailer.
+void ReadTables(HelpFileView& v) {
+  const HelpTrailer& t = v.trailer;
+  const std::uint64_t area_bytes = kAreaEntrySize * t.AreaCount;
+  const std::uint64_t section_count = static_cast<std::uint64_t>(t.LastSection) + 1;
+  const std::uint64_t section_bytes = kSectionEntrySize * section_count;
+  const std::uint64_t size = v.bytes.size();
+  const std::uint64_t expected = std::uint64_t{t.AreaTablePosition} + area_bytes + section_bytes + kTrailerSize;
+  if (expected != size) {
+    AddHelpFault(v, v.trailer_offset,
+                 "file size " + Num(size) + " does not match AreaTablePosition " + Num(std::uint64_t{t.AreaTablePosition}) +
+                     " + 4*AreaCount + 8*(LastSection+1) + 10 = " + Num(expected));
+  }
+  if (area_bytes + section_bytes > v.trailer_offset) {
+    AddHelpFault(v, 0,
+                 "file of " + Num(size) + " bytes is too short for its area and section tables (" +
+                     Num(area_bytes + section_bytes) + " bytes) and trailer");
+    return;
+  }
+  v.section_table_offset = v.trailer_offset - section_bytes;
+  v.area_table_offset = v.section_table_offset - area_bytes;
+  v.tables_read = true;
+  v.areas.reserve(t.AreaCount);
+  for (std::uint64_t k = 0; k < t.AreaCount; ++k) {
+    const std::uint64_t at = v.area_table_offset + kAreaEntrySize * k;
+    v.areas.push_back({DecodeAreaEntry(v.bytes.data() + at), at});
+  }
+  v.sections.reserve(section_count);
+  for (std::uint64_t n = 0; n < section_count; ++n) {
+    const std::uint64_t at = v.section_table_offset + kSectionEntrySize * n;
+    v.sections.push_back({DecodeSectionEntry(v.bytes.data() + at), at, false, 0});
+  }
+}
+
+// Offsets chained from 0, each body 1 to 64000 bytes, the last one ending at
+// AreaTablePosition. Each entry is compared with the end of the entry before
+// it, so one wrong field gives one fault, not a fault for every later entry.
+void CheckChain(HelpFileView& v) {
+  std::uint64_t expected = 0;
+  for (std::size_t n = 0; n < v.sections.size(); ++n) {
+    const HelpSectionView& s = v.sections[n];
+    if (s.entry.BodyOffset != expected) {
+      AddHelpFault(v, s.entry_offset,
+                   SectionLabel(n) + "BodyOffset " + Num(std::uint64_t{s.entry.BodyOffset}) +
+                       (n == 0 ? std::string(" is not 0")
+                               : " is not " + Num(expected) + ", where the body of section " +
+                                     Num(static_cast<std::uint64_t>(n - 1)) + " ends"));
+    }
+    if (s.entry.BodySize < 1 || s.entry.BodySize > kMaxBodySize) {
+      AddHelpFault(v, s.entry_offset + 4,
+                   SectionLabel(n) + "BodySize " + Num(std::uint64_t{s.entry.BodySize}) + " is not in 1..64000");
+    }
+    expected = std::uint64_t{s.entry.BodyOffset} + s.entry.BodySize;
+  }
+  if (expected != v.trailer.AreaTablePosition) {
+    AddHelpFault(v, v.sections.back().entry_offset,
+                 "the last section body ends at " + Num(expected) + ", not at AreaTablePosition " +
+                     Num(std::uint64_t{v.trailer.AreaTablePosition}));
+  }
+}
+
+// Walks each body that lies within the region of the bodies. The walks
+// together cover at most that region's size, so that entries pointing at
+// one region over and over cost no more than a sound file would.
+void ReadBodies(HelpFileView& v) {
+  const std::uint64_t region_end = v.area_table_offset;
+  std::uint64_t budget = region_end;
+  std::uint32_t most_strings = 0;
+  bool all_read = true;
+  for (std::size_t n = 0; n < v.sections.size(); ++n) {
+    HelpSectionView& s = v.sections[n];
+    const std::uint64_t start = s.entry.BodyOffset;
+    const std::uint64_t size = s.entry.BodySize;
+    const std::uint64_t end = start + size;
+    if (size == 0 || size > kMaxBodySize) {
+      all_read = false;
+      continue;
+    }
+    if (end > region_end) {
+      AddHelpFault(v, s.entry_offset,
+                   SectionLabel(n) + "body " + Num(start) + ".." + Num(end) + " runs past the end of the section bodies at " +
+                       Num(region_end));
+      all_read = false;
+      continue;
+    }
+    if (size > budget) {
+      all_read = false;  // the bodies overlap; the chain faults say where
+      continue;
+    }
+    budget -= size;
+    std::uint32_t count = 0;
+    std::uint64_t at = start;
+    bool sound = true;
+    while (at < end) {
+      const std::uint64_t n_chars = v.bytes[at];
+      if (at + 1 + n_chars > end) {
+        AddHelpFault(v, at,
+                     SectionLabel(n) + "string of length " + Num(n_chars) + " runs past the end of the body at " + Num(end));
+        sound = false;
+        break;
+      }
+      ++count;
+      at += 1 + n_chars;
+    }
+    if (!sound) {
+      all_read = false;
+      continue;
+    }
+    s.body_read = true;
+    s.string_count = count;
+    if (count > most_strings) most_strings = count;
+
+    const std::uint64_t head_length = v.bytes[start];
+    const std::string_view heading(reinterpret_cast<const char*>(v.bytes.data() + start + 1), head_length);
+    if (!IsHeadingLine(heading)) {
+      AddHelpFault(v, start, SectionLabel(n) + "the first string is not a heading line (blanks, then \\section)");
+    }
+    bool first = true;
+    ForEachString(v, s, [&](std::uint64_t offset, std::string_view text) {
+      if (first) {
+        first = false;
+        return;
+      }
+      const StoredLineKind kind = ClassifyStoredLine(text);
+      if (kind == StoredLineKind::kDirective) {
+        AddHelpFault(v, offset, SectionLabel(n) + "a directive line is stored as a body line");
+      } else if (kind == StoredLineKind::kComment) {
+        AddHelpFault(v, offset, SectionLabel(n) + "a comment line is stored as a body line");
+      }
+    });
+    if (v.trailer.MaxSectionLines != 0 && count > v.trailer.MaxSectionLines) {
+      AddHelpFault(v, s.entry_offset,
+                   SectionLabel(n) + "its " + Num(std::uint64_t{count}) + " strings are more than MaxSectionLines " +
+                       Num(std::uint64_t{v.trailer.MaxSectionLines}));
+    }
+  }
+  if (all_read && most_strings < v.trailer.MaxSectionLines) {
+    AddHelpFault(v, v.trailer_offset + 8,
+                 "MaxSectionLines is " + Num(std::uint64_t{v.trailer.MaxSectionLines}) +
+                     ", but the largest section holds " + Num(std::uint64_t{most_strings}) + " strings");
+  }
+}
+
+// The non-empty areas cover sections 0 to LastSection in order, each a run
+// from First to Last, without overlap or gap.
+void CheckAreas(HelpFileView& v) {
+  const std::int64_t last_section = v.trailer.LastSection;
+  std::int64_t next = 0;  // the section the next non-empty area must begin with
+  for (std::size_t k = 0; k < v.areas.size(); ++k) {
+    const AreaEntry& a = v.areas[k].entry;
+    const std::uint64_t at = v.areas[k].entry_offset;
+    const std::size_t area = k + 1;
+    if (a.First == -1) continue;
+    const std::string range = "sections " + Num(int{a.First}) + " to " + Num(int{a.Last});
+    if (a.First < 0 || a.First > last_section) {
+      AddHelpFault(v, at, AreaLabel(area) + "First " + Num(int{a.First}) + " is neither -1 nor a section number 0.." +
+                              Num(last_section));
+      continue;
+    }
+    if (a.Last < a.First || a.Last > last_section) {
+      AddHelpFault(v, at + 2, AreaLabel(area) + "Last " + Num(int{a.Last}) + " is not in First.." + Num(last_section) +
+                                  " (First is " + Num(int{a.First}) + ")");
+      continue;
+    }
+    if (a.First < next) {
+      AddHelpFault(v, at, AreaLabel(area) + range + " overlap or precede the sections of an earlier area, which end at section " +
+                              Num(next - 1));
+    } else if (a.First > next) {
+      AddHelpFault(v, at, "sections " + Num(next) + " to " + Num(std::int64_t{a.First} - 1) + " belong to no area");
+    }
+    if (a.Last + 1 > next) next = a.Last + 1;
+  }
+  if (next <= last_section) {
+    AddHelpFault(v, v.area_table_offset, "sections " + Num(next) + " to " + Num(last_section) + " belong to no area");
+  }
+}
+
+}  // namespace
+
+void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
+  if (view.faults.size() < kMaxListedFaults) {
+    view.faults.push_back({offset, std::move(what)});
+  } else {
+    ++view.faults_not_listed;
+  }
+}
+
+bool IsHeadingLine(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i).starts_with("\\section");
+}
+
+StoredLineKind ClassifyStoredLine(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i + 1 >= text.size() || text[i] != '\\') return StoredLineKind::kBody;
+  const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+  if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z')) return StoredLineKind::kDirective;
+  if (next == '*') return StoredLineKind::kComment;
+  return StoredLineKind::kBody;
+}
+
+HelpFileView ReadHelpFile(std::span<const unsigned char> bytes) {
+  HelpFileView v;
+  v.bytes = bytes;
+  if (bytes.empty()) {
+    AddHelpFault(v, 0, "empty file: a help file ends in a 10-byte trailer");
+    return v;
+  }
+  if (bytes.size() < kTrailerSize) {
+    AddHelpFault(v, 0, "file of " + Num(static_cast<std::uint64_t>(bytes.size())) +
+                           " bytes is too short for the 10-byte trailer");
+    return v;
+  }
+  v.trailer_offset = bytes.size() - kTrailerSize;
+  v.trailer = DecodeTrailer(bytes.data() + v.trailer_offset);
+  v.has_trailer = true;
+  CheckTrailerFields(v);
+  const HelpTrailer& t = v.trailer;
+  if (t.LastSection < 0 || t.LastSection >= kMaxSections || t.AreaCount < 1 || t.AreaCount > kMaxAreas) return v;
+  ReadTables(v);
+  if (!v.tables_read) return v;
+  CheckChain(v);
+  ReadBodies(v);
+  CheckAreas(v);
+  return v;
+}
+
+}  // namespace helpc

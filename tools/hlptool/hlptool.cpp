@@ -1,0 +1,127 @@
+#include "hlptool.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "contents.h"
+
+#ifndef HLPTOOL_VERSION
+#define HLPTOOL_VERSION "0"
+#endif
+
+namespace helpc::tool {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: hlptool check FILE\n"
+    "       hlptool dump [--json] FILE\n"
+    "       hlptool --help | --version\n";
+
+constexpr std::string_view kHelp =
+    "Checks and lists help files written by helpc.\n"
+    "\n"
+    "  check FILE        report every fault of FILE, one line each, naming its\n"
+    "                    byte offset; silent when FILE is sound\n"
+    "  dump FILE         list the trailer, the areas and every section of FILE\n"
+    "                    with its strings and links\n"
+    "  dump --json FILE  the same listing as one JSON document\n"
+    "  --help            show this help\n"
+    "  --version         show the version\n"
+    "\n"
+    "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
+    "read, 2 when the command line is wrong.\n";
+
+int Usage(OutputSink& err, const std::string& problem) {
+  err.Write("hlptool: " + problem + "\n");
+  err.Write(kUsage);
+  return kToolUsage;
+}
+
+// The whole file, or nothing with `problem` set.
+std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) {
+    problem = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<unsigned char> bytes;
+  unsigned char block[65536];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, f)) != 0) bytes.insert(bytes.end(), block, block + got);
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  std::fclose(f);
+  if (failed) {
+    problem = std::strerror(error);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::string FaultLine(const std::string& file, const Fault& f) {
+  return file + ": offset " + std::to_string(f.offset) + ": " + f.what + "\n";
+}
+
+}  // namespace
+
+std::vector<Fault> CheckHelpFile(std::span<const unsigned char> bytes) {
+  std::vector<Fault> faults;
+  for (HelpFault& f : ReadHelpContents(bytes).faults) faults.push_back({f.offset, std::move(f.what)});
+  return faults;
+}
+
+int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
+  std::vector<std::string> operands;
+  bool json = false;
+  bool options_done = false;
+  for (const std::string& a : args) {
+    if (options_done || a.empty() || a[0] != '-' || a == "-") {
+      operands.push_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "--help" || a == "-h") {
+      out.Write(kUsage);
+      out.Write("\n");
+      out.Write(kHelp);
+      return kToolSound;
+    } else if (a == "--version") {
+      out.Write("hlptool " HLPTOOL_VERSION "\n");
+      return kToolSound;
+    } else if (a == "--json") {
+      json = true;
+    } else {
+      return Usage(err, "unknown option '" + a + "'");
+    }
+  }
+  if (operands.empty()) return Usage(err, "missing command");
+  const std::string& command = operands[0];
+  if (command != "check" && command != "dump") return Usage(err, "unknown command '" + command + "'");
+  if (json && command != "dump") return Usage(err, "--json goes with dump only");
+  if (operands.size() < 2) return Usage(err, "missing FILE for " + command);
+  if (operands.size() > 2) return Usage(err, "too many operands for " + command);
+  const std::string& file = operands[1];
+
+  std::string problem;
+  const auto bytes = ReadWholeFile(file, problem);
+  if (!bytes) {
+    err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
+    return kToolFaults;
+  }
+  if (command == "check") {
+    const std::vector<Fault> faults = CheckHelpFile(*bytes);
+    std::string report;
+    for (const Fault& f : faults) report += FaultLine(file, f);
+    out.Write(report);
+    return faults.empty() ? kToolSound : kToolFaults;
+  }
+  if (DumpHelpFile(*bytes, json, out)) return kToolSound;
+  std::string report;
+  for (const Fault& f : CheckHelpFile(*bytes)) report += FaultLine(file, f);
+  err.Write(report);
+  return kToolFaults;
+}
+
+}  // namespace helpc::tool

@@ -1,0 +1,35 @@
+// hlptool: checks and lists help files. The whole tool is callable
+// in-process; the executable is a thin main over RunHlptool.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "driver/state.h"
+
+namespace helpc::tool {
+
+struct Fault {
+  std::uint64_t offset;
+  std::string what;
+};
+
+// Every fault of a help file's bytes, in the order of their offsets; empty
+// when the file is sound.
+std::vector<Fault> CheckHelpFile(std::span<const unsigned char> bytes);
+
+// The listing of `hlptool dump` (json false) or `hlptool dump --json` of a
+// help file's bytes, written to `out`; returns true when the file is sound.
+bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out);
+
+// The whole tool in-process, as `hlptool ARGS...`; returns the exit status.
+int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err);
+
+// Exit statuses.
+inline constexpr int kToolSound = 0;   // the file is sound, or help or version shown
+inline constexpr int kToolFaults = 1;  // faults found, or the file could not be read
+inline constexpr int kToolUsage = 2;   // the command line is wrong
+
+}  // namespace helpc::tool
