@@ -274,6 +274,7 @@ TEST(ScanSectionIdentifier, Table) {
       {R"(\'12x)", 1, kAny, 5, {{kNoQuote, 5}}},
       // Pass 2 cuts whatever the scan consumed.
       {R"(\'12x)", 2, kAny, 1, {{kNoQuote, 5}}, "x"},
+      {R"(\')", 2, kAny, 1, {{kNoId, 3}}, ""},
       // Above 32767: no identifier; a closing quote is still consumed.
       {R"(\'40000')", 1, -1, 9, {{kBadId, 8}}},
       {R"(\'40000)", 1, -1, 8, {{kBadId, 8}, {kNoQuote, 8}}},

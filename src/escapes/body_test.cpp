@@ -100,6 +100,7 @@ TEST(ProcessBodyLine, PassTwoResolvesAndStores) {
       // DUMMY is never looked up, even though a section of that name exists.
       {R"(\<dummy>)", 2, R"(\<32767 dummy>)"},
       {R"(\<Dummy\=X>)", 2, R"(\<5 Dummy>)"},
+      {R"(\<a\=Index)", 2, R"(\<12 a)", {{kNoClose, 11}}},
       // Undefined targets get LastSection + 1 and are stored all the same.
       {R"(\<>)", 2, R"(\<13 >)", {{"'' undefined", 0}}},
       {R"(\<Nowhere>)", 2, R"(\<13 Nowhere>)", {{"'NOWHERE' undefined", 0}}},

@@ -65,6 +65,7 @@ TEST(ScanName, Headings) {
       {R"(\section a\>b\]c\\d)", 1, "A>B]C\\D", 20},
       {std::string("\\section ab\0cd", 14), 1, "AB", 12},  // a NUL ends the heading
       {"\\section \xe4x", 1, "\xe4X", 12},
+      {R"(\section a\{0}b)", 1, std::string("A\0B", 3), 16},  // only a NUL of the line ends it
       {R"(\section a\=b)", 1, "AB", 14, {{kEqInDef, 12}}},
       {R"(\section x\qy)", 1, "XY", 14, {{kBadEscape, 12}}},
       {R"(\section x\'7)", 1, "X", 14, {{kNoQuote, 14}}},
@@ -112,6 +113,7 @@ TEST(ScanName, Links) {
       // More than 255 characters through code lists: the rest is dropped.
       {R"(\<\{65*80,66*80,67*80,68*80}\{69}>)", 1, x80 + Repeat('D', 15), 34},
       {R"(\<x\{65*80,66*80,67*80,68*80}>)", 1, "X" + x80 + Repeat('D', 14), 30},
+      {R"(\<\{65*80,66*80,67*80,68*80}yz>)", 1, x80 + Repeat('D', 15), 31},
       // The line ends first.
       {R"(\<abc)", 1, "ABC", 6, {{kNoClose, 6}}},
       {R"(\<)", 1, "", 3, {{kNoClose, 3}}},
