@@ -60,28 +60,35 @@ void ReadTables(HelpFileView& v) {
 }
 
 // Offsets chained from 0, each body 1 to 64000 bytes, the last one ending at
-// AreaTablePosition. Each entry is compared with the end of the entry before
-// it, so one wrong field gives one fault, not a fault for every later entry.
+// AreaTablePosition. An entry is compared with the end of the entry before
+// it; when that entry was the odd one out and this one follows on the sizes
+// before it, the one wrong offset is not blamed on its neighbour too.
 void CheckChain(HelpFileView& v) {
-  std::uint64_t expected = 0;
+  std::uint64_t previous_end = 0;  // where the body before ends
+  std::uint64_t sizes = 0;         // the sizes of the bodies before, summed
+  bool previous_sound = true;
   for (std::size_t n = 0; n < v.sections.size(); ++n) {
     const HelpSectionView& s = v.sections[n];
-    if (s.entry.BodyOffset != expected) {
+    const std::uint64_t offset = s.entry.BodyOffset;
+    const bool sound = offset == previous_end;
+    if (!sound && (previous_sound || offset != sizes)) {
       AddHelpFault(v, s.entry_offset,
-                   SectionLabel(n) + "BodyOffset " + Num(std::uint64_t{s.entry.BodyOffset}) +
+                   SectionLabel(n) + "BodyOffset " + Num(offset) +
                        (n == 0 ? std::string(" is not 0")
-                               : " is not " + Num(expected) + ", where the body of section " +
-                                     Num(static_cast<std::uint64_t>(n - 1)) + " ends"));
+                               : " is not where the body of section " + Num(static_cast<std::uint64_t>(n - 1)) +
+                                     " ends (" + Num(previous_end) + ")"));
     }
     if (s.entry.BodySize < 1 || s.entry.BodySize > kMaxBodySize) {
       AddHelpFault(v, s.entry_offset + 4,
                    SectionLabel(n) + "BodySize " + Num(std::uint64_t{s.entry.BodySize}) + " is not in 1..64000");
     }
-    expected = std::uint64_t{s.entry.BodyOffset} + s.entry.BodySize;
+    previous_sound = sound;
+    previous_end = offset + s.entry.BodySize;
+    sizes += s.entry.BodySize;
   }
-  if (expected != v.trailer.AreaTablePosition) {
+  if (previous_end != v.trailer.AreaTablePosition) {
     AddHelpFault(v, v.sections.back().entry_offset,
-                 "the last section body ends at " + Num(expected) + ", not at AreaTablePosition " +
+                 "the last section body ends at " + Num(previous_end) + ", not at AreaTablePosition " +
                      Num(std::uint64_t{v.trailer.AreaTablePosition}));
   }
 }

@@ -1,0 +1,534 @@
+// hlptool against the files the compiler writes: sound files pass check,
+// damaged copies are rejected with their fault named, no byte sequence
+// upsets the reader, and the dumps match their golden files.
+//
+// Set HLPTOOL_UPDATE_GOLDEN=1 to rewrite the golden files from the current
+// output instead of comparing with them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/state.h"
+#include "hlptool.h"
+#include "output/records.h"
+
+namespace helpc::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+// ---------------------------------------------------------------- helpers
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "hlptool_test_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// The source's lines, each ended by CR LF.
+std::string Source(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+// Compiles `source` in-process; the run must be clean.
+Bytes Compile(const std::string& source) {
+  TempDir dir;
+  WriteFile(dir / "source.txt", source);
+  StringSink diagnostics, errors;
+  const int status =
+      RunHelpc({(dir / "source.txt").string(), (dir / "source.hlp").string()}, diagnostics, errors);
+  EXPECT_EQ(status, kExitClean) << diagnostics.text << errors.text;
+  EXPECT_EQ(diagnostics.text, "");
+  return ReadFile(dir / "source.hlp");
+}
+
+std::string Faults(const Bytes& b) {
+  std::string s;
+  for (const Fault& f : CheckHelpFile(b)) s += std::to_string(f.offset) + ": " + f.what + "\n";
+  return s;
+}
+
+std::string Dump(const Bytes& b, bool json) {
+  StringSink out;
+  DumpHelpFile(b, json, out);
+  return out.text;
+}
+
+// A check that JSON text is well formed (RFC 8259 syntax), enough to catch
+// a listing that breaks its own format.
+class JsonChecker {
+ public:
+  explicit JsonChecker(std::string_view s) : s_(s) {}
+  bool Valid() {
+    Blank();
+    if (!Value()) return false;
+    Blank();
+    return i_ == s_.size();
+  }
+
+ private:
+  void Blank() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
+  }
+  bool Eat(char ch) {
+    Blank();
+    if (i_ < s_.size() && s_[i_] == ch) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  bool Word(std::string_view w) {
+    if (s_.substr(i_, w.size()) != w) return false;
+    i_ += w.size();
+    return true;
+  }
+  bool String() {
+    if (!Eat('"')) return false;
+    while (i_ < s_.size() && s_[i_] != '"') {
+      const auto ch = static_cast<unsigned char>(s_[i_]);
+      if (ch < 32 || ch > 126) return false;  // the listing writes ASCII only
+      if (ch == '\\') {
+        ++i_;
+        if (i_ >= s_.size()) return false;
+        if (s_[i_] == 'u') {
+          for (int k = 0; k < 4; ++k) {
+            ++i_;
+            if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_]))) return false;
+          }
+        } else if (std::string_view("\"\\/bfnrt").find(s_[i_]) == std::string_view::npos) {
+          return false;
+        }
+      }
+      ++i_;
+    }
+    return Eat('"');
+  }
+  bool Number() {
+    const std::size_t start = i_;
+    if (i_ < s_.size() && s_[i_] == '-') ++i_;
+    while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+    return i_ > start && std::isdigit(static_cast<unsigned char>(s_[i_ - 1]));
+  }
+  bool Value() {
+    Blank();
+    if (i_ >= s_.size()) return false;
+    const char ch = s_[i_];
+    if (ch == '"') return String();
+    if (ch == '{') return Members('}', true);
+    if (ch == '[') return Members(']', false);
+    if (ch == 'n') return Word("null");
+    if (ch == 't') return Word("true");
+    if (ch == 'f') return Word("false");
+    return Number();
+  }
+  bool Members(char close, bool object) {
+    ++i_;
+    if (Eat(close)) return true;
+    do {
+      if (object && (!String() || !Eat(':'))) return false;
+      if (!Value()) return false;
+    } while (Eat(','));
+    return Eat(close);
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+// ------------------------------------------------------- sources and files
+
+const std::vector<std::string> kWorkedExample = {
+    "\\area 1", "\\section Intro", "Hello \\<Next>", "\\section Next\\'7'", "Bye", "\\end"};
+
+// Three areas, the last without sections; links of both kinds, with \=, to
+// DUMMY; an identifier; an empty line. ALPHA and BRAVO have names of one
+// length, so that one can be written over the other.
+const std::vector<std::string> kBase = {
+    "\\area 1",
+    "\\section Alpha",
+    "Go to \\<Bravo> or \\[charlie\\=Charlie].",
+    "",
+    "\\section Bravo\\'7'",
+    "Back to \\<alpha>, \\(14,1)bright\\(7,0).",
+    "\\area 2",
+    "\\section Charlie",
+    "See \\<dummy>.",
+    "\\area 3",
+};
+
+// Many sections, so that link numbers have several digits, and lines at
+// the 255-character limit whose inserted numbers are cut at the end.
+std::vector<std::string> LongLinesSource() {
+  std::vector<std::string> lines = {"\\area 1", "\\section Start"};
+  lines.push_back(std::string(250, 'x') + "\\<Q>");      // "110 " at 253 loses its blank
+  lines.push_back(std::string(251, 'x') + "\\<Q>");      // "110 " at 254 keeps "11"
+  lines.push_back("\\<S12> " + std::string(247, 'y'));   // grows by 3 and loses its end
+  lines.push_back("see \\<p\\\\<q> here");               // the rescan finds a link inside the link
+  lines.push_back("\\[S1\\=S2] and \\<S3\\=dummy> \\{65*3,97-99}");
+  for (int n = 1; n < 120; ++n) {
+    if (n == 110) {
+      lines.push_back("\\section Q");
+    } else if (n == 105) {
+      lines.push_back("\\section P\\\\<Q");
+    } else if (n == 3) {
+      lines.push_back("\\section   Tab\tand  blanks\\'3'");
+    } else {
+      lines.push_back("\\section S" + std::to_string(n));
+    }
+    lines.push_back("Back to \\<start>.");
+  }
+  return lines;
+}
+
+// --------------------------------------------------------------- sound files
+
+TEST(HlptoolCheck, FilesTheCompilerWritesAreSound) {
+  std::vector<std::pair<std::string, std::string>> sources = {
+      {"worked example", Source(kWorkedExample)},
+      {"one heading only", Source({"\\area 1", "\\section Only"})},
+      {"base", Source(kBase)},
+      {"long lines and many sections", Source(LongLinesSource())},
+      {"empty areas between and at the end",
+       Source({"\\area 1", "\\area 2", "\\section A", "\\area 3", "\\area 4", "\\section B", "x", "\\area 5"})},
+      {"names with escapes",
+       Source({"\\area 1", "   \\section  Code\\{32,66}list\\(1,2)", "\\<code\\{32}blist>",
+               "\\section a\\>b\\]c\\\\d", "\\[A\\>B\\]C\\\\D] \\\\<code\\{32}blist>", "\\section \xE4\xF6", "\\<\xE4\xF6>",
+               "\\* a comment", "\\index ignored", "\\end", "\\section Never"})},
+  };
+  {
+    std::vector<std::string> big = {"\\area 1", "\\section Big"};  // a body above 32767 bytes
+    for (int i = 0; i < 250; ++i) big.push_back(std::string(254, static_cast<char>('a' + i % 26)));
+    sources.emplace_back("a body of 63763 bytes", Source(big));
+  }
+  {
+    std::vector<std::string> many = {"\\area 1"};  // the most sections a file holds
+    for (int n = 0; n < kMaxSections; ++n) {
+      if (n == 2000) many.push_back("\\area 2");
+      many.push_back("\\section N" + std::to_string(n));
+      many.push_back("\\<n" + std::to_string((n * 7) % kMaxSections) + ">");
+    }
+    sources.emplace_back("4000 sections", Source(many));
+  }
+  const fs::path manual = fs::path(HELPC_EXAMPLES_DIR) / "manual.txt";
+  if (fs::exists(manual)) sources.emplace_back("the example manual", AsString(ReadFile(manual)));
+
+  for (const auto& [name, source] : sources) {
+    SCOPED_TRACE(name);
+    const Bytes file = Compile(source);
+    ASSERT_GE(file.size(), kTrailerSize);
+    EXPECT_EQ(Faults(file), "");
+    StringSink out;
+    EXPECT_TRUE(DumpHelpFile(file, true, out));
+    EXPECT_TRUE(JsonChecker(out.text).Valid());
+  }
+}
+
+TEST(HlptoolCheck, LinksAtTheLineLimitAreReadAsTheCompilerWroteThem) {
+  const std::string dump = Dump(Compile(Source(LongLinesSource())), false);
+  const char* const expected[] = {
+      "      link at 253: number cut at the end of the line\n",
+      "      link at 254: number cut at the end of the line\n",
+      "      link at 3: section 12 S12\n",
+      "      link at 7: section 105 P\\<Q\n",  // the link the rescan added is inside this one
+      "      link at 3: section 2 S2\n",
+      "      link at 15: 32767, the reserved target DUMMY\n",
+      "section 3 at ",
+      ": TAB AND BLANKS\n",
+  };
+  for (const char* e : expected) EXPECT_NE(dump.find(e), std::string::npos) << e << "\n" << dump.substr(0, 3000);
+}
+
+// ------------------------------------------------------------ damaged files
+
+// Positions in the base file, found from its trailer.
+struct Layout {
+  explicit Layout(const Bytes& b)
+      : trailer(b.size() - kTrailerSize),
+        sections(trailer - 3 * kSectionEntrySize),
+        areas(sections - 3 * kAreaEntrySize) {}
+  std::size_t Section(int n) const { return sections + kSectionEntrySize * static_cast<std::size_t>(n); }
+  std::size_t Area(int k) const { return areas + kAreaEntrySize * static_cast<std::size_t>(k - 1); }
+  std::size_t trailer, sections, areas;
+};
+
+void Set16(Bytes& b, std::size_t at, int v) { Put16(b.data() + at, static_cast<std::uint16_t>(v)); }
+void Set32(Bytes& b, std::size_t at, std::uint32_t v) { Put32(b.data() + at, v); }
+int Get16At(const Bytes& b, std::size_t at) { return Get16(b.data() + at); }
+
+std::size_t Find(const Bytes& b, std::string_view s) {
+  const auto it = std::search(b.begin(), b.end(), s.begin(), s.end());
+  EXPECT_NE(it, b.end()) << s;
+  return static_cast<std::size_t>(it - b.begin());
+}
+
+void Replace(Bytes& b, std::string_view from, std::string_view to) {
+  ASSERT_EQ(from.size(), to.size());
+  const std::size_t at = Find(b, from);
+  std::copy(to.begin(), to.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
+  const Bytes base = Compile(Source(kBase));
+  ASSERT_EQ(Faults(base), "");
+  const Layout at(base);
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* fault;  // a part of one of the fault lines
+  };
+  const Case cases[] = {
+      // The trailer.
+      {"LastSection 4000", [&](Bytes& b) { Set16(b, at.trailer + 4, 4000); }, "LastSection 4000 is not in 0..3999"},
+      {"LastSection -1", [&](Bytes& b) { Set16(b, at.trailer + 4, -1); }, "LastSection -1 is not in 0..3999"},
+      {"AreaCount 0", [&](Bytes& b) { Set16(b, at.trailer + 6, 0); }, "AreaCount 0 is not in 1..8"},
+      {"AreaCount 9", [&](Bytes& b) { Set16(b, at.trailer + 6, 9); }, "AreaCount 9 is not in 1..8"},
+      {"MaxSectionLines 0", [&](Bytes& b) { Set16(b, at.trailer + 8, 0); }, "MaxSectionLines is 0, not at least 1"},
+      {"MaxSectionLines above the largest count",
+       [&](Bytes& b) { Set16(b, at.trailer + 8, Get16At(b, at.trailer + 8) + 1); },
+       "MaxSectionLines is 4, but the largest section holds 3 strings"},
+      {"MaxSectionLines below the largest count",
+       [&](Bytes& b) { Set16(b, at.trailer + 8, Get16At(b, at.trailer + 8) - 1); },
+       "section 0: its 3 strings are more than MaxSectionLines 2"},
+      // The size formula and the region of the bodies.
+      {"AreaTablePosition off by one",
+       [&](Bytes& b) { Set32(b, at.trailer, Get32(b.data() + at.trailer) + 1); }, "does not match AreaTablePosition"},
+      {"a byte more in the bodies", [&](Bytes& b) { b.insert(b.begin() + 3, 'x'); }, "does not match AreaTablePosition"},
+      {"AreaTablePosition of 4 GB", [&](Bytes& b) { Set32(b, at.trailer, 0xFFFFFFFF); },
+       "does not match AreaTablePosition 4294967295"},
+      // The section table.
+      {"first BodyOffset not 0", [&](Bytes& b) { Set32(b, at.Section(0), 1); }, "section 0: BodyOffset 1 is not 0"},
+      {"offsets not chained", [&](Bytes& b) { Set32(b, at.Section(1), Get32(b.data() + at.Section(1)) + 1); },
+       "section 1: BodyOffset 51 is not where the body of section 0 ends (50)"},
+      {"BodySize 0", [&](Bytes& b) { Set16(b, at.Section(1) + 4, 0); }, "section 1: BodySize 0 is not in 1..64000"},
+      {"BodySize 64001", [&](Bytes& b) { Set16(b, at.Section(2) + 4, 64001); },
+       "section 2: BodySize 64001 is not in 1..64000"},
+      {"BodySize one too large", [&](Bytes& b) { Set16(b, at.Section(0) + 4, Get16At(b, at.Section(0) + 4) + 1); },
+       "section 1: BodyOffset 50 is not where the body of section 0 ends (51)"},
+      {"last BodySize runs into the tables",
+       [&](Bytes& b) { Set16(b, at.Section(2) + 4, Get16At(b, at.Section(2) + 4) + 1); },
+       "section 2: body 106..144 runs past the end of the section bodies at 143"},
+      {"a body claimed at 4 GB", [&](Bytes& b) { Set32(b, at.Section(2), 0xFFFFFF00); },
+       "section 2: body 4294967040..4294967077 runs past the end of the section bodies at 143"},
+      // The bodies.
+      {"a string overrunning its body", [&](Bytes& b) { ++b[Find(b, "See \\<32767") - 1]; },
+       "section 2: string of length 20 runs past the end of the body at 143"},
+      {"first string not a heading", [&](Bytes& b) { Replace(b, "\\section Bravo", "\\Section Bravo"); },
+       "section 1: the first string is not a heading line"},
+      {"a directive line in a body", [&](Bytes& b) { Replace(b, "Back to", "\\ack to"); },
+       "section 1: a directive line is stored as a body line"},
+      {"a comment line in a body", [&](Bytes& b) { Replace(b, "Back to", "\\*ck to"); },
+       "section 1: a comment line is stored as a body line"},
+      {"a duplicate name", [&](Bytes& b) { Replace(b, "\\section Bravo", "\\section alpha"); },
+       "section 1: its name is the name of section 0 too"},
+      {"a heading without a name", [&](Bytes& b) { Replace(b, "\\section Bravo", "\\section \\(1) "); },
+       "section 1: the heading line names no section"},
+      {"a heading with a malformed escape", [&](Bytes& b) { Replace(b, "\\section Bravo", "\\section B\\avo"); },
+       "section 1: the heading line holds a malformed escape"},
+      {"a heading that still holds its identifier", [&](Bytes& b) { Replace(b, "\\section Bravo", "\\section B\\'7'"); },
+       "section 1: the heading line still holds a section identifier"},
+      // Links.
+      {"a link number naming no section", [&](Bytes& b) { Replace(b, "\\<1 Bravo", "\\<3 Bravo"); },
+       "section 0: link number 3 names no section (0..2, or 32767)"},
+      {"a DUMMY number changed", [&](Bytes& b) { Replace(b, "32767 ", "32766 "); },
+       "section 2: link number 32766 names no section"},
+      {"a link without a number", [&](Bytes& b) { Replace(b, "\\<1 Bravo", "\\<x Bravo"); },
+       "section 0: a link carries no section number"},
+      {"a link number without its blank", [&](Bytes& b) { Replace(b, "\\<1 Bravo", "\\<1xBravo"); },
+       "section 0: a link carries no section number"},
+      {"a link number with a leading zero", [&](Bytes& b) { Replace(b, "\\[2 charlie", "\\[02 harlie"); },
+       "section 0: a link number is written with a leading zero"},
+      // The area table.
+      {"areas overlapping", [&](Bytes& b) { Set16(b, at.Area(2), 1); },
+       "area 2: sections 1 to 2 overlap or precede the sections of an earlier area, which end at section 1"},
+      {"areas out of order",
+       [&](Bytes& b) {
+         std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(at.Area(1)),
+                          b.begin() + static_cast<std::ptrdiff_t>(at.Area(2)),
+                          b.begin() + static_cast<std::ptrdiff_t>(at.Area(2)));
+       },
+       "area 2: sections 0 to 1 overlap or precede"},
+      {"a section in no area", [&](Bytes& b) { Set16(b, at.Area(2), -1); }, "sections 2 to 2 belong to no area"},
+      {"an area's Last beyond LastSection", [&](Bytes& b) { Set16(b, at.Area(2) + 2, 3); },
+       "area 2: Last 3 is not in First..2"},
+      {"an area's First beyond LastSection", [&](Bytes& b) { Set16(b, at.Area(1), 5); },
+       "area 1: First 5 is neither -1 nor a section number 0..2"},
+      // Truncated files.
+      {"the last byte cut off", [&](Bytes& b) { b.pop_back(); }, "AreaCount 768 is not in 1..8"},
+      {"cut in half", [&](Bytes& b) { b.resize(b.size() / 2); }, "is not in"},
+      {"nine bytes left", [&](Bytes& b) { b.resize(9); }, "file of 9 bytes is too short for the 10-byte trailer"},
+      {"empty file", [&](Bytes& b) { b.clear(); }, "empty file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = base;
+    c.damage(damaged);
+    const std::string faults = Faults(damaged);
+    EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+    StringSink out;
+    EXPECT_FALSE(DumpHelpFile(damaged, true, out));
+    EXPECT_TRUE(JsonChecker(out.text).Valid()) << out.text;
+  }
+}
+
+// Every prefix of a sound file, and every byte of it changed, is read
+// without harm; check and dump agree on whether the result is sound.
+TEST(HlptoolCheck, EveryPrefixAndEveryChangedByteIsHandled) {
+  const Bytes base = Compile(Source(kBase));
+  for (std::size_t n = 0; n < base.size(); ++n) {
+    const Bytes prefix(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_FALSE(CheckHelpFile(prefix).empty()) << "prefix of " << n << " bytes";
+  }
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    for (const int flip : {0x01, 0x20, 0x80, 0xFF}) {
+      Bytes b = base;
+      b[i] = static_cast<unsigned char>(b[i] ^ flip);
+      const bool sound = CheckHelpFile(b).empty();
+      StringSink text, json;
+      EXPECT_EQ(DumpHelpFile(b, false, text), sound) << i;
+      EXPECT_EQ(DumpHelpFile(b, true, json), sound) << i;
+      EXPECT_TRUE(JsonChecker(json.text).Valid()) << i;
+    }
+  }
+}
+
+// ------------------------------------------------------------ command line
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Hlptool(const std::vector<std::string>& args) {
+  StringSink out, err;
+  const int status = RunHlptool(args, out, err);
+  return {status, out.text, err.text};
+}
+
+TEST(HlptoolCommandLine, UsageHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // a part of standard output ("" for none at all)
+    const char* err;  // a part of standard error ("" for none at all)
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: hlptool check FILE\n", ""},
+      {{"dump", "--help"}, 0, "dump --json FILE", ""},
+      {{"--version"}, 0, "hlptool 1.0.0\n", ""},
+      {{}, 2, "", "hlptool: missing command\nusage: hlptool check FILE\n"},
+      {{"frob", "x.hlp"}, 2, "", "hlptool: unknown command 'frob'\n"},
+      {{"check"}, 2, "", "hlptool: missing FILE for check\n"},
+      {{"check", "a", "b"}, 2, "", "hlptool: too many operands for check\n"},
+      {{"check", "--json", "a"}, 2, "", "hlptool: --json goes with dump only\n"},
+      {{"dump", "-x", "a"}, 2, "", "hlptool: unknown option '-x'\n"},
+      {{"check", "/nonexistent/x.hlp"}, 1, "", "hlptool: cannot read /nonexistent/x.hlp: "},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = Hlptool(c.args);
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+    EXPECT_EQ(r.status, c.status);
+    if (*c.out == 0) EXPECT_EQ(r.out, ""); else EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    if (*c.err == 0) EXPECT_EQ(r.err, ""); else EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+TEST(HlptoolCommandLine, CheckAndDumpFiles) {
+  TempDir dir;
+  const std::string good = (dir / "good.hlp").string();
+  const std::string bad = (dir / "bad.hlp").string();
+  const std::string dashed = (dir / "-dashed.hlp").string();
+  Bytes file = Compile(Source(kWorkedExample));
+  WriteFile(good, AsString(file));
+  WriteFile(dashed, AsString(file));
+  file[65] = 0;  // section 1: BodySize 0
+  WriteFile(bad, AsString(file));
+
+  ToolRun r = Hlptool({"check", good});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+
+  r = Hlptool({"check", bad});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, bad + ": offset 61: the last section body ends at 31, not at AreaTablePosition 49\n" + bad +
+                       ": offset 65: section 1: BodySize 0 is not in 1..64000\n");
+  EXPECT_EQ(r.err, "");
+
+  r = Hlptool({"dump", "--", dashed});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("section 1 at 61: NEXT\n"), std::string::npos) << r.out;
+
+  // A damaged file is still listed as far as it can be read; the faults go
+  // to standard error.
+  r = Hlptool({"dump", bad, "--json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\"name\": \"INTRO\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"strings\": null"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(bad + ": offset 65: section 1: BodySize 0"), std::string::npos) << r.err;
+}
+
+// ------------------------------------------------------------ golden dumps
+
+void ExpectGolden(const std::string& name, const std::string& actual) {
+  const fs::path path = fs::path(HLPTOOL_TEST_DIR) / "golden" / name;
+  const char* update = std::getenv("HLPTOOL_UPDATE_GOLDEN");
+  if (update != nullptr && std::string_view(update) == "1") {
+    WriteFile(path, actual);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(path)) << path << " is missing; run with HLPTOOL_UPDATE_GOLDEN=1 to write it";
+  EXPECT_TRUE(AsString(ReadFile(path)) == actual) << "the dump differs from " << path
+                                                   << "; run with HLPTOOL_UPDATE_GOLDEN=1 to rewrite it\n"
+                                                   << actual.substr(0, 4000);
+}
+
+TEST(HlptoolGolden, WorkedExample) {
+  const Bytes file = Compile(Source(kWorkedExample));
+  ExpectGolden("example.dump", Dump(file, false));
+  ExpectGolden("example.json", Dump(file, true));
+}
+
+TEST(HlptoolGolden, ExampleManual) {
+  const fs::path manual = fs::path(HELPC_EXAMPLES_DIR) / "manual.txt";
+  if (!fs::exists(manual)) GTEST_SKIP() << manual << " does not exist";
+  const Bytes file = Compile(AsString(ReadFile(manual)));
+  ExpectGolden("manual.dump", Dump(file, false));
+}
+
+}  // namespace
+}  // namespace helpc::tool
