@@ -17,7 +17,16 @@ bool Fill(SourceReader& r) {
   if (r.eof || r.error) return false;
   r.pos = 0;
   r.end = std::fread(r.block.get(), 1, SourceReader::kBlockSize, r.file);
-  if (r.end != 0) return true;
+  if (r.end != 0) {
+    // A ^Z ends the text: the block is cut there once, so that the lines
+    // need not be searched for it, and nothing more is read.
+    const void* z = std::memchr(r.block.get(), kCtrlZ, r.end);
+    if (z != nullptr) {
+      r.end = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - r.block.get());
+      r.eof = true;
+    }
+    return r.end != 0;
+  }
   if (std::ferror(r.file)) {
     r.error = true;
   } else {
@@ -50,10 +59,7 @@ void CloseSource(SourceReader& r) {
   r.file = nullptr;
 }
 
-bool SourceAtEnd(SourceReader& r) {
-  const int ch = Peek(r);
-  return ch == -1 || ch == kCtrlZ;
-}
+bool SourceAtEnd(SourceReader& r) { return Peek(r) == -1; }
 
 void ReadPhysicalLine(SourceReader& r, Text& line) {
   line.Clear();
@@ -61,13 +67,10 @@ void ReadPhysicalLine(SourceReader& r, Text& line) {
     const unsigned char* start = r.block.get() + r.pos;
     const std::size_t avail = r.end - r.pos;
     const auto* cr = static_cast<const unsigned char*>(std::memchr(start, kCR, avail));
-    std::size_t span = cr != nullptr ? static_cast<std::size_t>(cr - start) : avail;
-    const auto* z = static_cast<const unsigned char*>(std::memchr(start, kCtrlZ, span));
-    if (z != nullptr) span = static_cast<std::size_t>(z - start);
+    const std::size_t span = cr != nullptr ? static_cast<std::size_t>(cr - start) : avail;
     const std::size_t room = static_cast<std::size_t>(Text::kMax - line.n);
     line.Append({reinterpret_cast<const char*>(start), span < room ? span : room});
     r.pos += span;
-    if (z != nullptr) return;  // the ^Z stays: the text has ended
     if (cr != nullptr) {
       ++r.pos;
       if (Peek(r) == kLF) ++r.pos;
