@@ -499,7 +499,7 @@ std::map<std::string, Entry> Survey(const fs::path& root) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    std::string rel = fs::relative(it->path(), root).generic_string();
+    std::string rel = it->path().lexically_relative(root).generic_string();
     auto st = it->symlink_status();
     if (fs::is_symlink(st)) {
       tree[rel] = {Entry::Link, fs::read_symlink(it->path()).string()};
