@@ -1,0 +1,172 @@
+// One section lookup among 4000 registered names, beside a bare loop over a
+// plain layout of the same names ({length, first byte} per name) that only
+// reads each length and leading byte once. The lookup is linear by design;
+// its cost per name must stay close to that of the bare loop.
+//
+// Two sets of names: 4000 names of 80 characters that share a 74-character
+// prefix (and so have equal lengths and leading bytes), and 4000 names that
+// differ early and in length. For each set, a hit on the last registered
+// name (the whole table is walked) and a miss.
+//
+// After the Google Benchmark table the program prints, per case, the time
+// of one lookup, the time of the bare loop and their ratio (medians when
+// run with --benchmark_repetitions).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/text.h"
+#include "output/records.h"
+#include "structure/registry.h"
+
+namespace {
+
+using helpc::kMaxSections;
+using helpc::Text;
+
+struct PlainName {
+  unsigned char length;
+  unsigned char first;
+};
+
+struct NameSet {
+  std::unique_ptr<helpc::SectionNames> names = std::make_unique<helpc::SectionNames>();
+  std::vector<PlainName> plain;
+  Text last;  // the name of section 3999
+  Text miss;  // a name of the same shape that is not registered
+};
+
+std::string Number(int k) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", k);
+  return digits;
+}
+
+std::string SharedName(int k) {
+  // 74 characters of prefix, then a number and a fixed tail: 80 in all.
+  std::string prefix = "THE REFERENCE MANUAL OF THE HELP COMPILER, THE CHAPTER ON THE SOURCE LINES";
+  prefix.resize(74, '.');
+  return prefix + Number(k) + " A";
+}
+
+std::string DistinctName(int k) {
+  static const char* const kHeads[] = {"EDITOR", "KEYS", "PRINTING THE FILE", "A", "WINDOW MENU", "ZOOM",
+                                       "COLOURS AND THE PALETTE", "QUIT"};
+  return std::string(kHeads[k % 8]) + " " + std::to_string(k * 7919 % 100000);
+}
+
+NameSet MakeSet(std::string (*make)(int)) {
+  NameSet s;
+  for (int k = 0; k < kMaxSections; ++k) {
+    const Text t(make(k));
+    helpc::StoreSectionName(*s.names, k, t);
+    s.plain.push_back({static_cast<unsigned char>(t.n), t.c[0]});
+  }
+  s.last = Text(make(kMaxSections - 1));
+  s.miss = Text(make(kMaxSections));  // one past the last: never registered
+  return s;
+}
+
+const NameSet& Shared() {
+  static const NameSet s = MakeSet(SharedName);
+  return s;
+}
+const NameSet& Distinct() {
+  static const NameSet s = MakeSet(DistinctName);
+  return s;
+}
+
+void Lookup(benchmark::State& state, const NameSet& set, const Text& name, int expect) {
+  const int last = kMaxSections - 1;
+  for (auto _ : state) {
+    Text query = name;
+    benchmark::DoNotOptimize(query);
+    const int found = helpc::FindSection(*set.names, last, query);
+    benchmark::DoNotOptimize(found);
+    if (found != expect) state.SkipWithError("lookup found the wrong section");
+  }
+}
+
+// Reads every length and leading byte once and compares them with those of
+// the name sought: the least that a lookup over this layout can do.
+void BareLoop(benchmark::State& state, const NameSet& set, const Text& name) {
+  const PlainName* p = set.plain.data();
+  const int count = static_cast<int>(set.plain.size());
+  for (auto _ : state) {
+    Text query = name;
+    benchmark::DoNotOptimize(query);
+    const unsigned char length = static_cast<unsigned char>(query.n);
+    const unsigned char first = query.c[0];
+    int equal = 0;
+    for (int i = 0; i < count; ++i) equal += (p[i].length == length) & (p[i].first == first);
+    benchmark::DoNotOptimize(equal);
+  }
+}
+
+void BM_FindSection_Shared_HitLast(benchmark::State& s) { Lookup(s, Shared(), Shared().last, kMaxSections - 1); }
+void BM_FindSection_Shared_Miss(benchmark::State& s) { Lookup(s, Shared(), Shared().miss, -1); }
+void BM_FindSection_Distinct_HitLast(benchmark::State& s) {
+  Lookup(s, Distinct(), Distinct().last, kMaxSections - 1);
+}
+void BM_FindSection_Distinct_Miss(benchmark::State& s) { Lookup(s, Distinct(), Distinct().miss, -1); }
+void BM_BareLoop_Shared(benchmark::State& s) { BareLoop(s, Shared(), Shared().last); }
+void BM_BareLoop_Distinct(benchmark::State& s) { BareLoop(s, Distinct(), Distinct().last); }
+
+BENCHMARK(BM_BareLoop_Shared);
+BENCHMARK(BM_FindSection_Shared_HitLast);
+BENCHMARK(BM_FindSection_Shared_Miss);
+BENCHMARK(BM_BareLoop_Distinct);
+BENCHMARK(BM_FindSection_Distinct_HitLast);
+BENCHMARK(BM_FindSection_Distinct_Miss);
+
+// Keeps the real time per iteration of every run, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions the median is kept, otherwise the one run.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        ns[name] = r.GetAdjustedRealTime();  // in the default unit, ns
+        median.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && median.count(name) == 0) {
+        ns[name] = r.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> ns;
+  std::set<std::string> median;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-28s %12s %12s %8s\n", "case", "lookup ns", "bare ns", "ratio");
+  const char* const kCases[][2] = {{"Shared_HitLast", "Shared"},
+                                   {"Shared_Miss", "Shared"},
+                                   {"Distinct_HitLast", "Distinct"},
+                                   {"Distinct_Miss", "Distinct"}};
+  for (const auto& c : kCases) {
+    const std::string lookup = std::string("BM_FindSection_") + c[0];
+    const std::string bare = std::string("BM_BareLoop_") + c[1];
+    if (reporter.ns.count(lookup) == 0 || reporter.ns.count(bare) == 0) continue;
+    const double l = reporter.ns[lookup];
+    const double b = reporter.ns[bare];
+    std::printf("%-28s %12.1f %12.1f %8.2f\n", c[0], l, b, l / b);
+  }
+  return 0;
+}
