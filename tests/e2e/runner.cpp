@@ -38,12 +38,12 @@
 //   |TEXT        the bytes of TEXT, then CR LF
 //   :TEXT        the bytes of TEXT, no line end
 //   x HH HH*N .. hex bytes; HH*N repeats a byte N times; '#' starts a comment
-//   repeat N     the byte lines up to the matching "end" line, N times
-//   end
+//   repeat N [FROM]  the byte lines up to the matching "end" line, N times;
+//   end              $# counts the turns from FROM (default 0)
 // Escapes in TEXT and tokens: $r CR, $n LF, $t tab, $z ^Z (1A), $0 NUL,
 // $s a blank (for a trailing one), $e nothing, $xHH any byte, $$ a dollar,
 // $*N followed by one character or escape: that unit N times,
-// $# the 0-based count of the innermost repeat.
+// $# the count of the innermost repeat (FROM, FROM + 1, ...).
 // Backslashes are plain bytes: |\area 1 is the line \area 1 with CR LF.
 //
 // --rebase rewrites each case's expectations from the actual results, keeping
@@ -346,11 +346,16 @@ class CaseReader {
         if (!in_repeat) Fail("'end' without 'repeat'");
         ++pos_;
         return bytes;
-      } else {  // repeat N
-        std::string count = line.substr(7);
-        if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos)
-          Fail("bad repeat count");
-        long n = std::stol(count);
+      } else {  // repeat N [FROM]
+        std::vector<std::string> t = SplitTokens(line.substr(7));
+        auto number = [&](size_t i) {
+          if (i >= t.size() || t[i].find_first_not_of("0123456789") != std::string::npos || t[i].size() > 9)
+            Fail("bad repeat line: repeat COUNT [FROM]");
+          return std::stol(t[i]);
+        };
+        long n = number(0);
+        long from = t.size() > 1 ? number(1) : 0;
+        if (t.size() > 2) Fail("bad repeat line: repeat COUNT [FROM]");
         ++pos_;
         size_t body = pos_;
         if (n == 0) {
@@ -359,7 +364,7 @@ class CaseReader {
         }
         for (long k = 0; k < n; ++k) {
           pos_ = body;
-          bytes += ReadBlockLines(k, true);
+          bytes += ReadBlockLines(from + k, true);
         }
         last_byte_line_ = pos_ - 1;
       }
