@@ -1,0 +1,71 @@
+// Fuzz target: the fuzzer's bytes as a help file, through the checker and
+// both listings, in-process and through the tool's command line. Any byte
+// sequence must get an answer: no crash, no read outside the bytes, no
+// hang. The answers must agree: the file is sound for every one of them or
+// for none, and the JSON listing holds only printable ASCII (every other
+// byte is escaped).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "hlptool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+  fs::path dir;
+  std::string file;
+  Folder() {
+    std::string templ = (fs::temp_directory_path() / "hlptool-fuzz-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+    dir = templ;
+    file = (dir / "in.hlp").string();
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "reader_fuzzer: %s\n", what);
+  std::abort();
+}
+
+bool PrintableAscii(const std::string& s) {
+  for (unsigned char ch : s) {
+    if ((ch < 32 || ch > 126) && ch != '\n' && ch != '\r' && ch != '\t') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Folder folder;
+  const std::span<const unsigned char> bytes(data, size);
+
+  const bool sound = helpc::tool::CheckHelpFile(bytes).empty();
+
+  helpc::StringSink text, json;
+  if (helpc::tool::DumpHelpFile(bytes, false, text) != sound) Fail("dump and check disagree");
+  if (helpc::tool::DumpHelpFile(bytes, true, json) != sound) Fail("dump --json and check disagree");
+  if (!PrintableAscii(json.text)) Fail("dump --json writes a byte outside printable ASCII");
+
+  std::FILE* out = std::fopen(folder.file.c_str(), "wb");
+  if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) std::abort();
+  const int expected = sound ? helpc::tool::kToolSound : helpc::tool::kToolFaults;
+  for (const auto& args : {std::vector<std::string>{"check", folder.file}, std::vector<std::string>{"dump", folder.file},
+                           std::vector<std::string>{"dump", "--json", folder.file}}) {
+    helpc::StringSink o, e;
+    if (helpc::tool::RunHlptool(args, o, e) != expected) Fail("exit status of the tool disagrees with the checker");
+    if (args[0] == "check" && sound != o.text.empty()) Fail("check prints for a sound file or is silent for a faulty one");
+  }
+  return 0;
+}
