@@ -39,6 +39,13 @@ bool IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 char Lower(char c) { return static_cast<char>(c - 'A' + 'a'); }
 std::string Num(long v) { return std::to_string(v); }
 
+// A name as plain heading text: each backslash doubled.
+std::string Doubled(const std::string& name) {
+  std::string s;
+  for (char c : name) s += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return s;
+}
+
 // One logical line of the source, and how it may be laid out.
 struct Line {
   Line() = default;
@@ -293,9 +300,7 @@ void Generator::Heading(const std::string& name, bool registered) {
   std::string stored = lead + word + sep + plain + tail;
   if (raw.size() > 255) {  // a plain heading fits: the name has at most 80 characters
     identifier = -1;
-    std::string fixed;
-    for (char c : name) fixed += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    raw = stored = lead + word + " " + fixed;
+    raw = stored = lead + word + " " + Doubled(name);
   }
   lines_.push_back({raw});
   if (!registered) return;
@@ -423,9 +428,7 @@ void Generator::Break(int kind) {
     case 0: {
       g_.expect = Expect::kPass1Error;
       g_.message = "Duplicate section name ";
-      std::string fixed;
-      for (char c : some) fixed += c == '\\' ? std::string("\\\\") : std::string(1, c);
-      body_line("\\section " + fixed);
+      body_line("\\section " + Doubled(some));
       return;
     }
     case 1: g_.expect = Expect::kPass1Error; g_.message = "Invalid area number"; body_line(r_.Chance(50) ? "\\area 9" : "\\area 0"); return;
@@ -497,6 +500,7 @@ GeneratedSource Generator::Run() {
   const int areas = r_.Chance(30) ? r_.Between(1, 8) : r_.Between(1, 3);
   int sections = r_.Between(1, 14);
   if (r_.Chance(3)) sections = r_.Between(100, 400);
+  if (r_.Chance(1)) sections = kMaxSections;  // every section number in use
   const bool huge = r_.Chance(3);
 
   // The sections' names first: links may lead forward.
@@ -551,6 +555,11 @@ GeneratedSource Generator::Run() {
   }
   if (areas_.back().First != -1) areas_.back().Last = static_cast<std::int16_t>(registered_);
 
+  if (broken && sections == kMaxSections && g_.message.empty()) {
+    g_.expect = Expect::kPass1Error;
+    g_.message = "Too many sections";
+    Directive("\\section " + Doubled(UniqueName()));
+  }
   if (broken && g_.message.empty()) {
     const int kind = r_.Chance(3) ? 21 : r_.Below(21);
     if (kind == 20) {  // no section at all
