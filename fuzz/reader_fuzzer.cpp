@@ -3,7 +3,8 @@
 // sequence must get an answer: no crash, no read outside the bytes, no
 // hang. The answers must agree: the file is sound for every one of them or
 // for none, and the JSON listing holds only printable ASCII (every other
-// byte is escaped).
+// byte is escaped). A file the checker passes must also pass the plain
+// layout decoding of the tests (tables, offsets, strings, counts, areas).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "help_image.h"
 #include "hlptool.h"
 
 namespace {
@@ -52,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const unsigned char> bytes(data, size);
 
   const bool sound = helpc::tool::CheckHelpFile(bytes).empty();
+  if (sound) {
+    helpc::testing::HelpImage image;
+    if (!helpc::testing::DecodeHelpImage(bytes, image).empty()) Fail("check passes a file whose layout is broken");
+  }
 
   helpc::StringSink text, json;
   if (helpc::tool::DumpHelpFile(bytes, false, text) != sound) Fail("dump and check disagree");

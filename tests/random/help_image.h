@@ -81,6 +81,15 @@ inline std::string DecodeHelpImage(std::span<const unsigned char> bytes, HelpIma
     image.sections.push_back(std::move(s));
   }
   if (offset != t.AreaTablePosition) return "bodies do not end at the area table";
+  int last_used = -1;
+  for (std::size_t a = 0; a < image.areas.size(); ++a) {
+    const AreaEntry& e = image.areas[a];
+    if (e.First == -1) continue;
+    if (e.First <= last_used || e.First > e.Last || e.Last > t.LastSection) {
+      return "area " + std::to_string(a + 1) + ": sections out of order or range";
+    }
+    last_used = e.Last;
+  }
   if (most_strings != t.MaxSectionLines) return "MaxSectionLines is not the largest string count";
   return {};
 }
