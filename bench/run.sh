@@ -16,8 +16,8 @@
 #   - the number of read system calls (strace -c), beside the source size
 #     in 64 KiB blocks (the source is read once per pass),
 # and for the book the share of the compile spent in helpc::FindSection
-# (callgrind, inclusive cost over the total). Last comes the lookup
-# micro-benchmark.
+# (callgrind, inclusive cost in instructions over the total; and, where perf
+# can sample, its share of the time). Last comes the lookup micro-benchmark.
 #
 # Environment:
 #   HELPC_BENCH_BUILD     build directory   (default: <repo>/build-bench)
@@ -129,7 +129,9 @@ if [ -n "${RSS[manual]:-}" ] && [ -n "${RSS[large]:-}" ]; then
   echo "peak RSS, large minus manual: $(( ${RSS[large]} - ${RSS[manual]} )) KiB (target: within 1024 KiB)"
 fi
 
-if [ "$CALLGRIND" != 0 ] && [ -f book.txt ]; then
+case " $SHAPES " in *" book "*) book=1 ;; *) book=0 ;; esac
+
+if [ "$CALLGRIND" != 0 ] && [ "$book" = 1 ]; then
   echo
   echo "book: share of the compile in helpc::FindSection (callgrind, instructions, inclusive)"
   valgrind --tool=callgrind --callgrind-out-file=book.callgrind "$HELPC" book.txt book.hlp >/dev/null 2>book.valgrind
@@ -140,8 +142,18 @@ if [ "$CALLGRIND" != 0 ] && [ -f book.txt ]; then
     /helpc::FindSection\(/ && !done { find = ir($1); done = 1 }
     END {
       if (total == 0) { print "  callgrind gave no totals"; exit }
-      printf "  total %d Ir, FindSection %d Ir: %.1f%%\n", total, find, 100 * find / total
+      printf "  total %.0f Ir, FindSection %.0f Ir: %.1f%%\n", total, find, 100 * find / total
     }' book.annotate
+fi
+
+# Where perf can sample, the share of the book's time in FindSection (self)
+# and in the name comparisons it calls, beside the count of instructions.
+if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf -F 2000 "$HELPC" book.txt book.hlp >/dev/null 2>&1; then
+  echo
+  echo "book: share of the sampled time (perf, self)"
+  perf report -i book.perf --no-children --stdio --sort symbol 2>/dev/null |
+    awk '/helpc::FindSection/ { find += $1 } /memcmp/ { cmp += $1 }
+      END { printf "  helpc::FindSection %.1f%%, memcmp of all callers (FindSection checks a hit with it) %.1f%%\n", find, cmp }'
 fi
 
 echo
