@@ -1,7 +1,7 @@
 // Fuzz target: a whole compile, in-process, of the fuzzer's bytes as the
 // help source. Every run must end in one of the states a run can end in:
 //   status 0: nothing printed, and a complete help file that the checker
-//             accepts;
+//             accepts and both listings show;
 //   status 1: diagnostics printed, and the help file left as the failure
 //             leaves it: empty after a fatal error or a located error in
 //             pass 1, the section bodies alone after a located error in
@@ -123,6 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifdef HELPC_FUZZ_CHECKER
     const auto faults = helpc::tool::CheckHelpFile(help);
     if (!faults.empty()) Fail("check rejects a complete help file", std::to_string(faults.front().offset) + ": " + faults.front().what);
+    helpc::StringSink text, json;
+    if (!helpc::tool::DumpHelpFile(help, false, text) || !helpc::tool::DumpHelpFile(help, true, json)) {
+      Fail("dump rejects a complete help file", "");
+    }
 #endif
     helpc::testing::HelpImage image;
     const std::string broken = helpc::testing::DecodeHelpImage(help, image);
