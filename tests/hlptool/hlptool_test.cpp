@@ -200,12 +200,15 @@ std::vector<std::string> LongLinesSource() {
   lines.push_back(std::string(251, 'x') + "\\<Q>");      // "110 " at 254 keeps "11"
   lines.push_back("\\<S12> " + std::string(247, 'y'));   // grows by 3 and loses its end
   lines.push_back("see \\<p\\\\<q> here");               // the rescan finds a link inside the link
+  lines.push_back("\\[p\\\\<q] \\\\<r> z>");                 // ... whose text swallows the link \\<r>
   lines.push_back("\\[S1\\=S2] and \\<S3\\=dummy> \\{65*3,97-99}");
   for (int n = 1; n < 120; ++n) {
     if (n == 110) {
       lines.push_back("\\section Q");
     } else if (n == 105) {
       lines.push_back("\\section P\\\\<Q");
+    } else if (n == 50) {
+      lines.push_back("\\section Q\\] \\\\<R");
     } else if (n == 3) {
       lines.push_back("\\section   Tab\tand  blanks\\'3'");
     } else {
@@ -259,16 +262,25 @@ TEST(HlptoolCheck, FilesTheCompilerWritesAreSound) {
   }
 }
 
-TEST(HlptoolCheck, LinksAtTheLineLimitAreReadAsTheCompilerWroteThem) {
+// Links are found where the compiler's scan met them: numbers cut at the
+// line's end are no fault, a link found again inside a link's text has its
+// own number, and a link that such a link's text swallowed has none.
+TEST(HlptoolCheck, LinksAreFoundWhereTheCompilerFoundThem) {
   const std::string dump = Dump(Compile(Source(LongLinesSource())), false);
   const char* const expected[] = {
       "      link at 253: number cut at the end of the line\n",
       "      link at 254: number cut at the end of the line\n",
       "      link at 3: section 12 S12\n",
-      "      link at 7: section 105 P\\<Q\n",  // the link the rescan added is inside this one
-      "      link at 3: section 2 S2\n",
-      "      link at 15: 32767, the reserved target DUMMY\n",
-      "section 3 at ",
+      R"(  4 at 783: "see \<105 p\\<110 q> here"
+      link at 7: section 105 P\<Q
+      link at 15: section 110 Q
+  5 at 809: "\[105 p\\<50 q] \\<r> z>"
+      link at 3: section 105 P\<Q
+      link at 11: section 50 Q] \<R
+  6 at 834: "\[2 S1] and \<32767 S3> \{65*3,97-99}"
+      link at 3: section 2 S2
+      link at 15: 32767, the reserved target DUMMY
+section 1 at )",
       ": TAB AND BLANKS\n",
   };
   for (const char* e : expected) EXPECT_NE(dump.find(e), std::string::npos) << e << "\n" << dump.substr(0, 3000);

@@ -41,8 +41,10 @@ struct LinkInfo {
   std::uint32_t number = 0;  // the digits' value (saturated), for the kinds with digits
 };
 
-// The links of a stored body line, in the order the compiler's body scan
-// finds them.
+// The links of a stored body line that the compiler's body scan met in
+// pass 2, in that order: the links of the line as a pass-1 scan finds them,
+// and those that the scan found again inside a link's text after inserting
+// its number, but not those that such a link's text swallowed.
 std::vector<LinkInfo> FindLinks(std::string_view text, int last_section);
 
 bool IsLinkFault(LinkKind kind);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <optional>
 
 #include "contents.h"
@@ -48,6 +50,15 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name,
     return std::nullopt;
   }
   std::vector<unsigned char> bytes;
+  // Room for the whole file at once where its size can be learnt, so that
+  // reading it takes no more memory than the file.
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(name, ignored)) {
+    const std::uintmax_t size = std::filesystem::file_size(name, ignored);
+    if (size != static_cast<std::uintmax_t>(-1) && size <= bytes.max_size()) {
+      bytes.reserve(static_cast<std::size_t>(size));
+    }
+  }
   unsigned char block[65536];
   std::size_t got;
   while ((got = std::fread(block, 1, sizeof block, f)) != 0) bytes.insert(bytes.end(), block, block + got);
@@ -73,7 +84,9 @@ std::vector<Fault> CheckHelpFile(std::span<const unsigned char> bytes) {
   return faults;
 }
 
-int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
   std::vector<std::string> operands;
   bool json = false;
   bool options_done = false;
@@ -122,6 +135,17 @@ int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink
   for (const Fault& f : CheckHelpFile(*bytes)) report += FaultLine(file, f);
   err.Write(report);
   return kToolFaults;
+}
+
+}  // namespace
+
+int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
+  try {
+    return RunCommandLine(args, out, err);
+  } catch (const std::bad_alloc&) {
+    err.Write("hlptool: out of memory\n");
+    return kToolFaults;
+  }
 }
 
 }  // namespace helpc::tool
