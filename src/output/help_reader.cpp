@@ -82,6 +82,10 @@ void CheckChain(HelpFileView& v) {
       AddHelpFault(v, s.entry_offset + 4,
                    SectionLabel(n) + "BodySize " + Num(std::uint64_t{s.entry.BodySize}) + " is not in 1..64000");
     }
+    if (s.entry.Identifier < -1) {
+      AddHelpFault(v, s.entry_offset + 6,
+                   SectionLabel(n) + "Identifier " + Num(int{s.entry.Identifier}) + " is neither -1 nor in 0..32767");
+    }
     previous_sound = sound;
     previous_end = offset + s.entry.BodySize;
     sizes += s.entry.BodySize;

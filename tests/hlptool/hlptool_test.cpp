@@ -357,6 +357,8 @@ TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
        "section 2: body 106..144 runs past the end of the section bodies at 143"},
       {"a body claimed at 4 GB", [&](Bytes& b) { Set32(b, at.Section(2), 0xFFFFFF00); },
        "section 2: body 4294967040..4294967077 runs past the end of the section bodies at 143"},
+      {"a negative Identifier", [&](Bytes& b) { Set16(b, at.Section(1) + 6, -7); },
+       "section 1: Identifier -7 is neither -1 nor in 0..32767"},
       // The bodies.
       {"a string overrunning its body", [&](Bytes& b) { ++b[Find(b, "See \\<32767") - 1]; },
        "section 2: string of length 20 runs past the end of the body at 143"},
