@@ -11,15 +11,35 @@ namespace {
 void Finish(Text& name) {
   if (!name.Empty() && name.Last() == ' ') name.Pop();
   for (int i = 0; i < name.n; ++i) {
-    if (name.c[i] >= 'a' && name.c[i] <= 'z') name.c[i] = static_cast<unsigned char>(name.c[i] - 'a' + 'A');
+    const unsigned char ch = name.c[i];
+    name.c[i] = static_cast<unsigned char>(ch - (static_cast<unsigned>(ch - 'a') < 26u ? 'a' - 'A' : 0));
   }
 }
 
-}  // namespace
+// Which characters end a run of plain characters in a name, for each of the
+// closing characters: the backslash, blank, tab and the closing character.
+struct RunStops {
+  bool stop[3][256];
+  constexpr RunStops() : stop() {
+    const unsigned char closings[3] = {0, '>', ']'};
+    for (int k = 0; k < 3; ++k) {
+      stop[k]['\\'] = stop[k][' '] = stop[k]['\t'] = true;
+      stop[k][closings[k]] = true;
+    }
+  }
+};
+constexpr RunStops kRunStops;
 
-Text ScanName(Compiler& c, int& p, unsigned char closing, bool definition) {
+const bool* StopsFor(unsigned char closing) {
+  return kRunStops.stop[closing == 0 ? 0 : closing == '>' ? 1 : 2];
+}
+
+// Collects the name into `name` (which starts empty); see ScanName.
+void CollectName(Compiler& c, int& p, unsigned char closing, bool definition, Text& name);
+
+void CollectName(Compiler& c, int& p, unsigned char closing, bool definition, Text& name) {
   Text& line = c.CurrentLine;
-  Text name;
+  const bool* stops = StopsFor(closing);
   bool found = false;
   while (p <= line.Length() && !found) {
     unsigned char ch = line.At(p);
@@ -52,10 +72,11 @@ Text ScanName(Compiler& c, int& p, unsigned char closing, bool definition) {
           ++p;
           if (c.Pass == 2) {
             const int backslash = p - 2;
-            Text target = ScanName(c, p, closing, false);
+            name.Clear();  // what came before \= is dropped: the target is the name
+            CollectName(c, p, closing, false, name);
             line.Erase(backslash, p);
             p = backslash;
-            return target;
+            return;
           }
           break;
         default:
@@ -65,14 +86,28 @@ Text ScanName(Compiler& c, int& p, unsigned char closing, bool definition) {
       }
     } else if (ch == closing) {
       found = true;
-    } else {
-      if (ch == '\t') ch = ' ';
-      if (ch != ' ' || (!name.Empty() && name.Last() != ' ')) name.Push(ch);
+    } else if (ch == ' ' || ch == '\t') {
+      if (!name.Empty() && name.Last() != ' ') name.Push(' ');
       ++p;
+    } else {
+      // A run of plain characters goes over as it stands.
+      const unsigned char* at = line.c + p - 1;
+      const unsigned char* end = line.c + line.Length();
+      const unsigned char* q = at;
+      while (q != end && !stops[*q]) ++q;
+      name.Append({reinterpret_cast<const char*>(at), static_cast<std::size_t>(q - at)});
+      p += static_cast<int>(q - at);
     }
   }
   if (closing != 0 && !found) ReportError(c, "Missing closing bracket", p);
   Finish(name);
+}
+
+}  // namespace
+
+Text ScanName(Compiler& c, int& p, unsigned char closing, bool definition) {
+  Text name;
+  CollectName(c, p, closing, definition, name);
   return name;
 }
 
