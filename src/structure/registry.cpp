@@ -4,9 +4,9 @@
 
 namespace helpc {
 
-std::uint32_t NameKey(const Text& name) {
+std::uint16_t NameKey(const Text& name) {
   // A multiplicative hash over eight bytes at a time (the last word padded
-  // with zeros), folded to 24 bits under the length in the top byte. Every
+  // with zeros) and seeded with the length, folded to 16 bits. Every
   // lookup hashes its name once, so this must stay short beside the walk.
   std::uint64_t h = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(name.n);
   for (int i = 0; i < name.n; i += 8) {
@@ -17,38 +17,41 @@ std::uint32_t NameKey(const Text& name) {
     h ^= h >> 29;
   }
   h ^= h >> 32;
-  return (static_cast<std::uint32_t>(name.n) << 24) | (static_cast<std::uint32_t>(h ^ (h >> 24)) & 0xFFFFFFu);
+  h ^= h >> 16;
+  return static_cast<std::uint16_t>(h);
 }
 
 int FindSection(const SectionNames& names, int last, const Text& name) {
   if (name.n > kMaxNameLength) return -1;
-  const std::uint32_t k = NameKey(name);
-  const std::uint32_t* keys = names.key;
+  const std::uint16_t k = NameKey(name);
+  const std::uint16_t* keys = names.key;
+  const auto equal = [&](int s) {
+    return names.length[s] == name.n && std::memcmp(names.text[s], name.c, static_cast<std::size_t>(name.n)) == 0;
+  };
   const int count = last + 1;
   int i = 0;
-  // Blocks of 32 keys: a block is first tested as a whole, with compares
+  // Blocks of 64 keys: a block is first tested as a whole, with compares
   // that have no branches and fold into one flag, so the compiler does
   // them several at a time; only a block with an equal key is walked, in
   // order, which keeps the first equal name the one found.
-  constexpr int kBlock = 32;
+  constexpr int kBlock = 64;
   for (; i + kBlock <= count; i += kBlock) {
-    std::uint32_t any = 0;
-    for (int j = 0; j < kBlock; ++j) any |= keys[i + j] == k ? ~0u : 0u;
+    std::uint16_t any = 0;
+    for (int j = 0; j < kBlock; ++j) any |= keys[i + j] == k ? 0xFFFFu : 0u;
     if (any == 0) continue;
     for (int j = i; j < i + kBlock; ++j) {
-      if (keys[j] == k && std::memcmp(names.text[j], name.c, static_cast<std::size_t>(name.n)) == 0) return j;
+      if (keys[j] == k && equal(j)) return j;
     }
   }
   for (; i < count; ++i) {
-    if (keys[i] == k && std::memcmp(names.text[i], name.c, static_cast<std::size_t>(name.n)) == 0) {
-      return i;
-    }
+    if (keys[i] == k && equal(i)) return i;
   }
   return -1;
 }
 
 void StoreSectionName(SectionNames& names, int n, const Text& name) {
   names.key[n] = NameKey(name);
+  names.length[n] = static_cast<unsigned char>(name.n);
   std::memcpy(names.text[n], name.c, static_cast<std::size_t>(name.n));
 }
 

@@ -1,8 +1,8 @@
 // The section names registered in pass 1, laid out for the linear lookup
-// that section headings and links make: each name's length and a hash of
-// its bytes side by side in one array of keys, so that a comparison that
-// fails costs one load and one compare, and the bytes themselves are
-// compared only when the keys agree.
+// that section headings and links make: a 16-bit hash of each name (its
+// length included) side by side in one array of keys, so that a comparison
+// that fails costs a fraction of one vector compare, and the length and the
+// bytes themselves are compared only when the keys agree.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,12 @@
 namespace helpc {
 
 struct SectionNames {
-  std::uint32_t key[kMaxSections];
+  std::uint16_t key[kMaxSections];
+  unsigned char length[kMaxSections];
   unsigned char text[kMaxSections][kMaxNameLength];
 };
 
-std::uint32_t NameKey(const Text& name);
+std::uint16_t NameKey(const Text& name);
 
 // The number of the first of sections 0 to last whose name equals `name`,
 // or -1 when none does.
