@@ -65,7 +65,9 @@ inline void Text::Insert(int p, std::string_view s) {
 
 inline void Text::Erase(int from, int to) {
   if (to <= from) return;
-  std::memmove(c + from - 1, c + to - 1, static_cast<std::size_t>(n - (to - 1)));
+  // to may be Length() + 1: c + (to - 1) is then the end of the text, never
+  // a pointer past it.
+  std::memmove(c + (from - 1), c + (to - 1), static_cast<std::size_t>(n - (to - 1)));
   n -= to - from;
 }
 
