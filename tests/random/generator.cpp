@@ -39,6 +39,13 @@ bool IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 char Lower(char c) { return static_cast<char>(c - 'A' + 'a'); }
 std::string Num(long v) { return std::to_string(v); }
 
+// A name as plain link text: a backslash doubled, > and ] escaped.
+std::string Escaped(const std::string& name) {
+  std::string s;
+  for (char c : name) s += c == '\\' || c == '>' || c == ']' ? std::string("\\") + c : std::string(1, c);
+  return s;
+}
+
 // A name as plain heading text: each backslash doubled.
 std::string Doubled(const std::string& name) {
   std::string s;
@@ -455,6 +462,17 @@ void Generator::Break(int kind) {
       return;
     case 18: g_.expect = Expect::kPass2Error; g_.message = "'" + fresh + "' undefined"; body_line("see \\<" + fresh + ">"); return;
     case 19: g_.expect = Expect::kPass2Error; g_.message = "'' undefined"; body_line("see \\[   ]"); return;
+    case 20: {
+      // The number inserted for the first link pushes the end of the line,
+      // and the closing bracket of the second, past 255 characters.
+      g_.expect = Expect::kPass2Error;
+      g_.message = "Missing closing bracket";
+      const std::string second = r_.Chance(50) ? "\\<x\\=" + Escaped(some) + ">" : "\\[" + Escaped(some) + "]";
+      const std::string first = "\\<" + Escaped(some) + ">";
+      if (first.size() + second.size() > 250) return Break(18);
+      body_line(first + std::string(255 - first.size() - second.size(), 'a') + second);
+      return;
+    }
     default: return;
   }
 }
@@ -561,8 +579,8 @@ GeneratedSource Generator::Run() {
     Directive("\\section " + Doubled(UniqueName()));
   }
   if (broken && g_.message.empty()) {
-    const int kind = r_.Chance(3) ? 21 : r_.Below(21);
-    if (kind == 20) {  // no section at all
+    const int kind = r_.Chance(3) ? 22 : r_.Below(22);
+    if (kind == 21) {  // no section at all
       g_.expect = Expect::kPass1Error;
       g_.message = "No sections";
       std::vector<Line> kept;
@@ -570,7 +588,7 @@ GeneratedSource Generator::Run() {
         if (l.text.find("\\section") == std::string::npos) kept.push_back(l);
       }
       lines_ = kept;
-    } else if (kind == 21) {
+    } else if (kind == 22) {
       g_.expect = Expect::kPass1Error;
       g_.message = "Missing continuation line";
     } else {
