@@ -467,7 +467,10 @@ void Generator::Break(int kind) {
       // and the closing bracket of the second, past 255 characters.
       g_.expect = Expect::kPass2Error;
       g_.message = "Missing closing bracket";
-      const std::string second = r_.Chance(50) ? "\\<x\\=" + Escaped(some) + ">" : "\\[" + Escaped(some) + "]";
+      // The number takes up to 6 characters; the second link's opening must
+      // stay in the line.
+      const std::string second = r_.Chance(50) || Escaped(some).size() < 6 ? "\\<shown\\=" + Escaped(some) + ">"
+                                                                         : "\\[" + Escaped(some) + "]";
       const std::string first = "\\<" + Escaped(some) + ">";
       if (first.size() + second.size() > 250) return Break(18);
       body_line(first + std::string(255 - first.size() - second.size(), 'a') + second);
