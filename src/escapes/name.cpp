@@ -22,8 +22,9 @@ struct RunStops {
   bool stop[3][256];
   constexpr RunStops() : stop() {
     const unsigned char closings[3] = {0, '>', ']'};
+    const unsigned char always[3] = {'\\', ' ', '\t'};
     for (int k = 0; k < 3; ++k) {
-      stop[k]['\\'] = stop[k][' '] = stop[k]['\t'] = true;
+      for (const unsigned char ch : always) stop[k][ch] = true;
       stop[k][closings[k]] = true;
     }
   }
