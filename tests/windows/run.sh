@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 native=${1:-build}
 win=build-win
 wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+[ -x "$wine" ] || wine=$(command -v wine64)
 
 cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DHELPC_TESTS=OFF -DHELPC_WERROR=ON >/dev/null
 cmake --build "$win" -j"$(nproc)" --target helpc hlptool
