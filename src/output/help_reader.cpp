@@ -229,15 +229,7 @@ bool IsHeadingLine(std::string_view text) {
   return text.substr(i).starts_with("\\section");
 }
 
-StoredLineKind ClassifyStoredLine(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i + 1 >= text.size() || text[i] != '\\') return StoredLineKind::kBody;
-  const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-  if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z')) return StoredLineKind::kDirective;
-  if (next == '*') return StoredLineKind::kComment;
-  return StoredLineKind::kBody;
-}
+StoredLineKind ClassifyStoredLine(std::string_view text) { return ClassifyLine(text); }
 
 HelpFileView ReadHelpFile(std::span<const unsigned char> bytes) {
   HelpFileView v;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output/records.h"
+#include "structure/classify.h"
 
 namespace helpc {
 
@@ -72,10 +73,9 @@ void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what);
 // True when `text` is a heading line: blanks, then \section.
 bool IsHeadingLine(std::string_view text);
 
-// How the line classifier takes a stored string: a directive line
-// (blanks, a backslash and a letter, with a character after the backslash),
-// a comment line (blanks, then \*) or a body line.
-enum class StoredLineKind { kBody, kDirective, kComment };
+// How the compiler's line classifier takes a stored string: a directive
+// line, a comment line or a body line.
+using StoredLineKind = LineKind;
 StoredLineKind ClassifyStoredLine(std::string_view text);
 
 // Walks the strings of a body that was read: visit(offset, text) with the

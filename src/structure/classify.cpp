@@ -22,19 +22,29 @@ bool WordAt(const Text& line, int p, const char* word) {
 
 }  // namespace
 
-void ProcessLine(Compiler& c) {
-  const Text& line = c.CurrentLine;
-  int i = 1;
-  while (i <= line.Length() && line.At(i) == ' ') ++i;
-  if (i >= line.Length() || line.At(i) != '\\') {
-    ProcessBodyLine(c);
-    return;
-  }
-  const unsigned char next = line.At(i + 1);
+LineKind ClassifyLine(std::string_view line, int* word) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i + 1 >= line.size() || line[i] != '\\') return LineKind::kBody;
+  const auto next = static_cast<unsigned char>(line[i + 1]);
   if (IsLetter(next)) {
-    DispatchDirective(c, i + 1);
-  } else if (next != '*') {
-    ProcessBodyLine(c);
+    if (word != nullptr) *word = static_cast<int>(i) + 2;
+    return LineKind::kDirective;
+  }
+  return next == '*' ? LineKind::kComment : LineKind::kBody;
+}
+
+void ProcessLine(Compiler& c) {
+  int word = 0;
+  switch (ClassifyLine(c.CurrentLine.View(), &word)) {
+    case LineKind::kDirective:
+      DispatchDirective(c, word);
+      break;
+    case LineKind::kBody:
+      ProcessBodyLine(c);
+      break;
+    case LineKind::kComment:
+      break;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "escapes/body.h"
 #include "escapes/name.h"
 #include "output/records.h"
+#include "structure/classify.h"
 
 namespace helpc::tool {
 
@@ -52,9 +53,9 @@ HeadingInfo ReadHeading(std::string_view text) {
   info.is_heading = true;
   Compiler& c = ScratchCompiler(text);
   const Text& line = c.CurrentLine;
-  int p = 1;
-  while (p <= line.Length() && line.At(p) == ' ') ++p;
-  p += 1 + 7;  // the backslash and the word "section"
+  int p = 0;
+  ClassifyLine(text, &p);  // the position of the word "section"
+  p += 7;
   while (p <= line.Length() && line.At(p) == ' ') ++p;
   if (p > line.Length()) return info;  // the compiler's "Missing section name"
   const Text name = ScanName(c, p, 0, true);
