@@ -27,10 +27,7 @@
 #include "source/line_reader.h"
 #include "structure/area.h"
 #include "help_image.h"
-#if __has_include("hlptool.h")
 #include "hlptool.h"
-#define HELPC_FUZZ_CHECKER 1
-#endif
 
 namespace {
 
@@ -120,14 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (status == helpc::kExitClean) {
     if (!diagnostics.text.empty()) Fail("status 0 with diagnostics", diagnostics.text);
-#ifdef HELPC_FUZZ_CHECKER
     const auto faults = helpc::tool::CheckHelpFile(help);
     if (!faults.empty()) Fail("check rejects a complete help file", std::to_string(faults.front().offset) + ": " + faults.front().what);
     helpc::StringSink text, json;
     if (!helpc::tool::DumpHelpFile(help, false, text) || !helpc::tool::DumpHelpFile(help, true, json)) {
       Fail("dump rejects a complete help file", "");
     }
-#endif
     helpc::testing::HelpImage image;
     const std::string broken = helpc::testing::DecodeHelpImage(help, image);
     if (!broken.empty()) Fail("layout of a complete help file", broken);

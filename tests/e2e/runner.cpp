@@ -1,7 +1,7 @@
 // helpc_e2e: runs the built helpc on cases kept as data and compares what it
 // prints, its exit status and the files it leaves behind.
 //
-//   helpc_e2e --helpc PATH [--rebase] [--keep] CASEFILE...
+//   helpc_e2e --helpc PATH [--keep] CASEFILE...
 //
 // Each case runs in a fresh empty temporary folder: the runner creates the
 // files and folders the case lists, byte for byte, runs helpc there (fork and
@@ -46,9 +46,10 @@
 // $# the count of the innermost repeat (FROM, FROM + 1, ...).
 // Backslashes are plain bytes: |\area 1 is the line \area 1 with CR LF.
 //
-// --rebase rewrites each case's expectations from the actual results, keeping
-// the setup lines, the comments, the case order, and every expectation that
-// already matched exactly as it was written.
+// With HELPC_REBASE=1 in the environment (the one switch that rewrites every
+// golden file of the tests), each case's expectations are rewritten from the
+// actual results, keeping the setup lines, the comments, the case order, and
+// every expectation that already matched exactly as it was written.
 
 #include <poll.h>
 #include <signal.h>
@@ -907,7 +908,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 int Usage() {
-  std::cerr << "usage: helpc_e2e --helpc PATH [--rebase] [--keep] CASEFILE...\n";
+  std::cerr << "usage: helpc_e2e --helpc PATH [--keep] CASEFILE...\n";
   return 2;
 }
 
@@ -915,12 +916,13 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string helpc;
-  bool rebase = false, keep = false;
+  const char* rebase_env = std::getenv("HELPC_REBASE");
+  const bool rebase = rebase_env != nullptr && std::string_view(rebase_env) == "1";
+  bool keep = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--helpc" && i + 1 < argc) helpc = argv[++i];
-    else if (a == "--rebase") rebase = true;
     else if (a == "--keep") keep = true;
     else if (!a.empty() && a[0] == '-') return Usage();
     else files.push_back(a);

@@ -2,7 +2,7 @@
 // damaged copies are rejected with their fault named, no byte sequence
 // upsets the reader, and the dumps match their golden files.
 //
-// Set HLPTOOL_UPDATE_GOLDEN=1 to rewrite the golden files from the current
+// Set HELPC_REBASE=1 to rewrite the golden files from the current
 // output instead of comparing with them.
 #include <gtest/gtest.h>
 
@@ -520,14 +520,14 @@ TEST(HlptoolCommandLine, CheckAndDumpFiles) {
 
 void ExpectGolden(const std::string& name, const std::string& actual) {
   const fs::path path = fs::path(HLPTOOL_TEST_DIR) / "golden" / name;
-  const char* update = std::getenv("HLPTOOL_UPDATE_GOLDEN");
+  const char* update = std::getenv("HELPC_REBASE");
   if (update != nullptr && std::string_view(update) == "1") {
     WriteFile(path, actual);
     return;
   }
-  ASSERT_TRUE(fs::exists(path)) << path << " is missing; run with HLPTOOL_UPDATE_GOLDEN=1 to write it";
+  ASSERT_TRUE(fs::exists(path)) << path << " is missing; run with HELPC_REBASE=1 to write it";
   EXPECT_TRUE(AsString(ReadFile(path)) == actual) << "the dump differs from " << path
-                                                   << "; run with HLPTOOL_UPDATE_GOLDEN=1 to rewrite it\n"
+                                                   << "; run with HELPC_REBASE=1 to rewrite it\n"
                                                    << actual.substr(0, 4000);
 }
 
@@ -539,7 +539,6 @@ TEST(HlptoolGolden, WorkedExample) {
 
 TEST(HlptoolGolden, ExampleManual) {
   const fs::path manual = fs::path(HELPC_EXAMPLES_DIR) / "manual.txt";
-  if (!fs::exists(manual)) GTEST_SKIP() << manual << " does not exist";
   const Bytes file = Compile(AsString(ReadFile(manual)));
   ExpectGolden("manual.dump", Dump(file, false));
 }

@@ -15,9 +15,7 @@
 #include "driver/state.h"
 #include "generator.h"
 #include "help_image.h"
-#ifdef HELPC_RANDOM_CHECKER
 #include "hlptool.h"
-#endif
 
 namespace helpc::testing {
 namespace {
@@ -118,9 +116,7 @@ TEST_F(RandomSources, CompileAsPlanned) {
     if (o.diagnostics.empty()) {
       EXPECT_EQ(o.status, 0) << context;
       EXPECT_TRUE(g.expect == Expect::kClean || g.expect == Expect::kAny) << "no diagnostic for a broken source, " << context;
-#ifdef HELPC_RANDOM_CHECKER
       for (const auto& f : tool::CheckHelpFile(Bytes(o.help))) ADD_FAILURE() << "check: " << f.offset << ": " << f.what << ", " << context;
-#endif
       HelpImage image;
       EXPECT_EQ(DecodeHelpImage(Bytes(o.help), image), "") << context;
       if (g.expect == Expect::kClean && o.help != ExpectedHelpFile(g)) ADD_FAILURE() << FirstDifference(o.help, g) << ", " << context;
