@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/text.h"
-#include "output/records.h"
-#include "structure/registry.h"
+#include "ground/text.h"
+#include "ground/records.h"
+#include "compile/registry.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ NameSet MakeSet(std::string (*make)(int)) {
   for (int k = 0; k < kMaxSections; ++k) {
     const Text t(make(k));
     helpc::StoreSectionName(*s.names, k, t);
-    s.plain.push_back({static_cast<unsigned char>(t.n), t.c[0]});
+    s.plain.push_back({static_cast<unsigned char>(t.Count), t.Chars[0]});
   }
   s.last = Text(make(kMaxSections - 1));
   s.miss = Text(make(kMaxSections));  // one past the last: never registered
@@ -101,8 +101,8 @@ void BareLoop(benchmark::State& state, const NameSet& set, const Text& name) {
   for (auto _ : state) {
     Text query = name;
     benchmark::DoNotOptimize(query);
-    const unsigned char length = static_cast<unsigned char>(query.n);
-    const unsigned char first = query.c[0];
+    const unsigned char length = static_cast<unsigned char>(query.Count);
+    const unsigned char first = query.Chars[0];
     int equal = 0;
     for (int i = 0; i < count; ++i) equal += (p[i].length == length) & (p[i].first == first);
     benchmark::DoNotOptimize(equal);

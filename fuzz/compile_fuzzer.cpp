@@ -7,7 +7,8 @@
 //             pass 1, the section bodies alone after a located error in
 //             pass 2;
 // and never status 2 (the files are in a private folder and always there).
-// Whether pass 1 reported is learnt from a second run of pass 1 alone.
+// Which pass failed and how many sections pass 1 registered come from the
+// run's report.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
 #include "driver/run.h"
-#include "driver/state.h"
-#include "output/help_file.h"
-#include "source/line_reader.h"
-#include "structure/area.h"
+#include "ground/sinks.h"
 #include "help_image.h"
 #include "hlptool.h"
 
@@ -35,14 +32,13 @@ namespace fs = std::filesystem;
 
 struct Folder {
   fs::path dir;
-  std::string source, help, pass1_help;
+  std::string source, help;
   Folder() {
     std::string templ = (fs::temp_directory_path() / "helpc-fuzz-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     dir = templ;
     source = (dir / "src.txt").string();
     help = (dir / "out.hlp").string();
-    pass1_help = (dir / "pass1.hlp").string();
   }
   ~Folder() {
     std::error_code ec;
@@ -69,34 +65,6 @@ std::vector<unsigned char> ReadAll(const std::string& name) {
   std::abort();
 }
 
-struct Pass1Result {
-  bool reported = false;   // a located or a fatal error in pass 1
-  int sections = 0;        // sections registered
-};
-
-// Pass 1 alone, as the run driver makes it.
-Pass1Result RunPass1Alone(const Folder& f) {
-  auto state = std::make_unique<helpc::Compiler>();
-  helpc::Compiler& c = *state;
-  helpc::StringSink out;
-  c.Parameters = {f.source, f.pass1_help};
-  c.Out = &out;
-  Pass1Result r;
-  try {
-    helpc::ResetTables(c);
-    helpc::OpenFiles(c);
-    c.ErrorSeen = false;
-    helpc::RunPass1(c);
-    r.reported = c.ErrorSeen;
-  } catch (const helpc::FatalError&) {
-    r.reported = true;
-  }
-  r.sections = c.LastSection + 1;
-  helpc::CloseSource(c.Source);
-  helpc::AbandonHelpFile(c.Help);
-  return r;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,16 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   helpc::StringSink diagnostics, errors;
-  const int status = helpc::RunHelpc({f.source, f.help}, diagnostics, errors);
+  helpc::RunReport report;
+  const int status = helpc::RunHelpc({f.source, f.help}, diagnostics, errors, &report);
   const std::vector<unsigned char> help = ReadAll(f.help);
 
-  if (!errors.text.empty() || status == helpc::kExitUnchecked) Fail("unchecked failure", errors.text);
-  if (!diagnostics.text.empty() && !diagnostics.text.ends_with("\r\n")) Fail("diagnostics", "no CR LF at the end");
+  if (!errors.Written.empty() || status == helpc::kExitUnchecked) Fail("unchecked failure", errors.Written);
+  if (!diagnostics.Written.empty() && !diagnostics.Written.ends_with("\r\n")) Fail("diagnostics", "no CR LF at the end");
 
   if (status == helpc::kExitClean) {
-    if (!diagnostics.text.empty()) Fail("status 0 with diagnostics", diagnostics.text);
+    if (!diagnostics.Written.empty()) Fail("status 0 with diagnostics", diagnostics.Written);
     const auto faults = helpc::tool::CheckHelpFile(help);
-    if (!faults.empty()) Fail("check rejects a complete help file", std::to_string(faults.front().offset) + ": " + faults.front().what);
+    if (!faults.empty()) Fail("check rejects a complete help file", std::to_string(faults.front().Offset) + ": " + faults.front().What);
     helpc::StringSink text, json;
     if (!helpc::tool::DumpHelpFile(help, false, text) || !helpc::tool::DumpHelpFile(help, true, json)) {
       Fail("dump rejects a complete help file", "");
@@ -129,18 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (status != helpc::kExitReported) Fail("exit status", std::to_string(status));
-  if (diagnostics.text.empty()) Fail("status 1", "nothing printed");
+  if (diagnostics.Written.empty()) Fail("status 1", "nothing printed");
 
-  const Pass1Result pass1 = RunPass1Alone(f);
   // A fatal error ends the run, so its line is the last; a located error
   // ends in its caret line, which holds only blanks and a caret.
-  const std::string& d = diagnostics.text;
+  const std::string& d = diagnostics.Written;
   const std::size_t last_line = d.rfind("\r\n", d.size() - 3);
   const bool fatal = d.compare(last_line == std::string::npos ? 0 : last_line + 2, 23, "LORECAST Fatal error - ") == 0;
-  if (fatal || pass1.reported) {
+  if (fatal || report.FailedPass == 1) {
     if (!help.empty()) Fail("file after a failure in pass 1", std::to_string(help.size()) + " bytes");
   } else {
-    const std::string broken = helpc::testing::CheckBodiesOnly(help, static_cast<std::size_t>(pass1.sections));
+    const std::string broken = helpc::testing::CheckBodiesOnly(help, static_cast<std::size_t>(report.Sections));
     if (!broken.empty()) Fail("file after a located error in pass 2", broken);
   }
   return 0;

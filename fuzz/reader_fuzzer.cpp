@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   helpc::StringSink text, json;
   if (helpc::tool::DumpHelpFile(bytes, false, text) != sound) Fail("dump and check disagree");
   if (helpc::tool::DumpHelpFile(bytes, true, json) != sound) Fail("dump --json and check disagree");
-  if (!PrintableAscii(json.text)) Fail("dump --json writes a byte outside printable ASCII");
+  if (!PrintableAscii(json.Written)) Fail("dump --json writes a byte outside printable ASCII");
 
   std::FILE* out = std::fopen(folder.file.c_str(), "wb");
   if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) std::abort();
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            std::vector<std::string>{"dump", "--json", folder.file}}) {
     helpc::StringSink o, e;
     if (helpc::tool::RunHlptool(args, o, e) != expected) Fail("exit status of the tool disagrees with the checker");
-    if (args[0] == "check" && sound != o.text.empty()) Fail("check prints for a sound file or is silent for a faulty one");
+    if (args[0] == "check" && sound != o.Written.empty()) Fail("check prints for a sound file or is silent for a faulty one");
   }
   return 0;
 }

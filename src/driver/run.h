@@ -6,22 +6,28 @@
 #include <string>
 #include <vector>
 
-namespace helpc {
+#include "ground/sinks.h"
 
-struct Compiler;
-class OutputSink;
+namespace helpc {
 
 // Exit statuses of a run.
 inline constexpr int kExitClean = 0;      // the help file is complete, nothing was reported
 inline constexpr int kExitReported = 1;   // a located or a fatal error was reported
 inline constexpr int kExitUnchecked = 2;  // an unchecked failure, reported on `errors`
 
+// How a run went, beyond its exit status.
+struct RunReport {
+  // 0: nothing failed; 1: the run failed before or in pass 1 (nothing but
+  // an empty help file is left); 2: it failed in pass 2 or while writing the
+  // tables (the section bodies written so far are left).
+  int FailedPass = 0;
+  // The sections that pass 1 registered.
+  int Sections = 0;
+};
+
 // Compiles as `helpc PARAMETERS...` would: diagnostics go to `diagnostics`,
 // the report of an unchecked failure to `errors`. Returns the exit status.
-int RunHelpc(const std::vector<std::string>& parameters, OutputSink& diagnostics, OutputSink& errors);
-
-void OpenFiles(Compiler& c);
-void RunPass1(Compiler& c);
-void RunPass2(Compiler& c);
+int RunHelpc(const std::vector<std::string>& parameters, OutputSink& diagnostics, OutputSink& errors,
+             RunReport* report = nullptr);
 
 }  // namespace helpc

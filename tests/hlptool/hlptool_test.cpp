@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "driver/state.h"
+#include "ground/sinks.h"
 #include "hlptool.h"
-#include "output/records.h"
+#include "ground/records.h"
 
 namespace helpc::tool {
 namespace {
@@ -72,21 +72,21 @@ Bytes Compile(const std::string& source) {
   StringSink diagnostics, errors;
   const int status =
       RunHelpc({(dir / "source.txt").string(), (dir / "source.hlp").string()}, diagnostics, errors);
-  EXPECT_EQ(status, kExitClean) << diagnostics.text << errors.text;
-  EXPECT_EQ(diagnostics.text, "");
+  EXPECT_EQ(status, kExitClean) << diagnostics.Written << errors.Written;
+  EXPECT_EQ(diagnostics.Written, "");
   return ReadFile(dir / "source.hlp");
 }
 
 std::string Faults(const Bytes& b) {
   std::string s;
-  for (const Fault& f : CheckHelpFile(b)) s += std::to_string(f.offset) + ": " + f.what + "\n";
+  for (const HelpFault& f : CheckHelpFile(b)) s += std::to_string(f.Offset) + ": " + f.What + "\n";
   return s;
 }
 
 std::string Dump(const Bytes& b, bool json) {
   StringSink out;
   DumpHelpFile(b, json, out);
-  return out.text;
+  return out.Written;
 }
 
 // A check that JSON text is well formed (RFC 8259 syntax), enough to catch
@@ -258,7 +258,7 @@ TEST(HlptoolCheck, FilesTheCompilerWritesAreSound) {
     EXPECT_EQ(Faults(file), "");
     StringSink out;
     EXPECT_TRUE(DumpHelpFile(file, true, out));
-    EXPECT_TRUE(JsonChecker(out.text).Valid());
+    EXPECT_TRUE(JsonChecker(out.Written).Valid());
   }
 }
 
@@ -291,12 +291,12 @@ section 1 at )",
 // Positions in the base file, found from its trailer.
 struct Layout {
   explicit Layout(const Bytes& b)
-      : trailer(b.size() - kTrailerSize),
-        sections(trailer - 3 * kSectionEntrySize),
-        areas(sections - 3 * kAreaEntrySize) {}
-  std::size_t Section(int n) const { return sections + kSectionEntrySize * static_cast<std::size_t>(n); }
-  std::size_t Area(int k) const { return areas + kAreaEntrySize * static_cast<std::size_t>(k - 1); }
-  std::size_t trailer, sections, areas;
+      : Trailer(b.size() - kTrailerSize),
+        Sections(Trailer - 3 * kSectionEntrySize),
+        Areas(Sections - 3 * kAreaEntrySize) {}
+  std::size_t Section(int n) const { return Sections + kSectionEntrySize * static_cast<std::size_t>(n); }
+  std::size_t Area(int k) const { return Areas + kAreaEntrySize * static_cast<std::size_t>(k - 1); }
+  std::size_t Trailer, Sections, Areas;
 };
 
 void Set16(Bytes& b, std::size_t at, int v) { Put16(b.data() + at, static_cast<std::uint16_t>(v)); }
@@ -326,22 +326,22 @@ TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
   };
   const Case cases[] = {
       // The trailer.
-      {"LastSection 4000", [&](Bytes& b) { Set16(b, at.trailer + 4, 4000); }, "LastSection 4000 is not in 0..3999"},
-      {"LastSection -1", [&](Bytes& b) { Set16(b, at.trailer + 4, -1); }, "LastSection -1 is not in 0..3999"},
-      {"AreaCount 0", [&](Bytes& b) { Set16(b, at.trailer + 6, 0); }, "AreaCount 0 is not in 1..8"},
-      {"AreaCount 9", [&](Bytes& b) { Set16(b, at.trailer + 6, 9); }, "AreaCount 9 is not in 1..8"},
-      {"MaxSectionLines 0", [&](Bytes& b) { Set16(b, at.trailer + 8, 0); }, "MaxSectionLines is 0, not at least 1"},
+      {"LastSection 4000", [&](Bytes& b) { Set16(b, at.Trailer + 4, 4000); }, "LastSection 4000 is not in 0..3999"},
+      {"LastSection -1", [&](Bytes& b) { Set16(b, at.Trailer + 4, -1); }, "LastSection -1 is not in 0..3999"},
+      {"AreaCount 0", [&](Bytes& b) { Set16(b, at.Trailer + 6, 0); }, "AreaCount 0 is not in 1..8"},
+      {"AreaCount 9", [&](Bytes& b) { Set16(b, at.Trailer + 6, 9); }, "AreaCount 9 is not in 1..8"},
+      {"MaxSectionLines 0", [&](Bytes& b) { Set16(b, at.Trailer + 8, 0); }, "MaxSectionLines is 0, not at least 1"},
       {"MaxSectionLines above the largest count",
-       [&](Bytes& b) { Set16(b, at.trailer + 8, Get16At(b, at.trailer + 8) + 1); },
+       [&](Bytes& b) { Set16(b, at.Trailer + 8, Get16At(b, at.Trailer + 8) + 1); },
        "MaxSectionLines is 4, but the largest section holds 3 strings"},
       {"MaxSectionLines below the largest count",
-       [&](Bytes& b) { Set16(b, at.trailer + 8, Get16At(b, at.trailer + 8) - 1); },
+       [&](Bytes& b) { Set16(b, at.Trailer + 8, Get16At(b, at.Trailer + 8) - 1); },
        "section 0: its 3 strings are more than MaxSectionLines 2"},
       // The size formula and the region of the bodies.
       {"AreaTablePosition off by one",
-       [&](Bytes& b) { Set32(b, at.trailer, Get32(b.data() + at.trailer) + 1); }, "does not match AreaTablePosition"},
+       [&](Bytes& b) { Set32(b, at.Trailer, Get32(b.data() + at.Trailer) + 1); }, "does not match AreaTablePosition"},
       {"a byte more in the bodies", [&](Bytes& b) { b.insert(b.begin() + 3, 'x'); }, "does not match AreaTablePosition"},
-      {"AreaTablePosition of 4 GB", [&](Bytes& b) { Set32(b, at.trailer, 0xFFFFFFFF); },
+      {"AreaTablePosition of 4 GB", [&](Bytes& b) { Set32(b, at.Trailer, 0xFFFFFFFF); },
        "does not match AreaTablePosition 4294967295"},
       // The section table.
       {"first BodyOffset not 0", [&](Bytes& b) { Set32(b, at.Section(0), 1); }, "section 0: BodyOffset 1 is not 0"},
@@ -416,7 +416,7 @@ TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
     EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
     StringSink out;
     EXPECT_FALSE(DumpHelpFile(damaged, true, out));
-    EXPECT_TRUE(JsonChecker(out.text).Valid()) << out.text;
+    EXPECT_TRUE(JsonChecker(out.Written).Valid()) << out.Written;
   }
 }
 
@@ -436,7 +436,7 @@ TEST(HlptoolCheck, EveryPrefixAndEveryChangedByteIsHandled) {
       StringSink text, json;
       EXPECT_EQ(DumpHelpFile(b, false, text), sound) << i;
       EXPECT_EQ(DumpHelpFile(b, true, json), sound) << i;
-      EXPECT_TRUE(JsonChecker(json.text).Valid()) << i;
+      EXPECT_TRUE(JsonChecker(json.Written).Valid()) << i;
     }
   }
 }
@@ -451,7 +451,7 @@ struct ToolRun {
 ToolRun Hlptool(const std::vector<std::string>& args) {
   StringSink out, err;
   const int status = RunHlptool(args, out, err);
-  return {status, out.text, err.text};
+  return {status, out.Written, err.Written};
 }
 
 TEST(HlptoolCommandLine, UsageHelpAndVersion) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output/records.h"
+#include "ground/records.h"
 
 namespace helpc::testing {
 

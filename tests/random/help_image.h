@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/records.h"
+#include "ground/records.h"
 
 namespace helpc::testing {
 

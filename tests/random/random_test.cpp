@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "driver/state.h"
+#include "ground/sinks.h"
 #include "generator.h"
 #include "help_image.h"
 #include "hlptool.h"
@@ -51,8 +51,8 @@ class RandomSources : public ::testing::Test {
     StringSink d, e;
     Outcome o;
     o.status = RunHelpc({src, hlp}, d, e);
-    o.diagnostics = d.text;
-    o.errors = e.text;
+    o.diagnostics = d.Written;
+    o.errors = e.Written;
     std::ifstream in(hlp, std::ios::binary);
     o.help.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return o;
@@ -116,7 +116,7 @@ TEST_F(RandomSources, CompileAsPlanned) {
     if (o.diagnostics.empty()) {
       EXPECT_EQ(o.status, 0) << context;
       EXPECT_TRUE(g.expect == Expect::kClean || g.expect == Expect::kAny) << "no diagnostic for a broken source, " << context;
-      for (const auto& f : tool::CheckHelpFile(Bytes(o.help))) ADD_FAILURE() << "check: " << f.offset << ": " << f.what << ", " << context;
+      for (const auto& f : tool::CheckHelpFile(Bytes(o.help))) ADD_FAILURE() << "check: " << f.Offset << ": " << f.What << ", " << context;
       HelpImage image;
       EXPECT_EQ(DecodeHelpImage(Bytes(o.help), image), "") << context;
       if (g.expect == Expect::kClean && o.help != ExpectedHelpFile(g)) ADD_FAILURE() << FirstDifference(o.help, g) << ", " << context;

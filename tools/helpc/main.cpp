@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_sink.h"
 #include "driver/run.h"
+#include "ground/sinks.h"
 
 int main(int argc, char** argv) {
   helpc::UseBinaryStandardStreams();

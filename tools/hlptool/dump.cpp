@@ -11,9 +11,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string Num(std::uint64_t v) { return std::to_string(v); }
-std::string Num(int v) { return std::to_string(v); }
-
 // Bytes 32 to 126 as themselves, all others as \xNN.
 std::string Readable(std::string_view s) {
   std::string r;
@@ -55,58 +52,49 @@ std::string JsonString(std::string_view s) {
 // Collects the listing and hands it to the sink in pieces of bounded size.
 class Writer {
  public:
-  explicit Writer(OutputSink& out) : out_(out) {}
+  explicit Writer(OutputSink& out) : Out(out) {}
   ~Writer() { Flush(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
   Writer& operator<<(std::string_view s) {
-    buffer_ += s;
-    if (buffer_.size() >= 65536) Flush();
+    Buffer += s;
+    if (Buffer.size() >= 65536) Flush();
     return *this;
   }
   void Flush() {
-    if (!buffer_.empty()) out_.Write(buffer_);
-    buffer_.clear();
+    if (!Buffer.empty()) Out.Write(Buffer);
+    Buffer.clear();
   }
 
  private:
-  OutputSink& out_;
-  std::string buffer_;
+  OutputSink& Out;
+  std::string Buffer;
 };
 
-std::string NameOf(const HelpContents& h, std::uint32_t section) {
-  if (section < h.names.size() && h.names[section]) return *h.names[section];
-  return "";
-}
-
-bool HasName(const HelpContents& h, std::uint32_t section) {
-  return section < h.names.size() && h.names[section].has_value();
-}
-
 std::string LinkText(const HelpContents& h, const LinkInfo& link) {
-  switch (link.kind) {
+  switch (link.Kind) {
     case LinkKind::kSection: {
       std::string r = "section ";
-      r += Num(std::uint64_t{link.number});
-      if (HasName(h, link.number)) {
+      r += Num(link.Number);
+      if (const std::string* name = h.NameOf(link.Number)) {
         r += ' ';
-        r += Readable(NameOf(h, link.number));
+        r += Readable(*name);
       } else {
         r += " (heading not read)";
       }
       return r;
     }
     case LinkKind::kDummy:
-      return "32767, the reserved target DUMMY";
+      return Num(kDummySection) + ", the reserved target " + std::string(kDummyName);
     case LinkKind::kCut:
       return "number cut at the end of the line";
     case LinkKind::kNoNumber:
       return "no section number (fault)";
     case LinkKind::kLeadingZero:
-      return "number " + Num(std::uint64_t{link.number}) + " written with a leading zero (fault)";
+      return "number " + Num(link.Number) + " written with a leading zero (fault)";
     case LinkKind::kNoSection:
-      return "number " + Num(std::uint64_t{link.number}) + " names no section (fault)";
+      return "number " + Num(link.Number) + " names no section (fault)";
   }
   return "";
 }
@@ -124,123 +112,122 @@ const char* LinkKindName(LinkKind kind) {
 }
 
 void DumpText(const HelpContents& h, Writer& w) {
-  const HelpFileView& v = h.file;
-  w << "help file of " << Num(static_cast<std::uint64_t>(v.bytes.size())) << " bytes\n";
-  if (!v.has_trailer) return;
-  const HelpTrailer& t = v.trailer;
-  w << "trailer at " << Num(v.trailer_offset) << ": AreaTablePosition " << Num(std::uint64_t{t.AreaTablePosition})
+  const HelpFileView& v = h.File;
+  w << "help file of " << Num(static_cast<std::uint64_t>(v.Bytes.size())) << " bytes\n";
+  if (!v.HasTrailer) return;
+  const HelpTrailer& t = v.Trailer;
+  w << "trailer at " << Num(v.TrailerOffset) << ": AreaTablePosition " << Num(std::uint64_t{t.AreaTablePosition})
     << ", LastSection " << Num(int{t.LastSection}) << ", AreaCount " << Num(int{t.AreaCount}) << ", MaxSectionLines "
     << Num(int{t.MaxSectionLines}) << "\n";
-  if (!v.tables_read) return;
-  w << "area table at " << Num(v.area_table_offset) << "\n";
-  for (std::size_t k = 0; k < v.areas.size(); ++k) {
-    const AreaEntry& a = v.areas[k].entry;
-    w << "  area " << Num(static_cast<std::uint64_t>(k + 1)) << " at " << Num(v.areas[k].entry_offset) << ": ";
+  if (!v.TablesRead) return;
+  w << "area table at " << Num(v.AreaTableOffset) << "\n";
+  for (std::size_t k = 0; k < v.Areas.size(); ++k) {
+    const AreaEntry& a = v.Areas[k].Entry;
+    w << "  area " << Num(static_cast<std::uint64_t>(k + 1)) << " at " << Num(v.Areas[k].EntryOffset) << ": ";
     if (a.First == -1) {
       w << "no sections (Last " << Num(int{a.Last}) << ")\n";
     } else {
       w << "sections " << Num(int{a.First}) << " to " << Num(int{a.Last}) << "\n";
     }
   }
-  w << "section table at " << Num(v.section_table_offset) << "\n";
-  const int last_section = t.LastSection;
-  for (std::size_t n = 0; n < v.sections.size(); ++n) {
-    const HelpSectionView& s = v.sections[n];
-    w << "section " << Num(static_cast<std::uint64_t>(n)) << " at " << Num(s.entry_offset) << ": ";
-    w << (h.names[n] ? Readable(*h.names[n]) : std::string("(heading not read)")) << "\n";
+  w << "section table at " << Num(v.SectionTableOffset) << "\n";
+  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
+    const HelpSectionView& s = v.Sections[n];
+    w << "section " << Num(static_cast<std::uint64_t>(n)) << " at " << Num(s.EntryOffset) << ": ";
+    w << (h.Sections[n].Name ? Readable(*h.Sections[n].Name) : std::string("(heading not read)")) << "\n";
     w << "  identifier ";
-    w << (s.entry.Identifier == -1 ? std::string("none") : Num(int{s.entry.Identifier}));
-    w << ", body at " << Num(std::uint64_t{s.entry.BodyOffset}) << ", " << Num(std::uint64_t{s.entry.BodySize})
+    w << (s.Entry.Identifier == -1 ? std::string("none") : Num(int{s.Entry.Identifier}));
+    w << ", body at " << Num(std::uint64_t{s.Entry.BodyOffset}) << ", " << Num(std::uint64_t{s.Entry.BodySize})
       << " bytes, ";
-    if (!s.body_read) {
+    if (!s.BodyRead) {
       w << "body not read\n";
       continue;
     }
-    w << Num(std::uint64_t{s.string_count}) << (s.string_count == 1 ? " string\n" : " strings\n");
+    w << Num(std::uint64_t{s.StringCount}) << (s.StringCount == 1 ? " string\n" : " strings\n");
     std::uint64_t index = 0;
-    ForEachString(v, s, [&](std::uint64_t offset, std::string_view text) {
-      w << "  " << Num(index) << " at " << Num(offset) << ": \"" << Readable(text) << "\"\n";
-      if (index++ == 0) return;
-      for (const LinkInfo& link : FindLinks(text, last_section)) {
-        w << "      link at " << Num(link.position) << ": " << LinkText(h, link) << "\n";
+    for (const StoredString& string : h.Sections[n].Strings) {
+      w << "  " << Num(index++) << " at " << Num(string.Offset) << ": \"" << Readable(string.Text) << "\"\n";
+      for (const LinkInfo& link : string.Links) {
+        w << "      link at " << Num(link.Position) << ": " << LinkText(h, link) << "\n";
       }
-    });
+    }
   }
 }
 
 void DumpJson(const HelpContents& h, Writer& w) {
-  const HelpFileView& v = h.file;
-  w << "{\n  \"size\": " << Num(static_cast<std::uint64_t>(v.bytes.size())) << ",\n";
+  const HelpFileView& v = h.File;
+  w << "{\n  \"size\": " << Num(static_cast<std::uint64_t>(v.Bytes.size())) << ",\n";
   w << "  \"trailer\": ";
-  if (!v.has_trailer) {
+  if (!v.HasTrailer) {
     w << "null";
   } else {
-    const HelpTrailer& t = v.trailer;
-    w << "{\"offset\": " << Num(v.trailer_offset) << ", \"AreaTablePosition\": " << Num(std::uint64_t{t.AreaTablePosition})
+    const HelpTrailer& t = v.Trailer;
+    w << "{\"offset\": " << Num(v.TrailerOffset) << ", \"AreaTablePosition\": " << Num(std::uint64_t{t.AreaTablePosition})
       << ", \"LastSection\": " << Num(int{t.LastSection}) << ", \"AreaCount\": " << Num(int{t.AreaCount})
       << ", \"MaxSectionLines\": " << Num(int{t.MaxSectionLines}) << "}";
   }
   w << ",\n  \"areas\": [";
-  for (std::size_t k = 0; k < v.areas.size(); ++k) {
-    const AreaEntry& a = v.areas[k].entry;
+  for (std::size_t k = 0; k < v.Areas.size(); ++k) {
+    const AreaEntry& a = v.Areas[k].Entry;
     w << (k == 0 ? "\n" : ",\n") << "    {\"area\": " << Num(static_cast<std::uint64_t>(k + 1))
-      << ", \"offset\": " << Num(v.areas[k].entry_offset) << ", \"First\": " << Num(int{a.First})
+      << ", \"offset\": " << Num(v.Areas[k].EntryOffset) << ", \"First\": " << Num(int{a.First})
       << ", \"Last\": " << Num(int{a.Last}) << "}";
   }
-  w << (v.areas.empty() ? "]" : "\n  ]") << ",\n  \"sections\": [";
-  const int last_section = v.trailer.LastSection;
-  for (std::size_t n = 0; n < v.sections.size(); ++n) {
-    const HelpSectionView& s = v.sections[n];
+  w << (v.Areas.empty() ? "]" : "\n  ]") << ",\n  \"sections\": [";
+  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
+    const HelpSectionView& s = v.Sections[n];
     w << (n == 0 ? "\n" : ",\n") << "    {\"section\": " << Num(static_cast<std::uint64_t>(n))
-      << ", \"offset\": " << Num(s.entry_offset) << ", \"BodyOffset\": " << Num(std::uint64_t{s.entry.BodyOffset})
-      << ", \"BodySize\": " << Num(std::uint64_t{s.entry.BodySize}) << ", \"Identifier\": "
-      << Num(int{s.entry.Identifier}) << ",\n     \"name\": " << (h.names[n] ? JsonString(*h.names[n]) : "null")
+      << ", \"offset\": " << Num(s.EntryOffset) << ", \"BodyOffset\": " << Num(std::uint64_t{s.Entry.BodyOffset})
+      << ", \"BodySize\": " << Num(std::uint64_t{s.Entry.BodySize}) << ", \"Identifier\": "
+      << Num(int{s.Entry.Identifier}) << ",\n     \"name\": " << (h.Sections[n].Name ? JsonString(*h.Sections[n].Name) : "null")
       << ", \"strings\": ";
-    if (!s.body_read) {
+    if (!s.BodyRead) {
       w << "null}";
       continue;
     }
     w << "[";
-    std::uint64_t index = 0;
-    ForEachString(v, s, [&](std::uint64_t offset, std::string_view text) {
-      w << (index == 0 ? "\n" : ",\n") << "       {\"offset\": " << Num(offset) << ", \"text\": " << JsonString(text)
-        << ", \"links\": [";
-      if (index++ != 0) {
-        bool first = true;
-        for (const LinkInfo& link : FindLinks(text, last_section)) {
-          w << (first ? "" : ", ") << "{\"position\": " << Num(link.position)
-            << ", \"offset\": " << Num(offset + static_cast<std::uint64_t>(link.position)) << ", \"kind\": \""
-            << LinkKindName(link.kind) << "\", \"number\": ";
-          w << (link.kind == LinkKind::kNoNumber ? std::string("null") : Num(std::uint64_t{link.number}));
-          w << ", \"target\": "
-            << (link.kind == LinkKind::kSection && HasName(h, link.number) ? JsonString(NameOf(h, link.number)) : "null")
-            << "}";
-          first = false;
-        }
+    bool first_string = true;
+    for (const StoredString& string : h.Sections[n].Strings) {
+      w << (first_string ? "\n" : ",\n") << "       {\"offset\": " << Num(string.Offset)
+        << ", \"text\": " << JsonString(string.Text) << ", \"links\": [";
+      first_string = false;
+      bool first = true;
+      for (const LinkInfo& link : string.Links) {
+        const std::string* target = link.Kind == LinkKind::kSection ? h.NameOf(link.Number) : nullptr;
+        w << (first ? "" : ", ") << "{\"position\": " << Num(link.Position)
+          << ", \"offset\": " << Num(string.Offset + static_cast<std::uint64_t>(link.Position)) << ", \"kind\": \""
+          << LinkKindName(link.Kind) << "\", \"number\": ";
+        w << (link.Kind == LinkKind::kNoNumber ? std::string("null") : Num(link.Number));
+        w << ", \"target\": " << (target != nullptr ? JsonString(*target) : "null") << "}";
+        first = false;
       }
       w << "]}";
-    });
+    }
     w << "]}";
   }
-  w << (v.sections.empty() ? "]" : "\n  ]") << ",\n  \"faults\": [";
-  for (std::size_t i = 0; i < h.faults.size(); ++i) {
-    w << (i == 0 ? "\n" : ",\n") << "    {\"offset\": " << Num(h.faults[i].offset)
-      << ", \"what\": " << JsonString(h.faults[i].what) << "}";
+  w << (v.Sections.empty() ? "]" : "\n  ]") << ",\n  \"faults\": [";
+  for (std::size_t i = 0; i < h.Faults.size(); ++i) {
+    w << (i == 0 ? "\n" : ",\n") << "    {\"offset\": " << Num(h.Faults[i].Offset)
+      << ", \"what\": " << JsonString(h.Faults[i].What) << "}";
   }
-  w << (h.faults.empty() ? "]" : "\n  ]") << "\n}\n";
+  w << (h.Faults.empty() ? "]" : "\n  ]") << "\n}\n";
 }
 
 }  // namespace
 
-bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out) {
-  const HelpContents h = ReadHelpContents(bytes);
+void DumpContents(const HelpContents& h, bool json, OutputSink& out) {
   Writer w(out);
   if (json) {
     DumpJson(h, w);
   } else {
     DumpText(h, w);
   }
-  return h.faults.empty();
+}
+
+bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out) {
+  const HelpContents h = ReadHelpContents(bytes);
+  DumpContents(h, json, out);
+  return h.Faults.empty();
 }
 
 }  // namespace helpc::tool

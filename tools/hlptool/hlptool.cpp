@@ -72,17 +72,15 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name,
   return bytes;
 }
 
-std::string FaultLine(const std::string& file, const Fault& f) {
-  return file + ": offset " + std::to_string(f.offset) + ": " + f.what + "\n";
+std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults) {
+  std::string lines;
+  for (const HelpFault& f : faults) lines += file + ": offset " + Num(f.Offset) + ": " + f.What + "\n";
+  return lines;
 }
 
 }  // namespace
 
-std::vector<Fault> CheckHelpFile(std::span<const unsigned char> bytes) {
-  std::vector<Fault> faults;
-  for (HelpFault& f : ReadHelpContents(bytes).faults) faults.push_back({f.offset, std::move(f.what)});
-  return faults;
-}
+std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes) { return ReadHelpContents(bytes).Faults; }
 
 namespace {
 
@@ -123,18 +121,15 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
+  const HelpContents contents = ReadHelpContents(*bytes);
+  const bool sound = contents.Faults.empty();
   if (command == "check") {
-    const std::vector<Fault> faults = CheckHelpFile(*bytes);
-    std::string report;
-    for (const Fault& f : faults) report += FaultLine(file, f);
-    out.Write(report);
-    return faults.empty() ? kToolSound : kToolFaults;
+    out.Write(FaultLines(file, contents.Faults));
+  } else {
+    DumpContents(contents, json, out);
+    err.Write(FaultLines(file, contents.Faults));
   }
-  if (DumpHelpFile(*bytes, json, out)) return kToolSound;
-  std::string report;
-  for (const Fault& f : CheckHelpFile(*bytes)) report += FaultLine(file, f);
-  err.Write(report);
-  return kToolFaults;
+  return sound ? kToolSound : kToolFaults;
 }
 
 }  // namespace

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
+#include "contents.h"
+#include "ground/sinks.h"
+#include "help_reader.h"
 
 namespace helpc::tool {
 
-struct Fault {
-  std::uint64_t offset;
-  std::string what;
-};
-
 // Every fault of a help file's bytes, in the order of their offsets; empty
 // when the file is sound.
-std::vector<Fault> CheckHelpFile(std::span<const unsigned char> bytes);
+std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes);
 
 // The listing of `hlptool dump` (json false) or `hlptool dump --json` of a
 // help file's bytes, written to `out`; returns true when the file is sound.
 bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out);
+
+// The listing of contents already read.
+void DumpContents(const HelpContents& h, bool json, OutputSink& out);
 
 // The whole tool in-process, as `hlptool ARGS...`; returns the exit status.
 int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err);

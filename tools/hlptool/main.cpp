@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_sink.h"
+#include "ground/sinks.h"
 #include "hlptool.h"
 
 int main(int argc, char** argv) {

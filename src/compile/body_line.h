@@ -1,0 +1,21 @@
+// Body lines: escapes validated in both passes; in pass 2 every link target
+// resolved to a section number written into the line, and the line stored
+// in the section buffer.
+#pragma once
+
+#include "compile/registry.h"
+#include "ground/scan_state.h"
+#include "ground/text.h"
+
+namespace helpc {
+
+struct Compiler;
+
+void ProcessBodyLine(Compiler& c);
+
+// Inserts the link number of `name` ("32767 " for DUMMY) at `start`, right
+// after the link's opening bracket, looked up among sections 0 to `last` of
+// `names`; an undefined name is reported and gets last + 1.
+void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name);
+
+}  // namespace helpc

@@ -1,0 +1,217 @@
+#include "compile/body_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compile/area.h"
+#include "compile/registry.h"
+#include "compile/state.h"
+#include "compile/writer.h"
+#include "scan/scan_fixture_test.h"
+
+namespace helpc {
+namespace {
+
+using namespace scantest;
+
+// Sections 0 to 12 as registered in pass 1; INDEX is 12, KEYBOARD 3, and a
+// section named DUMMY exists. Entry 13 holds a name but lies above
+// LastSection.
+void RegisterSections(Compiler& c) {
+  ResetTables(c);
+  const std::vector<std::string> names = {"INTRO", "NEXT", "S2",  "KEYBOARD", "S4",    "X",    "S6",
+                                          "DUMMY", "S8",   "S9", "S10",      "Q\\{", "INDEX"};
+  for (std::size_t k = 0; k < names.size(); ++k) StoreSectionName(c.Names, static_cast<int>(k), Text(names[k]));
+  StoreSectionName(c.Names, 13, Text("GHOST"));
+  c.LastSection = 12;
+  StartBodies(c);
+  std::memset(c.SectionBuffer.get(), 0xAA, kMaxBodySize);
+}
+
+struct BodyRow {
+  std::string line;
+  int pass;
+  std::optional<std::string> stored;  // the line appended to the buffer; none: nothing appended
+  Diags diags = {};
+  std::uint32_t used_before = 0;              // SectionBufferUsed on entry
+  std::optional<std::string> edited = std::nullopt;  // CurrentLine afterwards when not the stored line
+};
+
+void RunBodyRows(const std::vector<BodyRow>& rows) {
+  for (const BodyRow& r : rows) {
+    for (const char poison : kPoisons) {
+      SCOPED_TRACE("line [" + r.line + "] pass " + std::to_string(r.pass) + " poison " + std::to_string(int(poison)));
+      Bench b;
+      const auto state = std::make_unique<Compiler>();
+      Compiler& c = *state;
+      RegisterSections(c);
+      c.SectionBufferUsed = r.used_before;
+      b.Load(r.line, r.pass, static_cast<unsigned char>(poison));
+      c.Scan = b.s;
+      c.Scan.Out = &b.out;
+      ProcessBodyLine(c);
+      b.s = c.Scan;
+      EXPECT_EQ(b.Diagnostics(), r.diags);
+      EXPECT_EQ(c.Scan.ErrorSeen, !r.diags.empty());
+      EXPECT_EQ(b.Line(), r.edited.value_or(r.stored.value_or(r.line)));
+      if (r.stored) {
+        const std::string& s = *r.stored;
+        ASSERT_EQ(c.SectionBufferUsed, r.used_before + s.size() + 1);
+        EXPECT_EQ(c.SectionBuffer[r.used_before], s.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&c.SectionBuffer[r.used_before + 1]), s.size()), s);
+        EXPECT_EQ(c.SectionLineCount, 2u);
+      } else {
+        EXPECT_EQ(c.SectionBufferUsed, r.used_before);
+        EXPECT_EQ(c.SectionLineCount, 1u);
+        if (r.used_before < kMaxBodySize) {
+          EXPECT_EQ(c.SectionBuffer[r.used_before], 0xAA);
+        }
+      }
+    }
+  }
+}
+
+TEST(ProcessBodyLine, PassOneOnlyValidates) {
+  RunBodyRows({
+      {R"(see \<Index> and \[Keys\=Keyboard])", 1, std::nullopt},
+      {R"(\<>)", 1, std::nullopt},
+      {R"(\<Nowhere>)", 1, std::nullopt},
+      {R"(\<Q\\{>})", 1, std::nullopt},
+      {R"(\\(16))", 1, std::nullopt, {{kFgOver, 6}}},
+      {R"(ab\()", 1, std::nullopt, {{kNoValue, 5}}},
+      {R"(a\{65*0}b\(1,x)c\<d)", 1, std::nullopt, {{kBadRepeat, 8}, {kBadBg, 14}, {kNoParen, 14}, {kNoClose, 20}}},
+      {"\\<Index>" + Repeat('x', 243) + "\\(1)", 1, std::nullopt},
+      {"\\<Index>" + Repeat('x', 239) + "\\<Ab\\>>", 1, std::nullopt},
+  });
+}
+
+TEST(ProcessBodyLine, PassTwoResolvesAndStores) {
+  RunBodyRows({
+      {R"(see \<Index> and \[Keys\=Keyboard])", 2, R"(see \<12 Index> and \[3 Keys])"},
+      {R"(\[Index])", 2, R"(\[12 Index])"},
+      {R"(\<Intro>)", 2, R"(\<0 Intro>)"},
+      {R"(\<  index >)", 2, R"(\<12   index >)"},
+      {R"(\<Index>\<Keyboard>)", 2, R"(\<12 Index>\<3 Keyboard>)"},
+      {R"(\\<Index>)", 2, R"(\\<12 Index>)"},
+      {R"(\\\<Index>)", 2, R"(\\\<12 Index>)"},
+      {"", 2, ""},
+      {"plain text", 2, "plain text"},
+      // DUMMY is never looked up, even though a section of that name exists.
+      {R"(\<dummy>)", 2, R"(\<32767 dummy>)"},
+      {R"(\<Dummy\=X>)", 2, R"(\<5 Dummy>)"},
+      {R"(\<a\=Index)", 2, R"(\<12 a)", {{kNoClose, 11}}},
+      // Undefined targets get LastSection + 1 and are stored all the same.
+      {R"(\<>)", 2, R"(\<13 >)", {{"'' undefined", 0}}},
+      {R"(\<Nowhere>)", 2, R"(\<13 Nowhere>)", {{"'NOWHERE' undefined", 0}}},
+      {R"(\<Ghost>)", 2, R"(\<13 Ghost>)", {{"'GHOST' undefined", 0}}},
+      {"\\<" + Repeat('a', 252) + ">", 2, "\\<13 " + Repeat('a', 250),
+       {{("'" + Repeat('A', 252) + "' undefined").substr(0, 255), 0}}},
+      // Escapes that are not validated here stay as they are.
+      {R"(a\=b\'c\>d\]e\qf\*)", 2, R"(a\=b\'c\>d\]e\qf\*)"},
+      {R"(\\(16))", 2, R"(\\(16))", {{kFgOver, 6}}},
+      // After a link the scan goes on k - 1 characters before the closing
+      // bracket, so the end of the link text is searched again.
+      {R"(\<Q\\{>})", 2, R"(\<11 Q\\{>})", {{kBadCode, 10}}},
+  });
+}
+
+TEST(ProcessBodyLine, LinesCutAt255) {
+  RunBodyRows({
+      {"\\<Index>" + Repeat('x', 246), 2, "\\<12 Index>" + Repeat('x', 244)},
+      // The cut leaves a backslash as the last character.
+      {"\\<Index>" + Repeat('x', 243) + "\\(1)", 2, "\\<12 Index>" + Repeat('x', 243) + "\\"},
+      // ... or inside a later link's text, which then misses its bracket.
+      {"\\<Index>" + Repeat('x', 239) + "\\<Ab\\>>", 2, "\\<12 Index>" + Repeat('x', 239) + "\\<13 ",
+       {{kNoClose, 256}, {"'AB' undefined", 0}}},
+  });
+}
+
+TEST(ProcessBodyLine, SectionBufferLimit) {
+  RunBodyRows({
+      {"abc", 2, "abc", {}, 63996},
+      {"abcd", 2, std::nullopt, {{kTooLong, 0}}, 63996},
+      {Repeat('y', 255), 2, Repeat('y', 255), {}, 63744},
+      {Repeat('y', 255), 2, std::nullopt, {{kTooLong, 0}}, 63745},
+      {"", 2, "", {}, 63999},
+      {"", 2, std::nullopt, {{kTooLong, 0}}, 64000},
+      // The edited line is what must fit.
+      {R"(\<Index>)", 2, std::nullopt, {{kTooLong, 0}}, 63991, R"(\<12 Index>)"},
+      {R"(\<Index>)", 2, R"(\<12 Index>)", {}, 63988},
+  });
+}
+
+// The reports of pass 2 show the line as edited up to that point.
+TEST(ProcessBodyLine, ReportsShowTheLineAsEditedSoFar) {
+  Bench b;
+  const auto c = std::make_unique<Compiler>();
+  RegisterSections(*c);
+  c->SectionBufferUsed = 63980;
+  b.Load(R"(\<Index> \<Nowhere>)", 2, ' ');
+  c->Scan = b.s;
+  c->Scan.LineNumber = 12;
+  ProcessBodyLine(*c);
+  EXPECT_EQ(b.out.Written,
+            "LORECAST Error at line 12:  'NOWHERE' undefined\r\n"
+            "\\<12 Index> \\<Nowhere>\r\n"
+            " \r\n"
+            "LORECAST Error at line 12:  Maximum section length exceeded\r\n"
+            "\\<12 Index> \\<13 Nowhere>\r\n"
+            " \r\n");
+}
+
+// ResolveLink against a full registry: the first equal name in section order,
+// compared byte for byte.
+TEST(ResolveLink, Table) {
+  const auto names = std::make_unique<SectionNames>();
+  for (int k = 0; k < kMaxSections; ++k) {
+    Text name("N");
+    name.Append(std::to_string(k));
+    StoreSectionName(*names, k, name);
+  }
+  StoreSectionName(*names, 2, Text("TWIN"));
+  StoreSectionName(*names, 5, Text("TWIN"));
+  StoreSectionName(*names, 3999, Text("LAST"));
+  StringSink out;
+  ScanState s;
+  s.Out = &out;
+  s.Pass = 2;
+  struct Row {
+    std::string line;
+    int start;
+    std::string name;
+    std::string edited;
+    Diags diags;
+  };
+  const std::vector<Row> rows = {
+      {R"(\<x>)", 3, "DUMMY", R"(\<32767 x>)", {}},
+      {R"(\<x>)", 3, "N0", R"(\<0 x>)", {}},
+      {R"(\<x>)", 3, "N17", R"(\<17 x>)", {}},
+      {R"(\<x>)", 3, "TWIN", R"(\<2 x>)", {}},
+      {R"(\<x>)", 3, "LAST", R"(\<3999 x>)", {}},
+      {R"(ab\[x])", 5, "N3998", R"(ab\[3998 x])", {}},
+      {R"(\<x>)", 3, "last", R"(\<4000 x>)", {{"'last' undefined", 0}}},
+      {R"(\<x>)", 3, "LAS", R"(\<4000 x>)", {{"'LAS' undefined", 0}}},
+      {R"(\<x>)", 3, "LAST ", R"(\<4000 x>)", {{"'LAST ' undefined", 0}}},
+      {R"(\<x>)", 3, "", R"(\<4000 x>)", {{"'' undefined", 0}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("name [" + r.name + "]");
+    out.Written.clear();
+    s.ErrorSeen = false;
+    s.CurrentLine = Text(r.line);
+    ResolveLink(s, *names, 3999, r.start, Text(r.name));
+    EXPECT_EQ(s.CurrentLine.Str(), r.edited);
+    std::vector<Diag> diags;
+    for (const Printed& p : ParsePrinted(out.Written)) diags.push_back({p.message, p.column});
+    EXPECT_EQ(diags, r.diags);
+    EXPECT_EQ(s.ErrorSeen, !r.diags.empty());
+  }
+}
+
+}  // namespace
+}  // namespace helpc

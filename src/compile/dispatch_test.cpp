@@ -1,0 +1,168 @@
+#include "compile/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compile/area.h"
+#include "compile/registry.h"
+#include "compile/state.h"
+#include "compile/writer.h"
+#include "scan/scan_fixture_test.h"
+
+namespace helpc {
+namespace {
+
+using namespace scantest;
+
+enum class Kind {
+  kBody,     // handed to the body scan: stored in pass 2
+  kNothing,  // a comment, or a directive word that matches none: no effect at all
+  kArea,     // \area: acts in pass 1
+  kSection,  // \section: registers in pass 1, heads the buffer in pass 2
+  kEnd,      // \end: ends the pass, in both passes
+};
+
+struct ClassRow {
+  std::string line;
+  Kind kind;
+  std::string name = "";  // kSection: the name registered
+  int area = 0;           // kArea: CurrentArea after pass 1
+  Diags diags = {};       // pass 1
+  int open = 0;           // the area open before the line
+};
+
+// Each line is handed to ProcessLine in pass 1 and then in pass 2, on the
+// same state, and the effect of the handler it reached is read back from the
+// state.
+TEST(ProcessLine, Table) {
+  const std::string not_number = "\\area must be followed by a number";
+  const std::vector<ClassRow> rows = {
+      // Body lines.
+      {"", Kind::kBody},
+      {"   ", Kind::kBody},
+      {"\\", Kind::kBody},
+      {"   \\", Kind::kBody},
+      {"x\\area 1", Kind::kBody},
+      {"\t\\area 1", Kind::kBody},  // a tab is not a blank here
+      {"\\1", Kind::kBody},
+      {"\\ ", Kind::kBody},
+      {"\\\\area 1", Kind::kBody},
+      {R"(\(14,1)text)", Kind::kBody},
+      {R"(\{65})", Kind::kBody},
+      // Comments.
+      {R"(\*)", Kind::kNothing},
+      {R"(   \* note)", Kind::kNothing},
+      {R"(\*\area 1)", Kind::kNothing},
+      {R"(\*\section Intro)", Kind::kNothing},
+      // Directive words are lower case and matched as prefixes.
+      {R"(\Area 1)", Kind::kNothing},
+      {R"(\AREA 1)", Kind::kNothing},
+      {R"(\Section Intro)", Kind::kNothing},
+      {R"(\END)", Kind::kNothing},
+      {R"(\index)", Kind::kNothing},
+      {R"(\x)", Kind::kNothing},
+      {R"(\e)", Kind::kNothing},
+      {R"(\en)", Kind::kNothing},
+      {R"(\sectio Intro)", Kind::kNothing},
+      {R"(\area 1)", Kind::kArea, "", 1},
+      {R"(   \area 1)", Kind::kArea, "", 1},
+      {R"(\area1)", Kind::kArea, "", 1},
+      {R"(\area 2)", Kind::kArea, "", 2, {}, 1},
+      {R"(\area)", Kind::kArea, "", 0, {{"Missing area number", 6}}},
+      {R"(\areas)", Kind::kArea, "", 0, {{not_number, 6}}},
+      {R"(   \areas)", Kind::kArea, "", 0, {{not_number, 9}}},
+      {R"(\area \section Intro)", Kind::kArea, "", 0, {{not_number, 7}}},
+      {R"(\area 65537)", Kind::kArea, "", 0, {{"Invalid area number", 12}}},  // never wraps to 1
+      {R"(\section Intro)", Kind::kSection, "INTRO", 0, {}, 1},
+      {R"(  \section Intro)", Kind::kSection, "INTRO", 0, {}, 1},
+      {R"(\sectionIntro)", Kind::kSection, "INTRO", 0, {}, 1},
+      {R"(\sections Intro)", Kind::kSection, "S INTRO", 0, {}, 1},
+      {R"(\sectionarea)", Kind::kSection, "AREA", 0, {}, 1},
+      {R"(\end)", Kind::kEnd},
+      {R"(  \end)", Kind::kEnd},
+      {R"(\endnote)", Kind::kEnd},
+      {R"(\end of text)", Kind::kEnd},
+      {R"(\endarea)", Kind::kEnd},
+  };
+  for (const ClassRow& r : rows) {
+    for (const char poison : kPoisons) {
+      SCOPED_TRACE("line [" + r.line + "] poison " + std::to_string(int(poison)));
+      Bench b;
+      const auto state = std::make_unique<Compiler>();
+      Compiler& c = *state;
+      // The line goes through the bench's scan state into the compiler's.
+      const auto load = [&](int pass) {
+        b.Load(r.line, pass, static_cast<unsigned char>(poison));
+        c.Scan.CurrentLine = b.s.CurrentLine;
+        c.Scan.Pass = pass;
+        c.Scan.LineNumber = b.s.LineNumber;
+        c.Scan.Out = &b.out;
+      };
+      ResetTables(c);
+      c.CurrentArea = r.open;
+      c.AreaCount = r.open;
+      if (r.open != 0) c.AreaTable[r.open].First = -1;
+
+      // Pass 1.
+      load(1);
+      c.CurrentSection = -1;
+      c.EndSeen = false;
+      ProcessLine(c);
+      EXPECT_EQ(b.Diagnostics(), r.diags);
+      EXPECT_EQ(c.Scan.ErrorSeen, !r.diags.empty());
+      EXPECT_EQ(c.EndSeen, r.kind == Kind::kEnd);
+      const int area = r.kind == Kind::kArea ? r.area : r.open;
+      EXPECT_EQ(c.CurrentArea, area);
+      if (r.kind == Kind::kSection) {
+        EXPECT_EQ(c.LastSection, 0);
+        EXPECT_EQ(c.CurrentSection, 0);
+        EXPECT_EQ(FindSection(c.Names, 0, Text(r.name)), 0);
+        EXPECT_EQ(c.AreaTable[r.open].First, 0);
+      } else {
+        EXPECT_EQ(c.LastSection, -1);
+      }
+
+      // Pass 2, after what pass 1 left.
+      b.out.Written.clear();
+      c.Scan.ErrorSeen = false;
+      StartBodies(c);
+      c.SectionLineCount = 1;
+      c.CurrentSection = -1;
+      c.EndSeen = false;
+      load(2);
+      ProcessLine(c);
+      b.s.CurrentLine = c.Scan.CurrentLine;
+      EXPECT_EQ(b.out.Written, "");
+      EXPECT_EQ(c.EndSeen, r.kind == Kind::kEnd);
+      EXPECT_EQ(c.CurrentArea, area);
+      const std::string line = b.Line();
+      const std::string buffer(reinterpret_cast<const char*>(c.SectionBuffer.get()), c.SectionBufferUsed);
+      switch (r.kind) {
+        case Kind::kBody:
+          EXPECT_EQ(line, r.line);
+          EXPECT_EQ(buffer, std::string(1, static_cast<char>(line.size())) + line);
+          EXPECT_EQ(c.SectionLineCount, 2u);
+          EXPECT_EQ(c.CurrentSection, -1);
+          break;
+        case Kind::kSection:
+          EXPECT_EQ(buffer, std::string(1, static_cast<char>(line.size())) + line);
+          EXPECT_EQ(c.SectionLineCount, 1u);
+          EXPECT_EQ(c.CurrentSection, 0);
+          break;
+        case Kind::kNothing:
+        case Kind::kArea:
+        case Kind::kEnd:
+          EXPECT_EQ(buffer, "");
+          EXPECT_EQ(c.SectionLineCount, 1u);
+          EXPECT_EQ(c.CurrentSection, -1);
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace helpc

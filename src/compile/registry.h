@@ -1,0 +1,30 @@
+// The section names registered in pass 1, laid out for the linear lookup
+// that section headings and links make: a 16-bit hash of each name (its
+// length included) side by side in one array of keys, so that a comparison
+// that fails costs a fraction of one vector compare, and the length and the
+// bytes themselves are compared only when the keys agree.
+#pragma once
+
+#include <cstdint>
+
+#include "ground/records.h"
+#include "ground/text.h"
+
+namespace helpc {
+
+struct SectionNames {
+  std::uint16_t Key[kMaxSections];
+  unsigned char Length[kMaxSections];
+  unsigned char Chars[kMaxSections][kMaxNameLength];
+};
+
+std::uint16_t NameKey(const Text& name);
+
+// The number of the first of sections 0 to last whose name equals `name`,
+// or -1 when none does.
+int FindSection(const SectionNames& names, int last, const Text& name);
+
+// Keeps a copy of `name` (1 to 80 characters) as the name of section n.
+void StoreSectionName(SectionNames& names, int n, const Text& name);
+
+}  // namespace helpc

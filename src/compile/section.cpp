@@ -1,0 +1,64 @@
+#include "compile/section.h"
+
+#include "compile/registry.h"
+#include "compile/state.h"
+#include "compile/writer.h"
+#include "ground/diagnostics.h"
+#include "scan/name.h"
+
+namespace helpc {
+
+namespace {
+
+void RegisterSection(Compiler& c, const Text& name, int identifier) {
+  ScanState& s = c.Scan;
+  if (c.LastSection + 1 >= kMaxSections) {
+    ReportError(s, "Too many sections", 0);
+    return;
+  }
+  const int n = ++c.LastSection;
+  c.CurrentSection = n;
+  StoreSectionName(c.Names, n, name);
+  c.SectionTable[n] = SectionEntry{0, 0, static_cast<std::int16_t>(identifier)};
+  if (c.CurrentArea == 0) {
+    ReportError(s, "Section outside any area", 0);
+  } else if (c.AreaTable[c.CurrentArea].First == -1) {
+    c.AreaTable[c.CurrentArea].First = static_cast<std::int16_t>(n);
+  }
+}
+
+}  // namespace
+
+void DoSection(Compiler& c, int p) {
+  ScanState& s = c.Scan;
+  if (s.Pass == 2 && c.CurrentSection != -1) FlushSection(c);
+  const Text& line = s.CurrentLine;
+  while (p <= line.Length() && line.At(p) == ' ') ++p;
+  if (p > line.Length()) {
+    ReportError(s, "Missing section name", p);
+    return;
+  }
+  int pending_identifier = -1;
+  const Text name = ScanName(s, p, 0, true, pending_identifier);
+  if (name.Empty()) {
+    ReportError(s, "No section name ", p);
+    return;
+  }
+  if (name.Length() > kMaxNameLength) {
+    ReportError(s, "Section name too long", p);
+    return;
+  }
+  const int found = FindSection(c.Names, c.LastSection, name);
+  if (s.Pass == 1) {
+    if (found >= 0) {
+      ReportError(s, "Duplicate section name ", 0);
+    } else {
+      RegisterSection(c, name, pending_identifier);
+    }
+    return;
+  }
+  // Pass 2 follows a pass 1 without errors, so the heading is found.
+  StartSectionBody(c, found, line);
+}
+
+}  // namespace helpc

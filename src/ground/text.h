@@ -1,0 +1,81 @@
+// A text of at most 255 single-byte characters, addressed by 1-based
+// positions as the compiler's scanners do. Every operation that would make
+// it longer keeps its first 255 characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace helpc {
+
+struct Text {
+  static constexpr int kMax = 255;
+
+  unsigned char Chars[kMax];
+  int Count = 0;
+
+  Text() = default;
+  explicit Text(std::string_view s) { Append(s); }
+
+  int Length() const { return Count; }
+  bool Empty() const { return Count == 0; }
+  // Character at 1-based position p; callers check 1 <= p <= Length().
+  unsigned char At(int p) const { return Chars[p - 1]; }
+  unsigned char Last() const { return Chars[Count - 1]; }
+  std::string_view View() const {
+    return {reinterpret_cast<const char*>(Chars), static_cast<std::size_t>(Count)};
+  }
+  std::string Str() const { return std::string(View()); }
+
+  void Clear() { Count = 0; }
+  void Push(unsigned char ch) {
+    if (Count < kMax) Chars[Count++] = ch;
+  }
+  void Pop() { --Count; }
+  void Append(std::string_view s) {
+    std::size_t k = s.size();
+    if (k > static_cast<std::size_t>(kMax - Count)) k = static_cast<std::size_t>(kMax - Count);
+    if (k != 0) std::memcpy(Chars + Count, s.data(), k);
+    Count += static_cast<int>(k);
+  }
+  void Append(const Text& t) { Append(t.View()); }
+  // Inserts s before position p (1 <= p <= Length() + 1); what grows past
+  // 255 characters is lost from the end.
+  void Insert(int p, std::string_view s);
+  // Deletes the characters from position from up to, not including, to.
+  void Erase(int from, int to);
+
+  bool operator==(const Text& o) const { return View() == o.View(); }
+  bool operator==(std::string_view s) const { return View() == s; }
+};
+
+inline void Text::Insert(int p, std::string_view s) {
+  const int at = p - 1;
+  int k = static_cast<int>(s.size());
+  if (k > kMax - at) k = kMax - at;
+  int keep = Count - at;  // characters that move right
+  if (keep > kMax - at - k) keep = kMax - at - k;
+  if (keep > 0) std::memmove(Chars + at + k, Chars + at, static_cast<std::size_t>(keep));
+  if (k > 0) std::memcpy(Chars + at, s.data(), static_cast<std::size_t>(k));
+  Count = at + k + (keep > 0 ? keep : 0);
+}
+
+inline void Text::Erase(int from, int to) {
+  if (to <= from) return;
+  // to may be Length() + 1: Chars + (to - 1) is then the end of the text, never
+  // a pointer past it.
+  std::memmove(Chars + (from - 1), Chars + (to - 1), static_cast<std::size_t>(Count - (to - 1)));
+  Count -= to - from;
+}
+
+// Concatenation as a message is built: "Cannot open " followed by a name.
+inline Text Concat(std::string_view a, std::string_view b) {
+  Text t(a);
+  t.Append(b);
+  return t;
+}
+
+}  // namespace helpc

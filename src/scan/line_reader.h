@@ -1,0 +1,48 @@
+// The source line reader: physical lines, continuation lines and logical
+// lines of the help source.
+//
+// A physical line ends at a CR, which takes one LF right after it along; an
+// LF anywhere else is an ordinary character. A ^Z ends the text. A physical
+// line keeps its first 255 characters. A line that ends in a backslash goes
+// on in the next physical line.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ground/scan_state.h"
+#include "ground/text.h"
+
+namespace helpc {
+
+// The open help source, read in large blocks.
+struct SourceReader {
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  std::FILE* File = nullptr;
+  std::string Name;  // for the report of an unchecked failure
+  std::unique_ptr<unsigned char[]> Block;
+  std::size_t Pos = 0;
+  std::size_t End = 0;
+  bool Eof = false;
+  bool Error = false;
+};
+
+// Takes over an open file and reads it from its start.
+void AttachSource(SourceReader& r, std::FILE* file, std::string name);
+void CloseSource(SourceReader& r);
+
+// True when no character is left before the end of the file or a ^Z (or
+// reading failed; `Error` tells).
+bool SourceAtEnd(SourceReader& r);
+
+// Reads the next physical line, cut to 255 characters, into `line`.
+void ReadPhysicalLine(SourceReader& r, Text& line);
+
+// Puts the next logical line into the scan state's CurrentLine and counts it
+// in LineNumber; false when the help source is at its end.
+bool ReadSourceLine(SourceReader& r, ScanState& s);
+
+}  // namespace helpc

@@ -1,0 +1,164 @@
+#include "scan/name.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/scan_fixture_test.h"
+
+namespace helpc {
+namespace {
+
+using namespace scantest;
+
+// A line that starts with "\section" is a heading, scanned from position 9
+// with no closing character; one that starts with "\<" or "\[" is a link,
+// scanned from position 3 up to '>' or ']'.
+struct NameRow {
+  std::string line;
+  int pass;
+  std::string name;
+  int p_after;
+  Diags diags = {};
+  std::optional<std::string> edited = std::nullopt;  // none: the line is unchanged
+  int pending = kAny;                                // the identifier scanned
+};
+
+void RunNameRows(const std::vector<NameRow>& rows) {
+  for (const NameRow& r : rows) {
+    const bool heading = r.line.rfind("\\section", 0) == 0;
+    ASSERT_TRUE(heading || r.line.rfind("\\<", 0) == 0 || r.line.rfind("\\[", 0) == 0) << r.line;
+    const unsigned char closing = heading ? '\0' : r.line[1] == '<' ? '>' : ']';
+    for (const char poison : kPoisons) {
+      SCOPED_TRACE("line [" + r.line + "] pass " + std::to_string(r.pass) + " poison " + std::to_string(int(poison)));
+      Bench b;
+      b.Load(r.line, r.pass, static_cast<unsigned char>(poison));
+      int identifier = -1;
+      int p = heading ? 9 : 3;
+      const Text name = ScanName(b.s, p, closing, heading, identifier);
+      EXPECT_EQ(name.Str(), r.name);
+      EXPECT_EQ(p, r.p_after);
+      EXPECT_EQ(b.Diagnostics(), r.diags);
+      EXPECT_EQ(b.s.ErrorSeen, !r.diags.empty());
+      EXPECT_EQ(b.Line(), r.edited.value_or(r.line));
+      if (r.pending != kAny) {
+        EXPECT_EQ(identifier, r.pending);
+      }
+    }
+  }
+}
+
+TEST(ScanName, Headings) {
+  RunNameRows({
+      {R"(\section  Getting   started\'12')", 1, "GETTING STARTED", 33, {}, std::nullopt, 12},
+      {R"(\section  Getting   started\'12')", 2, "GETTING STARTED", 28, {}, R"(\section  Getting   started)", 12},
+      {R"(\section Intro\'5' more)", 1, "INTRO MORE", 24, {}, std::nullopt, 5},
+      {R"(\section Intro\'5' more)", 2, "INTRO MORE", 20, {}, R"(\section Intro more)", 5},
+      {R"(\section A\'1'\'2')", 1, "A", 19, {}, std::nullopt, 2},
+      {R"(\section A\'1'\'2')", 2, "A", 11, {}, R"(\section A)", 2},
+      {R"(\section \'5')", 1, "", 14, {}, std::nullopt, 5},
+      {R"(\section abc)", 1, "ABC", 13, {}, std::nullopt, -1},  // never a missing bracket
+      {R"(\section a>b])", 1, "A>B]", 14},
+      {"\\section\tIntro", 1, "INTRO", 15},
+      {R"(\section a\>b\]c\\d)", 1, "A>B]C\\D", 20},
+      {std::string("\\section ab\0cd", 14), 1, "AB", 12},  // a NUL ends the heading
+      {"\\section \xe4x", 1, "\xe4X", 12},
+      {R"(\section a\{0}b)", 1, std::string("A\0B", 3), 16},  // only a NUL of the line ends it
+      {R"(\section a\=b)", 1, "AB", 14, {{kEqInDef, 12}}},
+      {R"(\section x\qy)", 1, "XY", 14, {{kBadEscape, 12}}},
+      {R"(\section x\'7)", 1, "X", 14, {{kNoQuote, 14}}},
+      {"\\section " + Repeat('x', 246), 1, Repeat('X', 246), 256},
+  });
+}
+
+TEST(ScanName, Links) {
+  const std::string x80 = Repeat('A', 80) + Repeat('B', 80) + Repeat('C', 80);
+  RunNameRows({
+      // Blanks and letter case.
+      {R"(\<see   the Intro >)", 1, "SEE THE INTRO", 19},
+      {"\\<see\tthe \t Intro\t>", 1, "SEE THE INTRO", 19},
+      {R"(\<   >)", 1, "", 6},
+      {R"(\< a  b >)", 1, "A B", 9},
+      {"\\<\xe4\xc4z>", 1, "\xe4\xc4Z", 6},
+      // The closing character, and the other bracket as a plain character.
+      {R"(\<a>b>)", 1, "A", 4},
+      {R"(\<a]b>)", 1, "A]B", 6},
+      {R"(\[a>b])", 1, "A>B", 6},
+      // Escapes.
+      {R"(\<a\>b>)", 1, "A>B", 7},
+      {R"(\[x\]y])", 1, "X]Y", 7},
+      {R"(\<DOS\\NOTES>)", 1, "DOS\\NOTES", 13},
+      {R"(\<A\(14)B>)", 1, "AB", 10},
+      {R"(\<\{65,66}C>)", 1, "ABC", 12},
+      {R"(\<a\qb>)", 1, "AB", 7, {{kBadEscape, 5}}},
+      {R"(\<a\<b>)", 1, "AB", 7, {{kBadEscape, 5}}},
+      {R"(\<a\'3'b>)", 1, "AB", 9, {{kIdInLink, 5}}, std::nullopt, 3},
+      // Characters of a code list are collected unchanged, and count as the
+      // last character for the next ordinary blank.
+      {R"(\<\{32,32}x>)", 1, "  X", 12},
+      {R"(\<x\{32} y>)", 1, "X Y", 11},
+      {R"(\<x\{32,32}>)", 1, "X ", 12},
+      {R"(\<\{32} x>)", 1, " X", 10},
+      {R"(\<\{9}x>)", 1, "\tX", 8},
+      {R"(\<a\{9} b>)", 1, "A\t B", 10},
+      {R"(\<\{97}b>)", 1, "AB", 9},
+      // Diagnostics of the escapes inside a name.
+      {R"(\<a\(16)b>)", 1, "AB", 10, {{kFgOver, 8}}},
+      {R"(\<\{65*0}b>)", 1, "AB", 11, {{kBadRepeat, 9}}},
+      {R"(\<\{65)", 1, "", 7, {{kNoBrace, 7}, {kNoClose, 7}}},
+      {R"(\<a\(3x>)", 1, "AX", 8, {{kNoParen, 7}}},
+      {R"(\<\{62}x>)", 1, ">X", 9},  // a '>' from a code list does not close
+      // More than 255 characters through code lists: the rest is dropped.
+      {R"(\<\{65*80,66*80,67*80,68*80}\{69}>)", 1, x80 + Repeat('D', 15), 34},
+      {R"(\<x\{65*80,66*80,67*80,68*80}>)", 1, "X" + x80 + Repeat('D', 14), 30},
+      {R"(\<\{65*80,66*80,67*80,68*80}yz>)", 1, x80 + Repeat('D', 15), 31},
+      // The line ends first.
+      {R"(\<abc)", 1, "ABC", 6, {{kNoClose, 6}}},
+      {R"(\<)", 1, "", 3, {{kNoClose, 3}}},
+      {R"(\[abc>)", 1, "ABC>", 7, {{kNoClose, 7}}},
+      {"\\<" + Repeat('a', 253), 1, Repeat('A', 253), 256, {{kNoClose, 256}}},
+      // A backslash as the last character: stepped over, nothing collected.
+      {R"(\<abc\)", 1, "ABC", 7, {{kNoClose, 7}}},
+      {R"(\<abc\)", 2, "ABC", 7, {{kNoClose, 7}}},
+      {"\\<" + Repeat('a', 252) + "\\", 2, Repeat('A', 252), 256, {{kNoClose, 256}}},
+  });
+}
+
+TEST(ScanName, LinkTargets) {
+  RunNameRows({
+      {R"(\<Hello\=World>)", 1, "HELLOWORLD", 15},
+      {R"(\<Hello\=World>)", 2, "WORLD", 8, {}, R"(\<Hello>)"},
+      {R"(\<x\=y\=z>)", 1, "XYZ", 10},
+      {R"(\<x\=y\=z>)", 2, "Z", 4, {}, R"(\<x>)"},
+      {R"(\<X\=>)", 2, "", 4, {}, R"(\<X>)"},
+      {R"(\<Read the introduction\=Intro>)", 2, "INTRO", 24, {}, R"(\<Read the introduction>)"},
+      {R"(\[Keys\=Keyboard])", 2, "KEYBOARD", 7, {}, R"(\[Keys])"},
+      {R"(\<a \=  b >)", 2, "B", 5, {}, R"(\<a >)"},
+      {R"(\<a\=\{66,67}d>)", 2, "BCD", 4, {}, R"(\<a>)"},
+      // Without a closing bracket the target runs to the end of the line,
+      // and the nested scan reports it once.
+      {R"(\<a\=b)", 1, "AB", 7, {{kNoClose, 7}}},
+      {R"(\<a\=b)", 2, "B", 4, {{kNoClose, 7}}, R"(\<a)"},
+  });
+}
+
+// A report raised inside the nested scan of a target shows the line before
+// the target is cut out.
+TEST(ScanName, ReportInTargetShowsTheUncutLine) {
+  Bench b;
+  b.Load(R"(\<a\=b\qc>)", 2, ' ');
+  b.s.LineNumber = 3;
+  int p = 3;
+  EXPECT_EQ(ScanName(b.s, p, '>').Str(), "BC");
+  EXPECT_EQ(b.out.Written,
+            "LORECAST Error at line 3:  Invalid escape sequence\r\n"
+            "\\<a\\=b\\qc>\r\n"
+            "       ^ \r\n");
+  EXPECT_EQ(b.Line(), R"(\<a>)");
+  EXPECT_EQ(p, 4);
+}
+
+}  // namespace
+}  // namespace helpc

@@ -1,0 +1,257 @@
+#include "help_reader.h"
+
+#include <string>
+
+#include "scan/arguments.h"
+#include "scan/classify.h"
+
+namespace helpc {
+
+namespace {
+
+
+std::string AreaLabel(std::size_t k) { return "area " + Num(k) + ": "; }
+
+// The bounds of the tables, as the faults name them.
+const std::string kSectionRange = "0.." + Num(kMaxSections - 1);
+const std::string kAreaRange = "1.." + Num(kMaxAreas);
+const std::string kBodySizeRange = "1.." + Num(kMaxBodySize);
+const std::string kIdentifierRange = "0.." + Num(kNumberLimit);
+
+void CheckTrailerFields(HelpFileView& v) {
+  const HelpTrailer& t = v.Trailer;
+  const std::uint64_t at = v.TrailerOffset;
+  if (t.LastSection < 0 || t.LastSection >= kMaxSections) {
+    AddHelpFault(v, at + 4, "LastSection " + Num(int{t.LastSection}) + " is not in " + kSectionRange);
+  }
+  if (t.AreaCount < 1 || t.AreaCount > kMaxAreas) {
+    AddHelpFault(v, at + 6, "AreaCount " + Num(int{t.AreaCount}) + " is not in " + kAreaRange);
+  }
+  if (t.MaxSectionLines < 1) AddHelpFault(v, at + 8, "MaxSectionLines is 0, not at least 1");
+}
+
+// Locates and decodes the two tables in front of the trailer.
+void ReadTables(HelpFileView& v) {
+  const HelpTrailer& t = v.Trailer;
+  const std::uint64_t area_bytes = kAreaEntrySize * t.AreaCount;
+  const std::uint64_t section_count = static_cast<std::uint64_t>(t.LastSection) + 1;
+  const std::uint64_t section_bytes = kSectionEntrySize * section_count;
+  const std::uint64_t size = v.Bytes.size();
+  const std::uint64_t expected = std::uint64_t{t.AreaTablePosition} + area_bytes + section_bytes + kTrailerSize;
+  if (expected != size) {
+    AddHelpFault(v, v.TrailerOffset,
+                 "file size " + Num(size) + " does not match AreaTablePosition " + Num(std::uint64_t{t.AreaTablePosition}) +
+                     " + 4*AreaCount + 8*(LastSection+1) + 10 = " + Num(expected));
+  }
+  if (area_bytes + section_bytes > v.TrailerOffset) {
+    AddHelpFault(v, 0,
+                 "file of " + Num(size) + " bytes is too short for its area and section tables (" +
+                     Num(area_bytes + section_bytes) + " bytes) and trailer");
+    return;
+  }
+  v.SectionTableOffset = v.TrailerOffset - section_bytes;
+  v.AreaTableOffset = v.SectionTableOffset - area_bytes;
+  v.TablesRead = true;
+  v.Areas.reserve(t.AreaCount);
+  for (std::uint64_t k = 0; k < t.AreaCount; ++k) {
+    const std::uint64_t at = v.AreaTableOffset + kAreaEntrySize * k;
+    v.Areas.push_back({DecodeAreaEntry(v.Bytes.data() + at), at});
+  }
+  v.Sections.reserve(section_count);
+  for (std::uint64_t n = 0; n < section_count; ++n) {
+    const std::uint64_t at = v.SectionTableOffset + kSectionEntrySize * n;
+    v.Sections.push_back({DecodeSectionEntry(v.Bytes.data() + at), at, false, 0});
+  }
+}
+
+// Offsets chained from 0, each body 1 to 64000 bytes, the last one ending at
+// AreaTablePosition. An entry is compared with the end of the entry before
+// it; when that entry was the odd one out and this one follows on the sizes
+// before it, the one wrong offset is not blamed on its neighbour too.
+void CheckChain(HelpFileView& v) {
+  std::uint64_t previous_end = 0;  // where the body before ends
+  std::uint64_t sizes = 0;         // the sizes of the bodies before, summed
+  bool previous_sound = true;
+  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
+    const HelpSectionView& s = v.Sections[n];
+    const std::uint64_t offset = s.Entry.BodyOffset;
+    const bool sound = offset == previous_end;
+    if (!sound && (previous_sound || offset != sizes)) {
+      AddHelpFault(v, s.EntryOffset,
+                   SectionLabel(n) + "BodyOffset " + Num(offset) +
+                       (n == 0 ? std::string(" is not 0")
+                               : " is not where the body of section " + Num(static_cast<std::uint64_t>(n - 1)) +
+                                     " ends (" + Num(previous_end) + ")"));
+    }
+    if (s.Entry.BodySize < 1 || s.Entry.BodySize > kMaxBodySize) {
+      AddHelpFault(v, s.EntryOffset + 4,
+                   SectionLabel(n) + "BodySize " + Num(std::uint64_t{s.Entry.BodySize}) + " is not in " + kBodySizeRange);
+    }
+    if (s.Entry.Identifier < -1) {
+      AddHelpFault(v, s.EntryOffset + 6,
+                   SectionLabel(n) + "Identifier " + Num(int{s.Entry.Identifier}) + " is neither -1 nor in " + kIdentifierRange);
+    }
+    previous_sound = sound;
+    previous_end = offset + s.Entry.BodySize;
+    sizes += s.Entry.BodySize;
+  }
+  if (previous_end != v.Trailer.AreaTablePosition) {
+    AddHelpFault(v, v.Sections.back().EntryOffset,
+                 "the last section body ends at " + Num(previous_end) + ", not at AreaTablePosition " +
+                     Num(std::uint64_t{v.Trailer.AreaTablePosition}));
+  }
+}
+
+// Walks each body that lies within the region of the bodies. The walks
+// together cover at most that region's size, so that entries pointing at
+// one region over and over cost no more than a sound file would.
+void ReadBodies(HelpFileView& v) {
+  const std::uint64_t region_end = v.AreaTableOffset;
+  std::uint64_t budget = region_end;
+  std::uint32_t most_strings = 0;
+  bool all_read = true;
+  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
+    HelpSectionView& s = v.Sections[n];
+    const std::uint64_t start = s.Entry.BodyOffset;
+    const std::uint64_t size = s.Entry.BodySize;
+    const std::uint64_t end = start + size;
+    if (size == 0 || size > kMaxBodySize) {
+      all_read = false;
+      continue;
+    }
+    if (end > region_end) {
+      AddHelpFault(v, s.EntryOffset,
+                   SectionLabel(n) + "body " + Num(start) + ".." + Num(end) + " runs past the end of the section bodies at " +
+                       Num(region_end));
+      all_read = false;
+      continue;
+    }
+    if (size > budget) {
+      all_read = false;  // the bodies overlap; the chain faults say where
+      continue;
+    }
+    budget -= size;
+    std::uint32_t count = 0;
+    std::uint64_t at = start;
+    bool sound = true;
+    while (at < end) {
+      const std::uint64_t n_chars = v.Bytes[at];
+      if (at + 1 + n_chars > end) {
+        AddHelpFault(v, at,
+                     SectionLabel(n) + "string of length " + Num(n_chars) + " runs past the end of the body at " + Num(end));
+        sound = false;
+        break;
+      }
+      ++count;
+      at += 1 + n_chars;
+    }
+    if (!sound) {
+      all_read = false;
+      continue;
+    }
+    s.BodyRead = true;
+    s.StringCount = count;
+    if (count > most_strings) most_strings = count;
+
+    const std::uint64_t head_length = v.Bytes[start];
+    const std::string_view heading(reinterpret_cast<const char*>(v.Bytes.data() + start + 1), head_length);
+    if (!IsHeadingLine(heading)) {
+      AddHelpFault(v, start, SectionLabel(n) + "the first string is not a heading line (blanks, then \\section)");
+    }
+    bool first = true;
+    ForEachString(v, s, [&](std::uint64_t offset, std::string_view text) {
+      if (first) {
+        first = false;
+        return;
+      }
+      const LineKind kind = ClassifyLine(text);
+      if (kind == LineKind::kDirective) {
+        AddHelpFault(v, offset, SectionLabel(n) + "a directive line is stored as a body line");
+      } else if (kind == LineKind::kComment) {
+        AddHelpFault(v, offset, SectionLabel(n) + "a comment line is stored as a body line");
+      }
+    });
+    if (v.Trailer.MaxSectionLines != 0 && count > v.Trailer.MaxSectionLines) {
+      AddHelpFault(v, s.EntryOffset,
+                   SectionLabel(n) + "its " + Num(std::uint64_t{count}) + " strings are more than MaxSectionLines " +
+                       Num(std::uint64_t{v.Trailer.MaxSectionLines}));
+    }
+  }
+  if (all_read && most_strings < v.Trailer.MaxSectionLines) {
+    AddHelpFault(v, v.TrailerOffset + 8,
+                 "MaxSectionLines is " + Num(std::uint64_t{v.Trailer.MaxSectionLines}) +
+                     ", but the largest section holds " + Num(std::uint64_t{most_strings}) + " strings");
+  }
+}
+
+// The non-empty areas cover sections 0 to LastSection in order, each a run
+// from First to Last, without overlap or gap.
+void CheckAreas(HelpFileView& v) {
+  const std::int64_t last_section = v.Trailer.LastSection;
+  std::int64_t next = 0;  // the section the next non-empty area must begin with
+  for (std::size_t k = 0; k < v.Areas.size(); ++k) {
+    const AreaEntry& a = v.Areas[k].Entry;
+    const std::uint64_t at = v.Areas[k].EntryOffset;
+    const std::size_t area = k + 1;
+    if (a.First == -1) continue;
+    const std::string range = "sections " + Num(int{a.First}) + " to " + Num(int{a.Last});
+    if (a.First < 0 || a.First > last_section) {
+      AddHelpFault(v, at, AreaLabel(area) + "First " + Num(int{a.First}) + " is neither -1 nor a section number 0.." +
+                              Num(last_section));
+      continue;
+    }
+    if (a.Last < a.First || a.Last > last_section) {
+      AddHelpFault(v, at + 2, AreaLabel(area) + "Last " + Num(int{a.Last}) + " is not in First.." + Num(last_section) +
+                                  " (First is " + Num(int{a.First}) + ")");
+      continue;
+    }
+    if (a.First < next) {
+      AddHelpFault(v, at, AreaLabel(area) + range + " overlap or precede the sections of an earlier area, which end at section " +
+                              Num(next - 1));
+    } else if (a.First > next) {
+      AddHelpFault(v, at, "sections " + Num(next) + " to " + Num(std::int64_t{a.First} - 1) + " belong to no area");
+    }
+    if (a.Last + 1 > next) next = a.Last + 1;
+  }
+  if (next <= last_section) {
+    AddHelpFault(v, v.AreaTableOffset, "sections " + Num(next) + " to " + Num(last_section) + " belong to no area");
+  }
+}
+
+}  // namespace
+
+void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
+  if (view.Faults.size() < kMaxListedFaults) {
+    view.Faults.push_back({offset, std::move(what)});
+  } else {
+    ++view.FaultsNotListed;
+  }
+}
+
+HelpFileView ReadHelpFile(std::span<const unsigned char> bytes) {
+  HelpFileView v;
+  v.Bytes = bytes;
+  if (bytes.empty()) {
+    AddHelpFault(v, 0, "empty file: a help file ends in a 10-byte trailer");
+    return v;
+  }
+  if (bytes.size() < kTrailerSize) {
+    AddHelpFault(v, 0, "file of " + Num(static_cast<std::uint64_t>(bytes.size())) +
+                           " bytes is too short for the 10-byte trailer");
+    return v;
+  }
+  v.TrailerOffset = bytes.size() - kTrailerSize;
+  v.Trailer = DecodeTrailer(bytes.data() + v.TrailerOffset);
+  v.HasTrailer = true;
+  CheckTrailerFields(v);
+  const HelpTrailer& t = v.Trailer;
+  if (t.LastSection < 0 || t.LastSection >= kMaxSections || t.AreaCount < 1 || t.AreaCount > kMaxAreas) return v;
+  ReadTables(v);
+  if (!v.TablesRead) return v;
+  CheckChain(v);
+  ReadBodies(v);
+  CheckAreas(v);
+  return v;
+}
+
+}  // namespace helpc
