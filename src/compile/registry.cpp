@@ -2,17 +2,115 @@
 
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define HELPC_KEY_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace helpc {
 
-std::uint16_t NameKey(const Text& name) {
+namespace {
+
+bool NameAt(const SectionNames& names, int s, const unsigned char* chars, int count) {
+  return names.Length[s] == count && std::memcmp(names.Chars[s], chars, static_cast<std::size_t>(count)) == 0;
+}
+
+// The first section from `i` on, below `count`, whose key is `k` and whose
+// name is the one sought; -1 when none. The keys are compared 64 at a time
+// with compares that have no branches and fold into one flag, which the
+// compiler turns into vector compares of the processor's base set; only a
+// block with an equal key is walked, in order, so that the first equal name
+// is the one found.
+int ScanKeysPortable(const SectionNames& names, int i, int count, std::uint16_t k, const unsigned char* chars,
+                     int n) {
+  const std::uint16_t* keys = names.Key;
+  constexpr int kBlock = 64;
+  for (; i + kBlock <= count; i += kBlock) {
+    std::uint16_t any = 0;
+    for (int j = 0; j < kBlock; ++j) any |= keys[i + j] == k ? 0xFFFFu : 0u;
+    if (any == 0) continue;
+    for (int j = i; j < i + kBlock; ++j) {
+      if (keys[j] == k && NameAt(names, j, chars, n)) return j;
+    }
+  }
+  for (; i < count; ++i) {
+    if (keys[i] == k && NameAt(names, i, chars, n)) return i;
+  }
+  return -1;
+}
+
+#ifdef HELPC_KEY_SCAN_AVX2
+
+// The first section of the 16 from `base` on whose key was equal (a set
+// pair of bits in the byte mask of the compare) and whose name is the one
+// sought; -1 when none.
+int FirstNameOf(const SectionNames& names, int base, unsigned mask, const unsigned char* chars, int n) {
+  while (mask != 0) {
+    const int bit = __builtin_ctz(mask);
+    const int s = base + bit / 2;
+    if (NameAt(names, s, chars, n)) return s;
+    mask &= ~(3u << bit);
+  }
+  return -1;
+}
+
+// The byte mask of the compare of the 16 keys from i on with `want`.
+__attribute__((target("avx2"))) inline unsigned EqualKeys(const std::uint16_t* keys, int i, __m256i want) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i));
+  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, want)));
+}
+
+// As ScanKeysPortable, 16 keys to one 256-bit compare and 64 keys to one
+// test. Vectors stay in registers: no array of them, since mingw-w64 cannot
+// align a stack slot to 32 bytes.
+__attribute__((target("avx2"))) int ScanKeysAvx2(const SectionNames& names, int count, std::uint16_t k,
+                                                 const unsigned char* chars, int n) {
+  const std::uint16_t* keys = names.Key;
+  const __m256i want = _mm256_set1_epi16(static_cast<short>(k));
+  int i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const auto* v = reinterpret_cast<const __m256i*>(keys + i);
+    const __m256i a = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), want);
+    const __m256i b = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), want);
+    const __m256i c = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), want);
+    const __m256i d = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), want);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(any, any)) continue;
+    // Rare: an equal key in this block. The compares are made again, one
+    // group of 16 at a time, in order.
+    for (int q = i; q < i + 64; q += 16) {
+      const int s = FirstNameOf(names, q, EqualKeys(keys, q, want), chars, n);
+      if (s >= 0) return s;
+    }
+  }
+  for (; i + 16 <= count; i += 16) {
+    const int s = FirstNameOf(names, i, EqualKeys(keys, i, want), chars, n);
+    if (s >= 0) return s;
+  }
+  return ScanKeysPortable(names, i, count, k, chars, n);
+}
+
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+
+#endif
+
+}  // namespace
+
+std::uint16_t NameKey(const unsigned char* chars, int count) {
   // A multiplicative hash over eight bytes at a time (the last word padded
   // with zeros) and seeded with the length, folded to 16 bits. Every
   // lookup hashes its name once, so this must stay short beside the walk.
-  std::uint64_t h = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(name.Count);
-  for (int i = 0; i < name.Count; i += 8) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(count);
+  for (int i = 0; i < count; i += 8) {
     std::uint64_t w = 0;
-    const int k = name.Count - i < 8 ? name.Count - i : 8;
-    std::memcpy(&w, name.Chars + i, static_cast<std::size_t>(k));
+    const int k = count - i < 8 ? count - i : 8;
+    std::memcpy(&w, chars + i, static_cast<std::size_t>(k));
     h = (h ^ w) * 0xFF51AFD7ED558CCDu;
     h ^= h >> 29;
   }
@@ -21,38 +119,38 @@ std::uint16_t NameKey(const Text& name) {
   return static_cast<std::uint16_t>(h);
 }
 
+std::uint16_t NameKey(const Text& name) { return NameKey(name.Chars, name.Count); }
+
+int FindSection(const SectionNames& names, int last, const unsigned char* chars, int count) {
+  if (count > kMaxNameLength) return -1;
+  const std::uint16_t k = NameKey(chars, count);
+#ifdef HELPC_KEY_SCAN_AVX2
+  if (HaveAvx2()) return ScanKeysAvx2(names, last + 1, k, chars, count);
+#endif
+  return ScanKeysPortable(names, 0, last + 1, k, chars, count);
+}
+
+int FindSectionPortable(const SectionNames& names, int last, const unsigned char* chars, int count) {
+  if (count > kMaxNameLength) return -1;
+  return ScanKeysPortable(names, 0, last + 1, NameKey(chars, count), chars, count);
+}
+
 int FindSection(const SectionNames& names, int last, const Text& name) {
-  if (name.Count > kMaxNameLength) return -1;
-  const std::uint16_t k = NameKey(name);
-  const std::uint16_t* keys = names.Key;
-  const auto equal = [&](int s) {
-    return names.Length[s] == name.Count && std::memcmp(names.Chars[s], name.Chars, static_cast<std::size_t>(name.Count)) == 0;
-  };
-  const int count = last + 1;
-  int i = 0;
-  // Blocks of 64 keys: a block is first tested as a whole, with compares
-  // that have no branches and fold into one flag, so the compiler does
-  // them several at a time; only a block with an equal key is walked, in
-  // order, which keeps the first equal name the one found.
-  constexpr int kBlock = 64;
-  for (; i + kBlock <= count; i += kBlock) {
-    std::uint16_t any = 0;
-    for (int j = 0; j < kBlock; ++j) any |= keys[i + j] == k ? 0xFFFFu : 0u;
-    if (any == 0) continue;
-    for (int j = i; j < i + kBlock; ++j) {
-      if (keys[j] == k && equal(j)) return j;
-    }
-  }
-  for (; i < count; ++i) {
-    if (keys[i] == k && equal(i)) return i;
-  }
-  return -1;
+  return FindSection(names, last, name.Chars, name.Count);
 }
 
 void StoreSectionName(SectionNames& names, int n, const Text& name) {
   names.Key[n] = NameKey(name);
   names.Length[n] = static_cast<unsigned char>(name.Count);
   std::memcpy(names.Chars[n], name.Chars, static_cast<std::size_t>(name.Count));
+}
+
+bool KeyScanUsesAvx2() {
+#ifdef HELPC_KEY_SCAN_AVX2
+  return HaveAvx2();
+#else
+  return false;
+#endif
 }
 
 }  // namespace helpc

@@ -19,12 +19,22 @@ struct SectionNames {
 };
 
 std::uint16_t NameKey(const Text& name);
+std::uint16_t NameKey(const unsigned char* chars, int count);
 
 // The number of the first of sections 0 to last whose name equals `name`,
 // or -1 when none does.
 int FindSection(const SectionNames& names, int last, const Text& name);
+int FindSection(const SectionNames& names, int last, const unsigned char* chars, int count);
 
 // Keeps a copy of `name` (1 to 80 characters) as the name of section n.
 void StoreSectionName(SectionNames& names, int n, const Text& name);
+
+// The same lookup with the portable key scan, which processors without
+// 256-bit vectors use; for comparing the two.
+int FindSectionPortable(const SectionNames& names, int last, const unsigned char* chars, int count);
+
+// Whether the lookup compares the keys with 256-bit vectors on this
+// processor (chosen once, at the first lookup).
+bool KeyScanUsesAvx2();
 
 }  // namespace helpc
