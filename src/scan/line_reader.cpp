@@ -102,4 +102,33 @@ bool ReadSourceLine(SourceReader& r, ScanState& s) {
   return true;
 }
 
+bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line) {
+  const unsigned char* start = r.Block.get() + r.Pos;
+  const std::size_t avail = r.End - r.Pos;
+  const auto* cr = avail != 0 ? static_cast<const unsigned char*>(std::memchr(start, kCR, avail)) : nullptr;
+  // In place only when the CR is not the last byte of the block: taking
+  // the LF after it must not read the next block over the line.
+  if (cr != nullptr && cr + 1 != start + avail) {
+    const std::size_t span = static_cast<std::size_t>(cr - start);
+    const int count = span < static_cast<std::size_t>(Text::kMax) ? static_cast<int>(span) : Text::kMax;
+    if (count == 0 || start[count - 1] != '\\') {
+      r.Pos += span + 1;
+      if (r.Block[r.Pos] == kLF) ++r.Pos;
+      ++s.LineNumber;
+      line = {start, count, false};
+      return true;
+    }
+  }
+  if (!ReadSourceLine(r, s)) return false;
+  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true};
+  return true;
+}
+
+void PutInCurrentLine(ScanState& s, LineView& line) {
+  if (line.InCurrentLine) return;
+  s.CurrentLine.Clear();
+  s.CurrentLine.Append({reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count)});
+  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true};
+}
+
 }  // namespace helpc

@@ -45,4 +45,22 @@ void ReadPhysicalLine(SourceReader& r, Text& line);
 // in LineNumber; false when the help source is at its end.
 bool ReadSourceLine(SourceReader& r, ScanState& s);
 
+// A logical line where it lies: in the reader's block, or in CurrentLine.
+struct LineView {
+  const unsigned char* Chars = nullptr;
+  int Count = 0;
+  bool InCurrentLine = false;  // Chars is CurrentLine.Chars
+};
+
+// As ReadSourceLine, but a line that stands whole in the block (a physical
+// line with its line end there, not continued) is left where it lies and
+// CurrentLine is not touched; the view holds until the next read. Every
+// other line (one that spans two blocks or is joined from several) is read
+// into CurrentLine by ReadSourceLine.
+bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line);
+
+// Copies a line that lies in the block into CurrentLine, as the
+// diagnostics print it, and points the view there.
+void PutInCurrentLine(ScanState& s, LineView& line);
+
 }  // namespace helpc
