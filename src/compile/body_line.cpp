@@ -1,12 +1,93 @@
 #include "compile/body_line.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "ground/diagnostics.h"
 #include "ground/records.h"
 #include "scan/body_scan.h"
+#include "scan/quick_scan.h"
 
 namespace helpc {
+
+namespace {
+
+// The link number of section `number`: its decimal digits and a blank.
+int LinkNumber(int number, char* link) {
+  char digits[8];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  for (int i = 0; i < k; ++i) link[i] = digits[k - 1 - i];
+  link[k] = ' ';
+  return k + 1;
+}
+
+// Pass 2 in place. Nothing is reported here: a name that is not found, a
+// line that would grow past 255 characters (and be cut), a full buffer or
+// anything the quick scan does not take sends the line to the full scan.
+//
+// Without a cut the full scan's edits come to this: each link gets its
+// number after the bracket and loses its \=target; and where the scan goes
+// on after a link (in the last characters before the closing character, the
+// inserted number and the shown text) there is no backslash, so no escape
+// is met twice.
+bool BuildStoredLine(Compiler& c, const LineView& line) {
+  unsigned char* room = BodyLineRoom(c);
+  if (room == nullptr) return false;
+  const unsigned char* chars = line.Chars;
+  const int count = line.Count;
+  unsigned char* out = room + 1;
+  int length = count;  // of the line as edited so far
+  int copied = 0;      // chars[0, copied) stands in out
+  int k = 0;
+  for (;;) {
+    const void* hit = std::memchr(chars + k, '\\', static_cast<std::size_t>(count - k));
+    if (hit == nullptr) break;
+    const int at = static_cast<int>(static_cast<const unsigned char*>(hit) - chars);
+    if (at + 1 >= count) return false;
+    const unsigned char ch = chars[at + 1];
+    if (ch == '(') {
+      if (!QuickAttribute(chars, count, at + 1, k)) return false;
+    } else if (ch == '{') {
+      if (!QuickCodeList(chars, count, at + 1, k)) return false;
+    } else if (ch == '<' || ch == '[') {
+      const int start = at + 2;
+      QuickLink link;
+      if (!QuickLinkText(chars, count, start, ch == '<' ? '>' : ']', link)) return false;
+      unsigned char name[Text::kMax];
+      const int n = QuickName(chars, link.TargetBegin, link.Close, name);
+      int number = kDummySection;
+      if (std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n)) != kDummyName) {
+        number = FindSection(c.Names, c.LastSection, name, n);
+        if (number < 0) return false;
+      }
+      char digits[8];
+      const int width = LinkNumber(number, digits);
+      length += width - (link.Close - link.ShownEnd);
+      if (length > Text::kMax) return false;
+      std::memcpy(out, chars + copied, static_cast<std::size_t>(start - copied));
+      out += start - copied;
+      std::memcpy(out, digits, static_cast<std::size_t>(width));
+      out += width;
+      std::memcpy(out, chars + start, static_cast<std::size_t>(link.ShownEnd - start));
+      out += link.ShownEnd - start;
+      copied = link.Close;
+      k = link.Close;
+    } else {
+      k = at + 1;
+    }
+  }
+  std::memcpy(out, chars + copied, static_cast<std::size_t>(count - copied));
+  CommitBodyLine(c, length);
+  return true;
+}
+
+}  // namespace
 
 void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name) {
   int number = name == kDummyName ? kDummySection : FindSection(names, last, name);
@@ -17,16 +98,9 @@ void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, c
     ReportError(s, message, 0);
     number = last + 1;
   }
-  char digits[8];
-  int k = 0;
-  do {
-    digits[k++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
   char link[8];
-  for (int i = 0; i < k; ++i) link[i] = digits[k - 1 - i];
-  link[k] = ' ';
-  s.CurrentLine.Insert(start, {link, static_cast<std::size_t>(k + 1)});
+  const int width = LinkNumber(number, link);
+  s.CurrentLine.Insert(start, {link, static_cast<std::size_t>(width)});
 }
 
 void ProcessBodyLine(Compiler& c) {
@@ -39,6 +113,15 @@ void ProcessBodyLine(Compiler& c) {
   });
   if (s.Pass != 2) return;
   if (!AppendBodyLine(c, s.CurrentLine)) ReportError(s, "Maximum section length exceeded", 0);
+}
+
+}  // namespace helpc
+
+namespace helpc {
+
+bool ProcessBodyLineInPlace(Compiler& c, const LineView& line) {
+  if (c.Scan.Pass != 2) return QuickBodyCheck(line.Chars, line.Count);
+  return BuildStoredLine(c, line);
 }
 
 }  // namespace helpc

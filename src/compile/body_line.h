@@ -6,12 +6,20 @@
 #include "compile/registry.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
+#include "scan/line_reader.h"
 
 namespace helpc {
 
 struct Compiler;
 
 void ProcessBodyLine(Compiler& c);
+
+// ProcessBodyLine for a line where it lies, as long as the quick scan can
+// tell that the full scan would report nothing for it: pass 1 only checks
+// it; pass 2 builds the stored line straight into the section buffer (the
+// text between links copied once, each link number written between). False
+// when the line must go through ProcessBodyLine (nothing has been done).
+bool ProcessBodyLineInPlace(Compiler& c, const LineView& line);
 
 // Inserts the link number of `name` ("32767 " for DUMMY) at `start`, right
 // after the link's opening bracket, looked up among sections 0 to `last` of

@@ -22,6 +22,26 @@ void ProcessLine(Compiler& c) {
   }
 }
 
+void ProcessLineInPlace(Compiler& c, LineView& line) {
+  int word = 0;
+  const std::string_view text(reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count));
+  switch (ClassifyLine(text, &word)) {
+    case LineKind::kDirective:
+      PutInCurrentLine(c.Scan, line);
+      DispatchDirective(c, word);
+      break;
+    case LineKind::kBody:
+      // Before the first section of pass 1 every line is put into
+      // CurrentLine: "No sections" at the end of the pass shows the last.
+      if (c.LastSection >= 0 && ProcessBodyLineInPlace(c, line)) break;
+      PutInCurrentLine(c.Scan, line);
+      ProcessBodyLine(c);
+      break;
+    case LineKind::kComment:
+      break;
+  }
+}
+
 void DispatchDirective(Compiler& c, int p) {
   int after = 0;
   switch (DirectiveAt(c.Scan.CurrentLine.View(), p, &after)) {

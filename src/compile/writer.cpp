@@ -39,6 +39,17 @@ bool AppendBodyLine(Compiler& c, const Text& line) {
   return true;
 }
 
+unsigned char* BodyLineRoom(Compiler& c) {
+  if (c.SectionBufferUsed + 1 + static_cast<std::uint32_t>(Text::kMax) > kMaxBodySize) return nullptr;
+  return c.SectionBuffer.get() + c.SectionBufferUsed;
+}
+
+void CommitBodyLine(Compiler& c, int length) {
+  c.SectionBuffer[c.SectionBufferUsed] = static_cast<unsigned char>(length);
+  c.SectionBufferUsed += static_cast<std::uint32_t>(length) + 1;
+  ++c.SectionLineCount;
+}
+
 void FlushSection(Compiler& c) {
   if (static_cast<std::int32_t>(c.SectionLineCount) > c.MaxSectionLines) {
     c.MaxSectionLines = static_cast<std::int32_t>(c.SectionLineCount);

@@ -20,6 +20,15 @@ void StartSectionBody(Compiler& c, int section, const Text& heading);
 // would grow past 64000 bytes.
 bool AppendBodyLine(Compiler& c, const Text& line);
 
+// Where a body line can be built in place: the place of its length byte,
+// with room behind it for 255 characters; nullptr when the buffer has less
+// room left (the line then goes through AppendBodyLine, which decides).
+unsigned char* BodyLineRoom(Compiler& c);
+
+// Counts the line of `length` characters built at BodyLineRoom (its length
+// byte included), as AppendBodyLine counts an appended line.
+void CommitBodyLine(Compiler& c, int length);
+
 // Writes the body of section CurrentSection and records its offset and size.
 void FlushSection(Compiler& c);
 

@@ -17,8 +17,10 @@ namespace {
 
 bool HasDot(const Text& t) { return t.View().find('.') != std::string_view::npos; }
 
+// Each line is handled where it lies in the block read, when it can be.
 void RunLoop(Compiler& c) {
-  while (!c.EndSeen && ReadSourceLine(c.Source, c.Scan)) ProcessLine(c);
+  LineView line;
+  while (!c.EndSeen && ReadSourceLineInPlace(c.Source, c.Scan, line)) ProcessLineInPlace(c, line);
 }
 
 void StartPass(Compiler& c, int pass) {

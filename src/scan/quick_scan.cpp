@@ -1,0 +1,161 @@
+#include "scan/quick_scan.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace helpc {
+
+namespace {
+
+bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+
+// A run of 1 to `most` digits at k, its value in `value`; false for no
+// digit or a longer run (which the full scan then judges).
+bool Digits(const unsigned char* chars, int count, int& k, int most, int& value) {
+  int d = 0;
+  value = 0;
+  while (k < count && IsDigit(chars[k])) {
+    if (++d > most) return false;
+    value = value * 10 + (chars[k] - '0');
+    ++k;
+  }
+  return d != 0;
+}
+
+// The first of the closing character and the backslash at or after `from`,
+// or -1 when the line holds neither.
+int FindStop(const unsigned char* chars, int count, int from, unsigned char closing) {
+  int k = from;
+#if defined(__SSE2__)
+  const __m128i want_close = _mm_set1_epi8(static_cast<char>(closing));
+  const __m128i want_backslash = _mm_set1_epi8('\\');
+  for (; k + 16 <= count; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, want_close), _mm_cmpeq_epi8(v, want_backslash)));
+    if (mask != 0) return k + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; k < count; ++k) {
+    if (chars[k] == closing || chars[k] == '\\') return k;
+  }
+  return -1;
+}
+
+unsigned char Upper(unsigned char ch) {
+  return static_cast<unsigned char>(ch - (static_cast<unsigned>(ch - 'a') < 26u ? 'a' - 'A' : 0));
+}
+
+}  // namespace
+
+bool QuickAttribute(const unsigned char* chars, int count, int at, int& end) {
+  int k = at + 1;
+  if (k >= count) return false;
+  int value = 0;
+  if (IsDigit(chars[k])) {
+    if (!Digits(chars, count, k, 2, value) || value > 15) return false;
+  } else if (chars[k] != ',' && chars[k] != ')') {
+    return false;
+  }
+  if (k < count && chars[k] == ',') {
+    ++k;
+    if (!Digits(chars, count, k, 2, value) || value > 15) return false;
+  }
+  if (k < count && chars[k] == ')') {
+    end = k + 1;
+    return true;
+  }
+  return false;
+}
+
+bool QuickCodeList(const unsigned char* chars, int count, int at, int& end) {
+  int k = at + 1;
+  for (;;) {
+    if (k >= count) return false;
+    if (chars[k] == '}') {
+      end = k + 1;
+      return true;
+    }
+    int code = 0;
+    if (!Digits(chars, count, k, 3, code) || code > 255) return false;
+    if (k < count && chars[k] == '*') {
+      ++k;
+      int repeat = 0;
+      if (!Digits(chars, count, k, 2, repeat) || repeat < 1 || repeat > 80) return false;
+    }
+    if (k < count && chars[k] == '-') {
+      ++k;
+      int upper = 0;
+      if (!Digits(chars, count, k, 3, upper) || upper < code || upper > 255) return false;
+    }
+    if (k < count && chars[k] == ',') ++k;
+  }
+}
+
+bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned char closing, QuickLink& link) {
+  const int stop = FindStop(chars, count, start, closing);
+  if (stop < 0) return false;
+  if (chars[stop] == closing) {
+    link = {stop, start, stop};
+    return true;
+  }
+  if (stop + 1 >= count || chars[stop + 1] != '=') return false;
+  const int close = FindStop(chars, count, stop + 2, closing);
+  if (close < 0 || chars[close] != closing) return false;
+  link = {stop, stop + 2, close};
+  return true;
+}
+
+int QuickName(const unsigned char* chars, int from, int to, unsigned char* name) {
+  // Ordinary characters only: a tab counts as a blank, a blank is kept
+  // only after a character that is not one, one trailing blank goes.
+  int n = 0;
+  for (int k = from; k < to; ++k) {
+    const unsigned char ch = chars[k];
+    if (ch == ' ' || ch == '\t') {
+      if (n != 0 && name[n - 1] != ' ') name[n++] = ' ';
+    } else {
+      name[n++] = Upper(ch);
+    }
+  }
+  if (n != 0 && name[n - 1] == ' ') --n;
+  return n;
+}
+
+bool QuickBodyCheck(const unsigned char* chars, int count) {
+  int k = 0;
+  for (;;) {
+    const void* hit = std::memchr(chars + k, '\\', static_cast<std::size_t>(count - k));
+    if (hit == nullptr) return true;
+    const int at = static_cast<int>(static_cast<const unsigned char*>(hit) - chars);
+    if (at + 1 >= count) return false;
+    const unsigned char ch = chars[at + 1];
+    if (ch == '(') {
+      if (!QuickAttribute(chars, count, at + 1, k)) return false;
+    } else if (ch == '{') {
+      if (!QuickCodeList(chars, count, at + 1, k)) return false;
+    } else if (ch == '<' || ch == '[') {
+      // Pass 1 takes the text after \= as part of the name, and \\, \>
+      // and \] collect one character each; the scan goes on at the
+      // closing character.
+      const unsigned char closing = ch == '<' ? '>' : ']';
+      int q = at + 2;
+      for (;;) {
+        q = FindStop(chars, count, q, closing);
+        if (q < 0) return false;
+        if (chars[q] == closing) break;
+        if (q + 1 >= count) return false;
+        const unsigned char next = chars[q + 1];
+        if (next != '=' && next != '\\' && next != '>' && next != ']') return false;
+        q += 2;
+      }
+      k = q;
+    } else {
+      k = at + 1;
+    }
+  }
+}
+
+}  // namespace helpc

@@ -1,0 +1,44 @@
+// The quick body scan: the body line as it mostly is (plain text, links
+// whose text is plain, well-formed attributes and code lists) checked or
+// taken apart in one pass over its bytes where they lie, without the
+// positions, the edits and the diagnostics of the full scan. Each function
+// accepts only what the full scan takes without a diagnostic and answers
+// false for anything else, so that the caller can hand that line to the
+// full scan, which then decides (and reports) everything as always.
+//
+// Offsets here are 0-based into `chars`, of `count` bytes.
+#pragma once
+
+namespace helpc {
+
+// The end (just past the ')') of the colour attribute whose '(' stands at
+// `at`, when the attribute scanner takes it without a diagnostic.
+bool QuickAttribute(const unsigned char* chars, int count, int at, int& end);
+
+// The end (just past the '}') of the code list whose '{' stands at `at`,
+// when the code-list scanner takes it without a diagnostic.
+bool QuickCodeList(const unsigned char* chars, int count, int at, int& end);
+
+// The text of a link from `start` (just after the opening bracket) to its
+// closing character, as pass 2 edits it: the shown text [start, ShownEnd)
+// stays in the line, the target [TargetBegin, Close) names the section,
+// and [ShownEnd, Close) is cut (the \=target part; empty without one).
+struct QuickLink {
+  int ShownEnd = 0;
+  int TargetBegin = 0;
+  int Close = 0;
+};
+
+// A link text that holds no backslash, or one \= between two texts that
+// hold none, closed on this line.
+bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned char closing, QuickLink& link);
+
+// The normalised name of [from, to), a text without backslashes, into
+// `name` (room for to - from bytes); its length.
+int QuickName(const unsigned char* chars, int from, int to, unsigned char* name);
+
+// True when the body line takes the pass-1 scan without a diagnostic, as
+// far as this quick scan can tell; false says only "ask the full scan".
+bool QuickBodyCheck(const unsigned char* chars, int count);
+
+}  // namespace helpc
