@@ -103,16 +103,32 @@ bool HaveAvx2() {
 }  // namespace
 
 std::uint16_t NameKey(const unsigned char* chars, int count) {
-  // A multiplicative hash over eight bytes at a time (the last word padded
-  // with zeros) and seeded with the length, folded to 16 bits. Every
-  // lookup hashes its name once, so this must stay short beside the walk.
+  // A multiplicative hash over eight bytes at a time and seeded with the
+  // length, folded to 16 bits. Every lookup hashes its name once, so this
+  // must stay short beside the walk. A short last word is read as the eight
+  // bytes that end the name, shifted down so that only its own bytes stay
+  // (no byte past the name is read).
   std::uint64_t h = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(count);
-  for (int i = 0; i < count; i += 8) {
-    std::uint64_t w = 0;
-    const int k = count - i < 8 ? count - i : 8;
-    std::memcpy(&w, chars + i, static_cast<std::size_t>(k));
+  const auto mix = [&h](std::uint64_t w) {
     h = (h ^ w) * 0xFF51AFD7ED558CCDu;
     h ^= h >> 29;
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, chars + i, 8);
+    mix(w);
+  }
+  const int rest = count - i;
+  if (rest != 0) {
+    std::uint64_t w = 0;
+    if (count >= 8) {
+      std::memcpy(&w, chars + count - 8, 8);
+      w >>= 8 * (8 - rest);
+    } else {
+      for (int k = rest - 1; k >= 0; --k) w = (w << 8) | chars[i + k];
+    }
+    mix(w);
   }
   h ^= h >> 32;
   h ^= h >> 16;
