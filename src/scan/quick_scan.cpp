@@ -1,5 +1,6 @@
 #include "scan/quick_scan.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -109,6 +110,36 @@ bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned ch
 }
 
 int QuickName(const unsigned char* chars, int from, int to, unsigned char* name) {
+  const int length = to - from;
+#if defined(__SSE2__)
+  // A name of at most 32 characters without a tab, two blanks in a row or
+  // a leading blank is only upper-cased and loses a trailing blank: one
+  // compare of 32 bytes tells, one vector step upper-cases.
+  if (length <= 32) {
+    alignas(16) unsigned char text[32] = {};
+    std::memcpy(text, chars + from, static_cast<std::size_t>(length));
+    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(text + 16));
+    const auto mask = [](__m128i a, __m128i b, char ch) {
+      const __m128i want = _mm_set1_epi8(ch);
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, want))) |
+             static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, want))) << 16;
+    };
+    const std::uint32_t within = length == 32 ? ~0u : (1u << length) - 1;
+    const std::uint32_t blanks = mask(lo, hi, ' ') & within;
+    const std::uint32_t tabs = mask(lo, hi, '\t') & within;
+    if ((tabs | (blanks & (blanks >> 1)) | (blanks & 1u)) == 0) {
+      const auto upper = [](__m128i v) {
+        const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - 'a')));
+        const __m128i lower = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+        return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8('a' - 'A')));
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(name), upper(lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(name + 16), upper(hi));
+      return length != 0 && (blanks >> (length - 1)) != 0 ? length - 1 : length;
+    }
+  }
+#endif
   // Ordinary characters only: a tab counts as a blank, a blank is kept
   // only after a character that is not one, one trailing blank goes.
   int n = 0;
@@ -124,8 +155,8 @@ int QuickName(const unsigned char* chars, int from, int to, unsigned char* name)
   return n;
 }
 
-bool QuickBodyCheck(const unsigned char* chars, int count) {
-  int k = 0;
+bool QuickBodyCheck(const unsigned char* chars, int count, int from) {
+  int k = from;
   for (;;) {
     const void* hit = std::memchr(chars + k, '\\', static_cast<std::size_t>(count - k));
     if (hit == nullptr) return true;

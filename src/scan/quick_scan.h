@@ -34,11 +34,13 @@ struct QuickLink {
 bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned char closing, QuickLink& link);
 
 // The normalised name of [from, to), a text without backslashes, into
-// `name` (room for to - from bytes); its length.
+// `name`, which has room for 255 bytes (and so for 32 at least); its
+// length.
 int QuickName(const unsigned char* chars, int from, int to, unsigned char* name);
 
 // True when the body line takes the pass-1 scan without a diagnostic, as
 // far as this quick scan can tell; false says only "ask the full scan".
-bool QuickBodyCheck(const unsigned char* chars, int count);
+// No backslash stands before `from`.
+bool QuickBodyCheck(const unsigned char* chars, int count, int from = 0);
 
 }  // namespace helpc
