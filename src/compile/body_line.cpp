@@ -44,7 +44,7 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
   unsigned char* out = room + 1;
   int length = count;  // of the line as edited so far
   int copied = 0;      // chars[0, copied) stands in out
-  int k = 0;
+  int k = line.BackslashFrom;
   for (;;) {
     const void* hit = std::memchr(chars + k, '\\', static_cast<std::size_t>(count - k));
     if (hit == nullptr) break;
@@ -120,7 +120,7 @@ void ProcessBodyLine(Compiler& c) {
 namespace helpc {
 
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line) {
-  if (c.Scan.Pass != 2) return QuickBodyCheck(line.Chars, line.Count);
+  if (c.Scan.Pass != 2) return QuickBodyCheck(line.Chars, line.Count, line.BackslashFrom);
   return BuildStoredLine(c, line);
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ground/diagnostics.h"
 
 namespace helpc {
@@ -44,7 +48,7 @@ int Peek(SourceReader& r) {
 
 void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
   CloseSource(r);
-  if (!r.Block) r.Block = std::make_unique<unsigned char[]>(SourceReader::kBlockSize);
+  if (!r.Block) r.Block = std::make_unique<unsigned char[]>(SourceReader::kBlockSize + SourceReader::kBlockSlack);
   // The reader does its own blocking; a second buffer would only copy.
   std::setvbuf(file, nullptr, _IONBF, 0);
   r.File = file;
@@ -102,25 +106,63 @@ bool ReadSourceLine(SourceReader& r, ScanState& s) {
   return true;
 }
 
+namespace {
+
+// The offset of the first CR in [0, avail), or avail when there is none;
+// `backslash` receives the offset of the first backslash before it (the
+// CR's offset, or avail, when there is none). The block's slack lets every
+// 16-byte compare start anywhere before the end.
+std::size_t FindLineEnd(const unsigned char* start, std::size_t avail, std::size_t& backslash) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
+  const __m128i bs = _mm_set1_epi8('\\');
+  std::size_t first_backslash = avail;
+  for (std::size_t k = 0; k < avail; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
+    const unsigned at_cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+    const unsigned at_bs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
+    if ((at_cr | at_bs) == 0) continue;
+    if (at_bs != 0 && first_backslash == avail) first_backslash = k + static_cast<std::size_t>(__builtin_ctz(at_bs));
+    if (at_cr != 0) {
+      std::size_t end = k + static_cast<std::size_t>(__builtin_ctz(at_cr));
+      if (end > avail) end = avail;  // a CR in the slack is none
+      backslash = first_backslash < end ? first_backslash : end;
+      return end;
+    }
+  }
+  backslash = first_backslash < avail ? first_backslash : avail;
+  return avail;
+#else
+  const void* cr = std::memchr(start, kCR, avail);
+  const std::size_t end = cr != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - start) : avail;
+  const void* bs = std::memchr(start, '\\', end);
+  backslash = bs != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(bs) - start) : end;
+  return end;
+#endif
+}
+
+}  // namespace
+
 bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line) {
   const unsigned char* start = r.Block.get() + r.Pos;
   const std::size_t avail = r.End - r.Pos;
-  const auto* cr = avail != 0 ? static_cast<const unsigned char*>(std::memchr(start, kCR, avail)) : nullptr;
-  // In place only when the CR is not the last byte of the block: taking
-  // the LF after it must not read the next block over the line.
-  if (cr != nullptr && cr + 1 != start + avail) {
-    const std::size_t span = static_cast<std::size_t>(cr - start);
+  std::size_t backslash = 0;
+  const std::size_t span = FindLineEnd(start, avail, backslash);
+  // In place only when the CR is there and is not the last byte of the
+  // block: taking the LF after it must not read the next block over the
+  // line.
+  if (span + 1 < avail) {
     const int count = span < static_cast<std::size_t>(Text::kMax) ? static_cast<int>(span) : Text::kMax;
     if (count == 0 || start[count - 1] != '\\') {
       r.Pos += span + 1;
       if (r.Block[r.Pos] == kLF) ++r.Pos;
       ++s.LineNumber;
-      line = {start, count, false};
+      line = {start, count, false, backslash < static_cast<std::size_t>(count) ? static_cast<int>(backslash) : count};
       return true;
     }
   }
   if (!ReadSourceLine(r, s)) return false;
-  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true};
+  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true, 0};
   return true;
 }
 
@@ -128,7 +170,7 @@ void PutInCurrentLine(ScanState& s, LineView& line) {
   if (line.InCurrentLine) return;
   s.CurrentLine.Clear();
   s.CurrentLine.Append({reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count)});
-  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true};
+  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true, 0};
 }
 
 }  // namespace helpc

@@ -20,6 +20,9 @@ namespace helpc {
 // The open help source, read in large blocks.
 struct SourceReader {
   static constexpr std::size_t kBlockSize = 64 * 1024;
+  // Bytes after the block that a vector compare may read (never a
+  // character of the source).
+  static constexpr std::size_t kBlockSlack = 16;
 
   std::FILE* File = nullptr;
   std::string Name;  // for the report of an unchecked failure
@@ -50,6 +53,9 @@ struct LineView {
   const unsigned char* Chars = nullptr;
   int Count = 0;
   bool InCurrentLine = false;  // Chars is CurrentLine.Chars
+  // No backslash stands before this offset: where a search for escapes
+  // may start (0 for a line that was not searched).
+  int BackslashFrom = 0;
 };
 
 // As ReadSourceLine, but a line that stands whole in the block (a physical
