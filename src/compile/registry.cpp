@@ -103,33 +103,44 @@ bool HaveAvx2() {
 }  // namespace
 
 std::uint16_t NameKey(const unsigned char* chars, int count) {
-  // A multiplicative hash over eight bytes at a time and seeded with the
-  // length, folded to 16 bits. Every lookup hashes its name once, so this
-  // must stay short beside the walk. A short last word is read as the eight
-  // bytes that end the name, shifted down so that only its own bytes stay
-  // (no byte past the name is read).
-  std::uint64_t h = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(count);
-  const auto mix = [&h](std::uint64_t w) {
-    h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+  // A multiplicative hash over eight bytes at a time, in two lanes (the
+  // even and the odd words) whose rounds do not wait for each other, seeded
+  // with the length and folded to 16 bits. Every lookup hashes its name
+  // once, so this must stay short beside the walk. A short last word is
+  // read as the eight bytes that end the name, shifted down so that only
+  // its own bytes stay (no byte past the name is read).
+  constexpr std::uint64_t kMul = 0xFF51AFD7ED558CCDu;
+  std::uint64_t a = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(count);
+  std::uint64_t b = 0xC2B2AE3D27D4EB4Fu;
+  const auto mix = [](std::uint64_t& h, std::uint64_t w) {
+    h = (h ^ w) * kMul;
     h ^= h >> 29;
   };
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
+  const auto word = [chars](int i) {
     std::uint64_t w;
     std::memcpy(&w, chars + i, 8);
-    mix(w);
+    return w;
+  };
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    mix(a, word(i));
+    mix(b, word(i + 8));
+  }
+  if (i + 8 <= count) {
+    mix(a, word(i));
+    i += 8;
   }
   const int rest = count - i;
   if (rest != 0) {
     std::uint64_t w = 0;
     if (count >= 8) {
-      std::memcpy(&w, chars + count - 8, 8);
-      w >>= 8 * (8 - rest);
+      w = word(count - 8) >> (8 * (8 - rest));
     } else {
       for (int k = rest - 1; k >= 0; --k) w = (w << 8) | chars[i + k];
     }
-    mix(w);
+    mix(b, w);
   }
+  std::uint64_t h = a ^ (b * 0x94D049BB133111EBu);
   h ^= h >> 32;
   h ^= h >> 16;
   return static_cast<std::uint16_t>(h);
