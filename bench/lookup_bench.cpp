@@ -1,7 +1,10 @@
-// One section lookup among 4000 registered names, beside a bare loop over a
-// plain layout of the same names ({length, first byte} per name) that only
-// reads each length and leading byte once. The lookup is linear by design;
-// its cost per name must stay close to that of the bare loop.
+// One section lookup among 4000 registered names, beside two bare loops
+// that do less than any lookup can: one over a plain layout of the same
+// names ({length, first byte} per name) that only reads each length and
+// leading byte once, and one that compares the 4000 16-bit keys of the
+// registry with a key, 16 to one AVX2 compare, and folds the results into
+// one flag (the reference of the lookup's target). The lookup is linear by
+// design; its cost per name must stay close to that of the bare loops.
 //
 // Two sets of names: 4000 names of 80 characters that share a 74-character
 // prefix (and so have equal lengths and leading bytes), and 4000 names that
@@ -14,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -24,6 +28,11 @@
 #include "ground/text.h"
 #include "ground/records.h"
 #include "compile/registry.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define HELPC_BENCH_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -109,6 +118,37 @@ void BareLoop(benchmark::State& state, const NameSet& set, const Text& name) {
   }
 }
 
+#ifdef HELPC_BENCH_AVX2
+// The keys of all 4000 names compared with `key`, 16 to one compare, the
+// results folded into one flag: no hash, no name bytes, no branch.
+__attribute__((target("avx2"))) bool AnyKeyAvx2(const std::uint16_t* keys, std::uint16_t key) {
+  const __m256i want = _mm256_set1_epi16(static_cast<short>(key));
+  __m256i any = _mm256_setzero_si256();
+  for (int i = 0; i < kMaxSections; i += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i));
+    any = _mm256_or_si256(any, _mm256_cmpeq_epi16(v, want));
+  }
+  return _mm256_testz_si256(any, any) == 0;
+}
+#endif
+
+void BareAvx2(benchmark::State& state, const NameSet& set) {
+#ifdef HELPC_BENCH_AVX2
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  for (auto _ : state) {
+    std::uint16_t key = 0x1234;
+    benchmark::DoNotOptimize(key);
+    const bool any = AnyKeyAvx2(set.names->Key, key);
+    benchmark::DoNotOptimize(any);
+  }
+#else
+  state.SkipWithError("no AVX2 in this build");
+#endif
+}
+
 void BM_FindSection_Shared_HitLast(benchmark::State& s) { Lookup(s, Shared(), Shared().last, kMaxSections - 1); }
 void BM_FindSection_Shared_Miss(benchmark::State& s) { Lookup(s, Shared(), Shared().miss, -1); }
 void BM_FindSection_Distinct_HitLast(benchmark::State& s) {
@@ -118,6 +158,11 @@ void BM_FindSection_Distinct_Miss(benchmark::State& s) { Lookup(s, Distinct(), D
 void BM_BareLoop_Shared(benchmark::State& s) { BareLoop(s, Shared(), Shared().last); }
 void BM_BareLoop_Distinct(benchmark::State& s) { BareLoop(s, Distinct(), Distinct().last); }
 
+void BM_BareAvx2_Shared(benchmark::State& s) { BareAvx2(s, Shared()); }
+void BM_BareAvx2_Distinct(benchmark::State& s) { BareAvx2(s, Distinct()); }
+
+BENCHMARK(BM_BareAvx2_Shared);
+BENCHMARK(BM_BareAvx2_Distinct);
 BENCHMARK(BM_BareLoop_Shared);
 BENCHMARK(BM_FindSection_Shared_HitLast);
 BENCHMARK(BM_FindSection_Shared_Miss);
@@ -155,7 +200,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-28s %12s %12s %8s\n", "case", "lookup ns", "bare ns", "ratio");
+  std::printf("\n%-20s %10s %10s %8s %10s %8s\n", "case", "lookup ns", "bare ns", "ratio", "avx2 ns", "ratio");
   const char* const kCases[][2] = {{"Shared_HitLast", "Shared"},
                                    {"Shared_Miss", "Shared"},
                                    {"Distinct_HitLast", "Distinct"},
@@ -163,10 +208,18 @@ int main(int argc, char** argv) {
   for (const auto& c : kCases) {
     const std::string lookup = std::string("BM_FindSection_") + c[0];
     const std::string bare = std::string("BM_BareLoop_") + c[1];
+    const std::string avx2 = std::string("BM_BareAvx2_") + c[1];
     if (reporter.ns.count(lookup) == 0 || reporter.ns.count(bare) == 0) continue;
     const double l = reporter.ns[lookup];
     const double b = reporter.ns[bare];
-    std::printf("%-28s %12.1f %12.1f %8.2f\n", c[0], l, b, l / b);
+    std::printf("%-20s %10.1f %10.1f %8.2f", c[0], l, b, l / b);
+    if (reporter.ns.count(avx2) != 0) {
+      std::printf(" %10.1f %8.2f", reporter.ns[avx2], l / reporter.ns[avx2]);
+    } else {
+      std::printf(" %10s %8s", "-", "-");
+    }
+    std::printf("\n");
   }
+  std::printf("key scan of the lookup: %s\n", helpc::KeyScanUsesAvx2() ? "AVX2" : "portable");
   return 0;
 }
