@@ -21,7 +21,7 @@ void Store(Compiler& c, const Text& line) {
 }  // namespace
 
 void StartBodies(Compiler& c) {
-  if (!c.SectionBuffer) c.SectionBuffer = std::make_unique<unsigned char[]>(kMaxBodySize);
+  if (!c.SectionBuffer) c.SectionBuffer = std::make_unique_for_overwrite<unsigned char[]>(kMaxBodySize);
   c.SectionBufferUsed = 0;
 }
 

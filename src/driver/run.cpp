@@ -85,7 +85,7 @@ int RunHelpc(const std::vector<std::string>& parameters, OutputSink& diagnostics
   int pass = 1;  // the pass that a failure belongs to
   std::unique_ptr<Compiler> state;
   try {
-    state = std::make_unique<Compiler>();
+    state = std::make_unique_for_overwrite<Compiler>();
     Compiler& c = *state;
     c.Scan.Out = &diagnostics;
     ResetTables(c);
