@@ -16,6 +16,40 @@ constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 constexpr unsigned char kCtrlZ = 26;
 
+// Sets the bits of the block's CRs and backslashes, 64 bytes to a word.
+void MarkBlock(SourceReader& r) {
+  const unsigned char* block = r.Block.get();
+  const std::size_t words = (r.End + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    const unsigned char* at = block + 64 * w;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
+    const __m128i bs = _mm_set1_epi8('\\');
+    std::uint64_t crs = 0, backslashes = 0;
+    for (int q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * q));
+      crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * q);
+      backslashes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs))))
+                     << (16 * q);
+    }
+#else
+    std::uint64_t crs = 0, backslashes = 0;
+    for (int k = 0; k < 64; ++k) {
+      crs |= static_cast<std::uint64_t>(at[k] == kCR) << k;
+      backslashes |= static_cast<std::uint64_t>(at[k] == '\\') << k;
+    }
+#endif
+    r.CrBits[w] = crs;
+    r.BackslashBits[w] = backslashes;
+  }
+  if (r.End % 64 != 0) {
+    const std::uint64_t keep = (std::uint64_t{1} << (r.End % 64)) - 1;
+    r.CrBits[words - 1] &= keep;
+    r.BackslashBits[words - 1] &= keep;
+  }
+  r.CrBits[words] = r.BackslashBits[words] = 0;
+}
+
 bool Fill(SourceReader& r) {
   if (r.Eof || r.Error) return false;
   r.Pos = 0;
@@ -28,6 +62,7 @@ bool Fill(SourceReader& r) {
       r.End = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - r.Block.get());
       r.Eof = true;
     }
+    if (r.End != 0) MarkBlock(r);
     return r.End != 0;
   }
   if (std::ferror(r.File)) {
@@ -48,7 +83,11 @@ int Peek(SourceReader& r) {
 
 void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
   CloseSource(r);
-  if (!r.Block) r.Block = std::make_unique<unsigned char[]>(SourceReader::kBlockSize + SourceReader::kBlockSlack);
+  if (!r.Block) {
+    r.Block = std::make_unique<unsigned char[]>(SourceReader::kBlockSize + SourceReader::kBlockSlack);
+    r.CrBits = std::make_unique<std::uint64_t[]>(SourceReader::kBlockWords + 1);
+    r.BackslashBits = std::make_unique<std::uint64_t[]>(SourceReader::kBlockWords + 1);
+  }
   // The reader does its own blocking; a second buffer would only copy.
   std::setvbuf(file, nullptr, _IONBF, 0);
   r.File = file;
@@ -108,57 +147,38 @@ bool ReadSourceLine(SourceReader& r, ScanState& s) {
 
 namespace {
 
-// The offset of the first CR in [0, avail), or avail when there is none;
-// `backslash` receives the offset of the first backslash before it (the
-// CR's offset, or avail, when there is none). The block's slack lets every
-// 16-byte compare start anywhere before the end.
-std::size_t FindLineEnd(const unsigned char* start, std::size_t avail, std::size_t& backslash) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
-  const __m128i bs = _mm_set1_epi8('\\');
-  std::size_t first_backslash = avail;
-  for (std::size_t k = 0; k < avail; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k));
-    const unsigned at_cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-    const unsigned at_bs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
-    if ((at_cr | at_bs) == 0) continue;
-    if (at_bs != 0 && first_backslash == avail) first_backslash = k + static_cast<std::size_t>(__builtin_ctz(at_bs));
-    if (at_cr != 0) {
-      std::size_t end = k + static_cast<std::size_t>(__builtin_ctz(at_cr));
-      if (end > avail) end = avail;  // a CR in the slack is none
-      backslash = first_backslash < end ? first_backslash : end;
-      return end;
-    }
+// The first set bit at or after bit `from` of the bits, up to word `last`;
+// `none` when there is none.
+std::size_t NextBit(const std::uint64_t* bits, std::size_t from, std::size_t last, std::size_t none) {
+  std::size_t w = from / 64;
+  std::uint64_t m = bits[w] >> (from % 64);
+  if (m != 0) return from + static_cast<std::size_t>(__builtin_ctzll(m));
+  while (++w <= last) {
+    if (bits[w] != 0) return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits[w]));
   }
-  backslash = first_backslash < avail ? first_backslash : avail;
-  return avail;
-#else
-  const void* cr = std::memchr(start, kCR, avail);
-  const std::size_t end = cr != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - start) : avail;
-  const void* bs = std::memchr(start, '\\', end);
-  backslash = bs != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(bs) - start) : end;
-  return end;
-#endif
+  return none;
 }
 
 }  // namespace
 
 bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line) {
-  const unsigned char* start = r.Block.get() + r.Pos;
-  const std::size_t avail = r.End - r.Pos;
-  std::size_t backslash = 0;
-  const std::size_t span = FindLineEnd(start, avail, backslash);
-  // In place only when the CR is there and is not the last byte of the
-  // block: taking the LF after it must not read the next block over the
-  // line.
-  if (span + 1 < avail) {
-    const int count = span < static_cast<std::size_t>(Text::kMax) ? static_cast<int>(span) : Text::kMax;
-    if (count == 0 || start[count - 1] != '\\') {
-      r.Pos += span + 1;
-      if (r.Block[r.Pos] == kLF) ++r.Pos;
-      ++s.LineNumber;
-      line = {start, count, false, backslash < static_cast<std::size_t>(count) ? static_cast<int>(backslash) : count};
-      return true;
+  // In place only when the CR is in the block and is not its last byte:
+  // taking the LF after it must not read the next block over the line.
+  if (r.Pos != r.End) {
+    const std::size_t last = (r.End - 1) / 64;
+    const std::size_t cr = NextBit(r.CrBits.get(), r.Pos, last, r.End);
+    if (cr + 1 < r.End) {
+      const unsigned char* start = r.Block.get() + r.Pos;
+      const std::size_t span = cr - r.Pos;
+      const int count = span < static_cast<std::size_t>(Text::kMax) ? static_cast<int>(span) : Text::kMax;
+      if (count == 0 || start[count - 1] != '\\') {
+        const std::size_t backslash = NextBit(r.BackslashBits.get(), r.Pos, cr / 64, cr) - r.Pos;
+        r.Pos = cr + 1;
+        if (r.Block[r.Pos] == kLF) ++r.Pos;
+        ++s.LineNumber;
+        line = {start, count, false, backslash < static_cast<std::size_t>(count) ? static_cast<int>(backslash) : count};
+        return true;
+      }
     }
   }
   if (!ReadSourceLine(r, s)) return false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,13 +21,19 @@ namespace helpc {
 // The open help source, read in large blocks.
 struct SourceReader {
   static constexpr std::size_t kBlockSize = 64 * 1024;
-  // Bytes after the block that a vector compare may read (never a
-  // character of the source).
-  static constexpr std::size_t kBlockSlack = 16;
+  // Bytes after the block that the marking of a block's last 64 bytes may
+  // read (never a character of the source).
+  static constexpr std::size_t kBlockSlack = 64;
+  static constexpr std::size_t kBlockWords = kBlockSize / 64;
 
   std::FILE* File = nullptr;
   std::string Name;  // for the report of an unchecked failure
   std::unique_ptr<unsigned char[]> Block;
+  // Where the block's CRs and backslashes stand, one bit per byte (bit k of
+  // word w for byte 64 w + k), for the bytes before End; the words after
+  // are zero. Set when the block is read.
+  std::unique_ptr<std::uint64_t[]> CrBits;
+  std::unique_ptr<std::uint64_t[]> BackslashBits;
   std::size_t Pos = 0;
   std::size_t End = 0;
   bool Eof = false;
