@@ -46,9 +46,8 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
   int copied = 0;      // chars[0, copied) stands in out
   int k = line.BackslashFrom;
   for (;;) {
-    const void* hit = std::memchr(chars + k, '\\', static_cast<std::size_t>(count - k));
-    if (hit == nullptr) break;
-    const int at = static_cast<int>(static_cast<const unsigned char*>(hit) - chars);
+    const int at = QuickFindBackslash(chars, count, k);
+    if (at < 0) break;
     if (at + 1 >= count) return false;
     const unsigned char ch = chars[at + 1];
     if (ch == '(') {
@@ -60,7 +59,7 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
       QuickLink link;
       if (!QuickLinkText(chars, count, start, ch == '<' ? '>' : ']', link)) return false;
       unsigned char name[Text::kMax];
-      const int n = QuickName(chars, link.TargetBegin, link.Close, name);
+      const int n = QuickName(chars, count, link.TargetBegin, link.Close, name);
       int number = kDummySection;
       if (std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n)) != kDummyName) {
         number = FindSection(c.Names, c.LastSection, name, n);

@@ -26,23 +26,42 @@ bool Digits(const unsigned char* chars, int count, int& k, int most, int& value)
   return d != 0;
 }
 
-// The first of the closing character and the backslash at or after `from`,
-// or -1 when the line holds neither.
-int FindStop(const unsigned char* chars, int count, int from, unsigned char closing) {
+#if defined(__SSE2__)
+// The bits of the 16 bytes at `at` that equal a or b.
+unsigned EqualBits(const unsigned char* at, __m128i a, __m128i b) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))));
+}
+#endif
+
+// The first byte equal to a or b at or after `from`, or -1 when the line
+// holds neither. Only bytes of the line are read: a line of 16 bytes or
+// more ends with a compare of its last 16 bytes.
+int FindEither(const unsigned char* chars, int count, int from, unsigned char a, unsigned char b) {
   int k = from;
 #if defined(__SSE2__)
-  const __m128i want_close = _mm_set1_epi8(static_cast<char>(closing));
-  const __m128i want_backslash = _mm_set1_epi8('\\');
+  const __m128i want_a = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i want_b = _mm_set1_epi8(static_cast<char>(b));
   for (; k + 16 <= count; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, want_close), _mm_cmpeq_epi8(v, want_backslash)));
-    if (mask != 0) return k + __builtin_ctz(static_cast<unsigned>(mask));
+    const unsigned mask = EqualBits(chars + k, want_a, want_b);
+    if (mask != 0) return k + __builtin_ctz(mask);
+  }
+  if (k < count && count >= 16) {
+    const int base = count - 16;
+    const unsigned mask = EqualBits(chars + base, want_a, want_b) >> (k - base);
+    return mask != 0 ? k + __builtin_ctz(mask) : -1;
   }
 #endif
   for (; k < count; ++k) {
-    if (chars[k] == closing || chars[k] == '\\') return k;
+    if (chars[k] == a || chars[k] == b) return k;
   }
   return -1;
+}
+
+// The first of the closing character and the backslash at or after `from`,
+// or -1 when the line holds neither.
+int FindStop(const unsigned char* chars, int count, int from, unsigned char closing) {
+  return FindEither(chars, count, from, closing, '\\');
 }
 
 unsigned char Upper(unsigned char ch) {
@@ -50,6 +69,10 @@ unsigned char Upper(unsigned char ch) {
 }
 
 }  // namespace
+
+int QuickFindBackslash(const unsigned char* chars, int count, int from) {
+  return FindEither(chars, count, from, '\\', '\\');
+}
 
 bool QuickAttribute(const unsigned char* chars, int count, int at, int& end) {
   int k = at + 1;
@@ -109,17 +132,22 @@ bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned ch
   return true;
 }
 
-int QuickName(const unsigned char* chars, int from, int to, unsigned char* name) {
+int QuickName(const unsigned char* chars, int count, int from, int to, unsigned char* name) {
   const int length = to - from;
 #if defined(__SSE2__)
   // A name of at most 32 characters without a tab, two blanks in a row or
   // a leading blank is only upper-cased and loses a trailing blank: one
-  // compare of 32 bytes tells, one vector step upper-cases.
+  // compare of 32 bytes tells, one vector step upper-cases. The 32 bytes
+  // are read in the line where it has them, or else from a copy.
   if (length <= 32) {
-    alignas(16) unsigned char text[32] = {};
-    std::memcpy(text, chars + from, static_cast<std::size_t>(length));
-    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(text + 16));
+    alignas(16) unsigned char copy[32] = {};
+    const unsigned char* text = chars + from;
+    if (from + 32 > count) {
+      std::memcpy(copy, text, static_cast<std::size_t>(length));
+      text = copy;
+    }
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
     const auto mask = [](__m128i a, __m128i b, char ch) {
       const __m128i want = _mm_set1_epi8(ch);
       return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, want))) |
@@ -158,9 +186,8 @@ int QuickName(const unsigned char* chars, int from, int to, unsigned char* name)
 bool QuickBodyCheck(const unsigned char* chars, int count, int from) {
   int k = from;
   for (;;) {
-    const void* hit = std::memchr(chars + k, '\\', static_cast<std::size_t>(count - k));
-    if (hit == nullptr) return true;
-    const int at = static_cast<int>(static_cast<const unsigned char*>(hit) - chars);
+    const int at = QuickFindBackslash(chars, count, k);
+    if (at < 0) return true;
     if (at + 1 >= count) return false;
     const unsigned char ch = chars[at + 1];
     if (ch == '(') {

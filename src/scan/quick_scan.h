@@ -33,10 +33,13 @@ struct QuickLink {
 // hold none, closed on this line.
 bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned char closing, QuickLink& link);
 
-// The normalised name of [from, to), a text without backslashes, into
-// `name`, which has room for 255 bytes (and so for 32 at least); its
-// length.
-int QuickName(const unsigned char* chars, int from, int to, unsigned char* name);
+// The normalised name of [from, to), a text without backslashes in a line
+// of `count` bytes, into `name`, which has room for 255 bytes (and so for
+// 32 at least); its length.
+int QuickName(const unsigned char* chars, int count, int from, int to, unsigned char* name);
+
+// The offset of the first backslash at or after `from`, or -1.
+int QuickFindBackslash(const unsigned char* chars, int count, int from);
 
 // True when the body line takes the pass-1 scan without a diagnostic, as
 // far as this quick scan can tell; false says only "ask the full scan".
