@@ -215,3 +215,104 @@ TEST(ResolveLink, Table) {
 
 }  // namespace
 }  // namespace helpc
+
+namespace helpc {
+namespace {
+
+using namespace scantest;
+
+// ProcessBodyLineInPlace against ProcessBodyLine, on one line in one pass
+// with the buffer holding `used` bytes: where the line is handled in place,
+// the full scan reports nothing and stores the same bytes; where it is not,
+// nothing has changed. True when it was handled in place.
+bool InPlaceAgrees(const std::string& line, int pass, std::uint32_t used) {
+  SCOPED_TRACE("line [" + line + "] pass " + std::to_string(pass) + " used " + std::to_string(used));
+  const auto quick = std::make_unique<Compiler>();
+  const auto full = std::make_unique<Compiler>();
+  StringSink quick_out, full_out;
+  for (Compiler* c : {quick.get(), full.get()}) {
+    RegisterSections(*c);
+    c->SectionBufferUsed = used;
+    c->Scan.Pass = pass;
+  }
+  quick->Scan.Out = &quick_out;
+  full->Scan.Out = &full_out;
+  // The line at the end of a heap block of its own size, as the quick scan
+  // must read nothing past it.
+  const auto bytes = std::make_unique<unsigned char[]>(line.empty() ? 1 : line.size());
+  std::memcpy(bytes.get(), line.data(), line.size());
+  LineView view{bytes.get(), static_cast<int>(line.size()), false, 0};
+  const bool in_place = ProcessBodyLineInPlace(*quick, view);
+  EXPECT_TRUE(quick_out.Written.empty());
+  EXPECT_FALSE(quick->Scan.ErrorSeen);
+  full->Scan.CurrentLine = Text(line);
+  ProcessBodyLine(*full);
+  if (in_place) {
+    EXPECT_EQ(full_out.Written, "");
+    EXPECT_EQ(quick->SectionBufferUsed, full->SectionBufferUsed);
+    EXPECT_EQ(quick->SectionLineCount, full->SectionLineCount);
+    EXPECT_EQ(std::memcmp(quick->SectionBuffer.get(), full->SectionBuffer.get(), kMaxBodySize), 0);
+  } else {
+    EXPECT_EQ(quick->SectionBufferUsed, used);
+    EXPECT_EQ(quick->SectionLineCount, 1u);
+    EXPECT_EQ(quick->SectionBuffer[used < kMaxBodySize ? used : 0], 0xAA);
+  }
+  return in_place;
+}
+
+TEST(ProcessBodyLineInPlace, AgreesWithTheFullScan) {
+  struct Row {
+    std::string line;
+    std::uint32_t used;
+    bool in_place;  // in pass 2
+  };
+  const std::vector<Row> rows = {
+      {"", 0, true},
+      {"plain text", 0, true},
+      {R"(see \<Index> and \[Keys\=Keyboard])", 0, true},
+      {R"(\<  index >\<Intro>)", 0, true},
+      {R"(\<dummy> \<Dummy\=X> \<x\=dummy>)", 0, true},
+      {R"(C:\\DOS \(14,1)x\{65*3,97-99}\q \\\<Index>)", 0, true},
+      {R"(\<Index\=>)", 0, false},       // '' is undefined: reported by the full scan
+      {R"(\<Nowhere>)", 0, false},
+      {R"(\<a\>b>)", 0, false},          // escapes in the link text
+      {R"(\<Q\\{>})", 0, false},
+      {R"(\(16))", 0, false},
+      {"\\<Index>" + Repeat('x', 244), 0, true},   // grows to 255
+      {"\\<Index>" + Repeat('x', 245), 0, false},  // would be cut
+      {"\\<a\\=Index>" + Repeat('x', 243), 0, true},
+      {R"(\<Index>)", 63744, true},               // room for 255 characters
+      {R"(\<Index>)", 63745, false},              // less: AppendBodyLine decides
+      {"abc", 64000, false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_TRUE(InPlaceAgrees(r.line, 1, r.used) || r.line.find('\\') != std::string::npos) << r.line;
+    EXPECT_EQ(InPlaceAgrees(r.line, 2, r.used), r.in_place) << r.line;
+  }
+  // Random lines of the pieces a body line is made of.
+  const std::vector<std::string> pieces = {
+      "word ", "Index", "intro", " ", "  ", "\t", "\\<", "\\[", ">", "]", "\\=", "\\\\", "\\>", "\\]", "dummy",
+      "Keyboard", "ghost", "\\(1,2)", "\\(16)", "\\{65}", "\\{300}", "\\'1'", "\\q", "\\(", "\\{", "\\", "Q\\{"};
+  std::uint64_t state = 1;
+  const auto below = [&state](int n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  int in_place = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line;
+    const int n = below(14);
+    for (int k = 0; k < n; ++k) line += pieces[static_cast<std::size_t>(below(static_cast<int>(pieces.size())))];
+    if (i % 5 == 0) line += Repeat('y', 180 + below(75));
+    if (line.size() > 255) line.resize(255);
+    while (!line.empty() && line.back() == '\\') line.pop_back();  // a logical line never ends so
+    const std::uint32_t used = i % 7 == 0 ? 63700 + static_cast<std::uint32_t>(below(300)) : 0;
+    InPlaceAgrees(line, 1, used);
+    in_place += InPlaceAgrees(line, 2, used) ? 1 : 0;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(in_place, 500);
+}
+
+}  // namespace
+}  // namespace helpc

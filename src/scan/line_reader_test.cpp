@@ -18,7 +18,10 @@ struct Read {
   int line_number = 0;             // LineNumber after the last call
 };
 
-Read ReadAll(const std::string& bytes) {
+// Reads every logical line, with ReadSourceLine or, in_place, with
+// ReadSourceLineInPlace; each view in place is checked: its first backslash,
+// and CurrentLine left alone.
+Read ReadAll(const std::string& bytes, bool in_place = false) {
   std::FILE* f = std::tmpfile();
   EXPECT_NE(f, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -30,7 +33,30 @@ Read ReadAll(const std::string& bytes) {
   AttachSource(source, f, "test");
   Read r;
   try {
-    while (ReadSourceLine(source, s)) r.lines.push_back(s.CurrentLine.Str());
+    if (!in_place) {
+      while (ReadSourceLine(source, s)) r.lines.push_back(s.CurrentLine.Str());
+    } else {
+      LineView view;
+      s.CurrentLine = Text("untouched");
+      while (ReadSourceLineInPlace(source, s, view)) {
+        const std::string line(reinterpret_cast<const char*>(view.Chars), static_cast<std::size_t>(view.Count));
+        r.lines.push_back(line);
+        EXPECT_EQ(view.InCurrentLine, view.Chars == s.CurrentLine.Chars);
+        if (view.InCurrentLine) {
+          EXPECT_EQ(s.CurrentLine.Str(), line);
+          EXPECT_EQ(view.BackslashFrom, 0);
+          s.CurrentLine = Text("untouched");
+        } else {
+          EXPECT_EQ(s.CurrentLine.Str(), "untouched");
+          const std::size_t backslash = line.find('\\');
+          EXPECT_EQ(view.BackslashFrom, backslash == std::string::npos ? view.Count : static_cast<int>(backslash));
+          PutInCurrentLine(s, view);
+          EXPECT_EQ(s.CurrentLine.Str(), line);
+          EXPECT_TRUE(view.InCurrentLine);
+          s.CurrentLine = Text("untouched");
+        }
+      }
+    }
   } catch (const FatalError&) {
   }
   CloseSource(source);
@@ -76,28 +102,55 @@ TEST(ReadSourceLine, Table) {
       {"255th character a backslash continues", Repeat('a', 254) + "\\" + Repeat('b', 45) + "\r\nxy", {}, "Line longer than 255"},
       {"255th backslash joins an empty line", Repeat('a', 254) + "\\" + Repeat('b', 45) + "\r\n\r\nx", {Repeat('a', 254), "x"}, ""},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    const Read r = ReadAll(k.bytes);
-    EXPECT_EQ(r.lines, k.lines);
-    EXPECT_EQ(r.diagnostics, k.fatal.empty() ? "" : "LORECAST Fatal error - " + k.fatal + "\r\n");
-    if (k.fatal.empty()) {
-      EXPECT_EQ(r.line_number, static_cast<int>(k.lines.size()));
+  for (const bool in_place : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (in_place ? ", in place" : ""));
+      const Read r = ReadAll(k.bytes, in_place);
+      EXPECT_EQ(r.lines, k.lines);
+      EXPECT_EQ(r.diagnostics, k.fatal.empty() ? "" : "LORECAST Fatal error - " + k.fatal + "\r\n");
+      if (k.fatal.empty()) {
+        EXPECT_EQ(r.line_number, static_cast<int>(k.lines.size()));
+      }
     }
   }
 }
 
 TEST(ReadSourceLine, LinesAcrossBlockBoundaries) {
-  // CR LF pairs split by the reader's block boundary, and many lines.
+  // CR LF pairs split by the reader's block boundary, and many lines, some
+  // with backslashes, some longer than 255 characters, some continued.
   std::string bytes;
   std::vector<std::string> expected;
   for (int i = 0; bytes.size() < 3 * SourceReader::kBlockSize; ++i) {
     std::string line = Repeat(static_cast<char>('a' + i % 26), i % 251);
+    if (i % 3 == 0) line.insert(line.size() / 2, "\\<x>");
+    if (i % 17 == 0) {
+      line.resize(line.size() % 200);
+      bytes += line + "\\\r\n";
+      line += "joined";
+      bytes += "joined\r\n";
+    } else if (i % 29 == 0) {
+      bytes += line + Repeat('z', 300) + "\r\n";
+      line = (line + Repeat('z', 300)).substr(0, 255);
+    } else {
+      bytes += line + (i % 5 == 0 ? "\r" : "\r\n");
+    }
     expected.push_back(line);
-    bytes += line + "\r\n";
   }
-  const Read r = ReadAll(bytes);
-  EXPECT_EQ(r.lines, expected);
+  // The first block ends after a CR LF, between its CR and LF, and just
+  // before it.
+  const std::size_t cr = bytes.rfind("\r\n", SourceReader::kBlockSize - 2);
+  for (const std::size_t shift : {std::size_t{0}, SourceReader::kBlockSize - 2 - cr, SourceReader::kBlockSize - 1 - cr,
+                                  SourceReader::kBlockSize - cr}) {
+    const std::string shifted = Repeat('s', static_cast<int>(shift)) + bytes;
+    std::vector<std::string> lines = expected;
+    lines[0] = Repeat('s', static_cast<int>(shift)) + lines[0];
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE("shift " + std::to_string(shift) + (in_place ? ", in place" : ""));
+      const Read r = ReadAll(shifted, in_place);
+      EXPECT_EQ(r.diagnostics, "");
+      EXPECT_EQ(r.lines, lines);
+    }
+  }
 }
 
 TEST(ReadSourceLine, LineNumberDoesNotWrap) {
