@@ -23,6 +23,9 @@ void ProcessLine(Compiler& c) {
 }
 
 void ProcessLineInPlace(Compiler& c, LineView& line) {
+  // Before the first section of pass 1 every line is put into CurrentLine:
+  // "No sections" at the end of the pass shows the last line read.
+  if (c.LastSection < 0) PutInCurrentLine(c.Scan, line);
   int word = 0;
   const std::string_view text(reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count));
   switch (ClassifyLine(text, &word)) {
@@ -31,9 +34,7 @@ void ProcessLineInPlace(Compiler& c, LineView& line) {
       DispatchDirective(c, word);
       break;
     case LineKind::kBody:
-      // Before the first section of pass 1 every line is put into
-      // CurrentLine: "No sections" at the end of the pass shows the last.
-      if (c.LastSection >= 0 && ProcessBodyLineInPlace(c, line)) break;
+      if (ProcessBodyLineInPlace(c, line)) break;
       PutInCurrentLine(c.Scan, line);
       ProcessBodyLine(c);
       break;
