@@ -4,6 +4,7 @@
 #include "compile/body_line.h"
 #include "compile/section.h"
 #include "compile/state.h"
+#include "compile/writer.h"
 #include "scan/classify.h"
 
 namespace helpc {
@@ -26,6 +27,11 @@ void ProcessLineInPlace(Compiler& c, LineView& line) {
   // Before the first section of pass 1 every line is put into CurrentLine:
   // "No sections" at the end of the pass shows the last line read.
   if (c.LastSection < 0) PutInCurrentLine(c.Scan, line);
+  // A line without a backslash is a body line with nothing to check or
+  // resolve: pass 2 stores it as it is, when it fits.
+  if (line.BackslashFrom == line.Count && !line.InCurrentLine) {
+    if (c.Scan.Pass != 2 || AppendBodyLine(c, line.Chars, line.Count)) return;
+  }
   int word = 0;
   const std::string_view text(reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count));
   switch (ClassifyLine(text, &word)) {

@@ -11,11 +11,11 @@ namespace helpc {
 
 namespace {
 
-void Store(Compiler& c, const Text& line) {
+void Store(Compiler& c, const unsigned char* chars, int count) {
   unsigned char* at = c.SectionBuffer.get() + c.SectionBufferUsed;
-  at[0] = static_cast<unsigned char>(line.Length());
-  std::memcpy(at + 1, line.Chars, static_cast<std::size_t>(line.Length()));
-  c.SectionBufferUsed += static_cast<std::uint32_t>(line.Length()) + 1;
+  at[0] = static_cast<unsigned char>(count);
+  std::memcpy(at + 1, chars, static_cast<std::size_t>(count));
+  c.SectionBufferUsed += static_cast<std::uint32_t>(count) + 1;
 }
 
 }  // namespace
@@ -29,12 +29,14 @@ void StartSectionBody(Compiler& c, int section, const Text& heading) {
   c.CurrentSection = section;
   c.SectionBufferUsed = 0;
   c.SectionLineCount = 1;
-  Store(c, heading);
+  Store(c, heading.Chars, heading.Length());
 }
 
-bool AppendBodyLine(Compiler& c, const Text& line) {
-  if (c.SectionBufferUsed + static_cast<std::uint32_t>(line.Length()) + 1 > kMaxBodySize) return false;
-  Store(c, line);
+bool AppendBodyLine(Compiler& c, const Text& line) { return AppendBodyLine(c, line.Chars, line.Length()); }
+
+bool AppendBodyLine(Compiler& c, const unsigned char* chars, int count) {
+  if (c.SectionBufferUsed + static_cast<std::uint32_t>(count) + 1 > kMaxBodySize) return false;
+  Store(c, chars, count);
   ++c.SectionLineCount;
   return true;
 }

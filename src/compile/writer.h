@@ -19,6 +19,7 @@ void StartSectionBody(Compiler& c, int section, const Text& heading);
 // Appends a body line to the buffer; false (nothing appended) when the body
 // would grow past 64000 bytes.
 bool AppendBodyLine(Compiler& c, const Text& line);
+bool AppendBodyLine(Compiler& c, const unsigned char* chars, int count);
 
 // Where a body line can be built in place: the place of its length byte,
 // with room behind it for 255 characters; nullptr when the buffer has less

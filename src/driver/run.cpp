@@ -18,9 +18,16 @@ namespace {
 bool HasDot(const Text& t) { return t.View().find('.') != std::string_view::npos; }
 
 // Each line is handled where it lies in the block read, when it can be.
+// Once a section is registered, pass 1 only counts the lines that hold no
+// backslash: nothing in them can be wrong, and no report after them shows
+// them.
 void RunLoop(Compiler& c) {
   LineView line;
-  while (!c.EndSeen && ReadSourceLineInPlace(c.Source, c.Scan, line)) ProcessLineInPlace(c, line);
+  while (!c.EndSeen) {
+    if (c.Scan.Pass == 1 && c.LastSection >= 0) SkipPlainLines(c.Source, c.Scan);
+    if (!ReadSourceLineInPlace(c.Source, c.Scan, line)) break;
+    ProcessLineInPlace(c, line);
+  }
 }
 
 void StartPass(Compiler& c, int pass) {

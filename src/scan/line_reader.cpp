@@ -186,6 +186,29 @@ bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line) {
   return true;
 }
 
+std::size_t SkipPlainLines(SourceReader& r, ScanState& s) {
+  if (r.End - r.Pos < 2) return 0;
+  // The lines whose CR stands before the first backslash and before the
+  // block's last byte (whose LF could not be taken without reading on).
+  const std::size_t last = (r.End - 1) / 64;
+  const std::size_t limit = NextBit(r.BackslashBits.get(), r.Pos, last, r.End - 1);
+  const std::uint64_t* crs = r.CrBits.get();
+  std::size_t count = 0, last_cr = 0;
+  for (std::size_t w = r.Pos / 64; w <= (limit - 1) / 64 && 64 * w < limit; ++w) {
+    std::uint64_t m = crs[w];
+    if (64 * w < r.Pos) m &= ~std::uint64_t{0} << (r.Pos % 64);
+    if (64 * w + 64 > limit) m &= (std::uint64_t{1} << (limit % 64)) - 1;
+    if (m == 0) continue;
+    count += static_cast<std::size_t>(__builtin_popcountll(m));
+    last_cr = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+  }
+  if (count == 0) return 0;
+  r.Pos = last_cr + 1;
+  if (r.Block[r.Pos] == kLF) ++r.Pos;
+  s.LineNumber += static_cast<std::int64_t>(count);
+  return count;
+}
+
 void PutInCurrentLine(ScanState& s, LineView& line) {
   if (line.InCurrentLine) return;
   s.CurrentLine.Clear();

@@ -72,6 +72,13 @@ struct LineView {
 // into CurrentLine by ReadSourceLine.
 bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line);
 
+// Goes over the lines from the read position on that hold no backslash
+// (body lines with nothing to check) and end in the block, counting each in
+// LineNumber, as pass 1 reads them once the lines are not kept any more;
+// stops before the first line that holds a backslash or spans the block.
+// The number of lines gone over.
+std::size_t SkipPlainLines(SourceReader& r, ScanState& s);
+
 // Copies a line that lies in the block into CurrentLine, as the
 // diagnostics print it, and points the view there.
 void PutInCurrentLine(ScanState& s, LineView& line);

@@ -153,6 +153,72 @@ TEST(ReadSourceLine, LinesAcrossBlockBoundaries) {
   }
 }
 
+// Skipping the lines without a backslash, before each line read in place:
+// every line read is the one its number says, every line gone over holds
+// no backslash, and the count comes out right.
+void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines, std::size_t* skipped_out = nullptr) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  StringSink out;
+  ScanState s;
+  s.Out = &out;
+  SourceReader source;
+  AttachSource(source, f, "test");
+  std::vector<bool> seen(lines.size());
+  std::size_t skipped = 0;
+  LineView view;
+  for (;;) {
+    const std::int64_t before = s.LineNumber;
+    const std::size_t n = SkipPlainLines(source, s);
+    ASSERT_EQ(s.LineNumber - before, static_cast<std::int64_t>(n));
+    skipped += n;
+    if (!ReadSourceLineInPlace(source, s, view)) break;
+    ASSERT_LE(s.LineNumber, static_cast<std::int64_t>(lines.size()));
+    const std::size_t k = static_cast<std::size_t>(s.LineNumber - 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.Chars), static_cast<std::size_t>(view.Count)), lines[k]);
+    seen[k] = true;
+  }
+  CloseSource(source);
+  EXPECT_EQ(out.Written, "");
+  EXPECT_EQ(s.LineNumber, static_cast<std::int64_t>(lines.size()));
+  std::size_t gone_over = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (seen[k]) continue;
+    ++gone_over;
+    EXPECT_EQ(lines[k].find('\\'), std::string::npos) << k;
+  }
+  EXPECT_EQ(gone_over, skipped);
+  if (skipped_out != nullptr) *skipped_out = skipped;
+}
+
+TEST(SkipPlainLines, CountsTheLinesItGoesOver) {
+  const std::string z(1, '\x1a');
+  CheckSkips("", {});
+  CheckSkips("a\r\nb\r\nc", {"a", "b", "c"});
+  CheckSkips("a\r\nb\\\r\nc\r\nd\r\n", {"a", "bc", "d"});
+  CheckSkips("a\rb\r\n\nc\r\r\n\\<x>\r\ny\r\n", {"a", "b", "\nc", "", "\\<x>", "y"});
+  CheckSkips("a\r\nb\r\n" + z + "c\r\n", {"a", "b"});
+  CheckSkips(Repeat('q', 300) + "\r\nw\r\n", {Repeat('q', 255), "w"});
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 3 * SourceReader::kBlockSize; ++i) {
+    std::string line = Repeat(static_cast<char>('a' + i % 26), (i * 37) % 140);
+    if (i % 11 == 0) line += "\\(1)";
+    lines.push_back(line);
+    bytes += line + (i % 7 == 0 ? "\r" : "\r\n");
+  }
+  std::size_t skipped = 0;
+  CheckSkips(bytes, lines, &skipped);
+  EXPECT_GT(skipped, lines.size() / 2);
+  CheckSkips("x" + bytes, [&] {
+    std::vector<std::string> shifted = lines;
+    shifted[0] = "x" + shifted[0];
+    return shifted;
+  }());
+}
+
 TEST(ReadSourceLine, LineNumberDoesNotWrap) {
   std::string bytes;
   for (int i = 0; i < 32768; ++i) bytes += "\r\n";
