@@ -17,7 +17,9 @@
 #     in 64 KiB blocks (the source is read once per pass),
 # and for the book the share of the compile spent in helpc::FindSection
 # (callgrind, inclusive cost in instructions over the total; and, where perf
-# can sample, its share of the time). Last comes the lookup micro-benchmark.
+# can sample, its share of the time). Then comes the lookup micro-benchmark,
+# and last the targets, each with the figure of this run and whether it
+# holds.
 #
 # Environment:
 #   HELPC_BENCH_BUILD     build directory   (default: <repo>/build-bench)
@@ -72,7 +74,7 @@ printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %10s %6s\n' \
 printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %10s %6s\n' \
   "" "" "" "ms" "" "ms" "" "KiB" "" "per pass" "/pass"
 
-declare -A RSS
+declare -A RSS RATIO MB
 for shape in $SHAPES; do
   src=$shape.txt
   hlp=$shape.hlp
@@ -112,6 +114,8 @@ for shape in $SHAPES; do
 
   rss=$(/usr/bin/time -f '%M' -o "$shape.time" "$HELPC" "$src" "$hlp" >/dev/null && tail -n 1 "$shape.time")
   RSS[$shape]=$rss
+  RATIO[$shape]=$(awk -v c="$compile_ns" -v f="$floor_ns" 'BEGIN { printf "%.2f", c / f }')
+  MB[$shape]=$(awk -v size="$size" 'BEGIN { printf "%.0f", size / 1e6 }')
   strace -c -e trace=read -o "$shape.strace" "$HELPC" "$src" "$hlp" >/dev/null
   reads=$(awk '$NF == "read" { print $4 }' "$shape.strace")
   blocks=$(( (size + 65535) / 65536 ))
@@ -124,9 +128,15 @@ for shape in $SHAPES; do
   }'
 done
 
-if [ -n "${RSS[manual]:-}" ] && [ -n "${RSS[large]:-}" ]; then
+if [ ${#RSS[@]} -ge 2 ]; then
+  lo=; hi=
+  for shape in $SHAPES; do
+    if [ -z "$lo" ] || [ "${RSS[$shape]}" -lt "${RSS[$lo]}" ]; then lo=$shape; fi
+    if [ -z "$hi" ] || [ "${RSS[$shape]}" -gt "${RSS[$hi]}" ]; then hi=$shape; fi
+  done
+  RSS_SPREAD=$(( ${RSS[$hi]} - ${RSS[$lo]} ))
   echo
-  echo "peak RSS, large minus manual: $(( ${RSS[large]} - ${RSS[manual]} )) KiB (target: within 1024 KiB)"
+  echo "peak RSS from ${RSS[$lo]} KiB ($lo, ${MB[$lo]} MB) to ${RSS[$hi]} KiB ($hi, ${MB[$hi]} MB): $RSS_SPREAD KiB apart"
 fi
 
 case " $SHAPES " in *" book "*) book=1 ;; *) book=0 ;; esac
@@ -157,6 +167,24 @@ if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf 
 fi
 
 echo
-echo "lookup micro-benchmark (one FindSection among 4000 names beside the bare loop over {length, first byte})"
+echo "lookup micro-benchmark (one FindSection among 4000 names beside the bare loop over {length, first byte}"
+echo "and beside the bare AVX2 scan of the 4000 16-bit keys)"
 "$LOOKUP" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null |
-  awk '/^case/ { on = 1 } on'
+  awk '/^case/ { on = 1 } on' | tee lookup.out
+LOOKUP_RATIO=$(awk '$1 ~ /_(HitLast|Miss)$/ && $6 != "-" { if ($6 > worst) worst = $6 } END { if (worst != "") print worst }' lookup.out)
+
+# The targets, with this run's figures.
+echo
+echo "targets (this run)"
+target() {  # NAME FIGURE LIMIT TEXT
+  if [ -z "$2" ]; then
+    printf '  %-58s %8s  %s\n' "$4" "-" "not measured"
+  else
+    printf '  %-58s %8s  %s\n' "$4" "$2" "$(awk -v v="$2" -v l="$3" 'BEGIN { print (v <= l) ? "holds" : "MISSED" }')"
+  fi
+}
+target large "${RATIO[large]:-}" 1.8 "large body-text source: at most 1.8 x the floor"
+target book "${RATIO[book]:-}" 6 "the 4000-section book: at most 6 x the floor"
+target lookup "${LOOKUP_RATIO:-}" 1.5 "one lookup among 4000 names, worst case: at most 1.5 x the AVX2 scan"
+target manual "${RATIO[manual]:-}" 1.6 "the manual-like source: at most 1.6 x the floor"
+target rss "${RSS_SPREAD:-}" 1024 "peak RSS constant over the sources: within 1024 KiB"
