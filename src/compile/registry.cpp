@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include "ground/cpu.h"
+
+#ifdef HELPC_HAVE_X86_VECTORS
 #define HELPC_KEY_SCAN_AVX2 1
 #include <immintrin.h>
 #endif
@@ -90,14 +92,6 @@ __attribute__((target("avx2"))) int ScanKeysAvx2(const SectionNames& names, int 
   return ScanKeysPortable(names, i, count, k, chars, n);
 }
 
-bool HaveAvx2() {
-  static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return have;
-}
-
 #endif
 
 }  // namespace
@@ -152,7 +146,7 @@ int FindSection(const SectionNames& names, int last, const unsigned char* chars,
   if (count > kMaxNameLength) return -1;
   const std::uint16_t k = NameKey(chars, count);
 #ifdef HELPC_KEY_SCAN_AVX2
-  if (HaveAvx2()) return ScanKeysAvx2(names, last + 1, k, chars, count);
+  if (CpuHasAvx2()) return ScanKeysAvx2(names, last + 1, k, chars, count);
 #endif
   return ScanKeysPortable(names, 0, last + 1, k, chars, count);
 }
@@ -174,7 +168,7 @@ void StoreSectionName(SectionNames& names, int n, const Text& name) {
 
 bool KeyScanUsesAvx2() {
 #ifdef HELPC_KEY_SCAN_AVX2
-  return HaveAvx2();
+  return CpuHasAvx2();
 #else
   return false;
 #endif
