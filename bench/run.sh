@@ -162,8 +162,8 @@ if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf 
   echo
   echo "book: share of the sampled time (perf, self)"
   perf report -i book.perf --no-children --stdio --sort symbol 2>/dev/null |
-    awk '/helpc::FindSection/ { find += $1 } /memcmp/ { cmp += $1 }
-      END { printf "  helpc::FindSection %.1f%%, memcmp of all callers (FindSection checks a hit with it) %.1f%%\n", find, cmp }'
+    awk '/helpc::(FindSection|NameKey|.*ScanKeys|.*FirstNameOf)/ { find += $1 } /memcmp/ { cmp += $1 }
+      END { printf "  the lookup (helpc::FindSection, its key scan and NameKey) %.1f%%, memcmp of all callers (the lookup checks a hit with it) %.1f%%\n", find, cmp }'
 fi
 
 echo
@@ -178,9 +178,9 @@ echo
 echo "targets (this run)"
 target() {  # NAME FIGURE LIMIT TEXT
   if [ -z "$2" ]; then
-    printf '  %-58s %8s  %s\n' "$4" "-" "not measured"
+    printf '  %-68s %8s  %s\n' "$4" "-" "not measured"
   else
-    printf '  %-58s %8s  %s\n' "$4" "$2" "$(awk -v v="$2" -v l="$3" 'BEGIN { print (v <= l) ? "holds" : "MISSED" }')"
+    printf '  %-68s %8s  %s\n' "$4" "$2" "$(awk -v v="$2" -v l="$3" 'BEGIN { print (v <= l) ? "holds" : "MISSED" }')"
   fi
 }
 target large "${RATIO[large]:-}" 1.8 "large body-text source: at most 1.8 x the floor"

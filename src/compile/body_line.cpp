@@ -114,10 +114,6 @@ void ProcessBodyLine(Compiler& c) {
   if (!AppendBodyLine(c, s.CurrentLine)) ReportError(s, "Maximum section length exceeded", 0);
 }
 
-}  // namespace helpc
-
-namespace helpc {
-
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line) {
   if (c.Scan.Pass != 2) return QuickBodyCheck(line.Chars, line.Count, line.BackslashFrom);
   return BuildStoredLine(c, line);

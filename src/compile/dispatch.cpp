@@ -29,7 +29,7 @@ void ProcessLineInPlace(Compiler& c, LineView& line) {
   if (c.LastSection < 0) PutInCurrentLine(c.Scan, line);
   // A line without a backslash is a body line with nothing to check or
   // resolve: pass 2 stores it as it is, when it fits.
-  if (line.BackslashFrom == line.Count && !line.InCurrentLine) {
+  if (line.BackslashFrom == line.Count) {
     if (c.Scan.Pass != 2 || AppendBodyLine(c, line.Chars, line.Count)) return;
   }
   int word = 0;

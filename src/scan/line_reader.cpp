@@ -213,7 +213,7 @@ void PutInCurrentLine(ScanState& s, LineView& line) {
   if (line.InCurrentLine) return;
   s.CurrentLine.Clear();
   s.CurrentLine.Append({reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count)});
-  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true, 0};
+  line = {s.CurrentLine.Chars, s.CurrentLine.Count, true, line.BackslashFrom};
 }
 
 }  // namespace helpc
