@@ -5,7 +5,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
+#include "ground/cpu.h"
 #include "ground/diagnostics.h"
 
 namespace helpc {
@@ -16,11 +20,47 @@ constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 constexpr unsigned char kCtrlZ = 26;
 
+#ifdef HELPC_HAVE_X86_VECTORS
+// MarkBlock's words, 32 bytes to a compare.
+__attribute__((target("avx2"))) void MarkWordsAvx2(SourceReader& r, std::size_t words) {
+  const unsigned char* block = r.Block.get();
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCR));
+  const __m256i bs = _mm256_set1_epi8('\\');
+  for (std::size_t w = 0; w < words; ++w) {
+    const auto* at = reinterpret_cast<const __m256i*>(block + 64 * w);
+    const __m256i lo = _mm256_loadu_si256(at);
+    const __m256i hi = _mm256_loadu_si256(at + 1);
+    const auto cr_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, cr)));
+    const auto cr_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, cr)));
+    const auto bs_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bs)));
+    const auto bs_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bs)));
+    r.CrBits[w] = cr_lo | static_cast<std::uint64_t>(cr_hi) << 32;
+    r.BackslashBits[w] = bs_lo | static_cast<std::uint64_t>(bs_hi) << 32;
+  }
+}
+#endif
+
+// The number of set bits (the processor's base set has no instruction for
+// it).
+int CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 // Sets the bits of the block's CRs and backslashes, 64 bytes to a word.
 void MarkBlock(SourceReader& r) {
   const unsigned char* block = r.Block.get();
   const std::size_t words = (r.End + 63) / 64;
-  for (std::size_t w = 0; w < words; ++w) {
+  std::size_t w = 0;
+#ifdef HELPC_HAVE_X86_VECTORS
+  if (CpuHasAvx2()) {
+    MarkWordsAvx2(r, words);
+    w = words;
+  }
+#endif
+  for (; w < words; ++w) {
     const unsigned char* at = block + 64 * w;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
@@ -199,7 +239,7 @@ std::size_t SkipPlainLines(SourceReader& r, ScanState& s) {
     if (64 * w < r.Pos) m &= ~std::uint64_t{0} << (r.Pos % 64);
     if (64 * w + 64 > limit) m &= (std::uint64_t{1} << (limit % 64)) - 1;
     if (m == 0) continue;
-    count += static_cast<std::size_t>(__builtin_popcountll(m));
+    count += static_cast<std::size_t>(CountBits(m));
     last_cr = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(m));
   }
   if (count == 0) return 0;
