@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if HLPTOOL_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
+
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
@@ -171,6 +175,9 @@ class JsonChecker {
   std::size_t i_ = 0;
 };
 
+// Well formed, where this build has the JSON listing at all.
+bool JsonValid(std::string_view s) { return !HLPTOOL_HAVE_JSON || JsonChecker(s).Valid(); }
+
 // ------------------------------------------------------- sources and files
 
 const std::vector<std::string> kWorkedExample = {
@@ -258,7 +265,7 @@ TEST(HlptoolCheck, FilesTheCompilerWritesAreSound) {
     EXPECT_EQ(Faults(file), "");
     StringSink out;
     EXPECT_TRUE(DumpHelpFile(file, true, out));
-    EXPECT_TRUE(JsonChecker(out.Written).Valid());
+    EXPECT_TRUE(JsonValid(out.Written));
   }
 }
 
@@ -416,7 +423,7 @@ TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
     EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
     StringSink out;
     EXPECT_FALSE(DumpHelpFile(damaged, true, out));
-    EXPECT_TRUE(JsonChecker(out.Written).Valid()) << out.Written;
+    EXPECT_TRUE(JsonValid(out.Written)) << out.Written;
   }
 }
 
@@ -436,7 +443,7 @@ TEST(HlptoolCheck, EveryPrefixAndEveryChangedByteIsHandled) {
       StringSink text, json;
       EXPECT_EQ(DumpHelpFile(b, false, text), sound) << i;
       EXPECT_EQ(DumpHelpFile(b, true, json), sound) << i;
-      EXPECT_TRUE(JsonChecker(json.Written).Valid()) << i;
+      EXPECT_TRUE(JsonValid(json.Written)) << i;
     }
   }
 }
@@ -510,6 +517,11 @@ TEST(HlptoolCommandLine, CheckAndDumpFiles) {
   // A damaged file is still listed as far as it can be read; the faults go
   // to standard error.
   r = Hlptool({"dump", bad, "--json"});
+  if (!HLPTOOL_HAVE_JSON) {
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("dump --json is not in this build"), std::string::npos) << r.err;
+    return;
+  }
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\"name\": \"INTRO\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"strings\": null"), std::string::npos) << r.out;
@@ -534,8 +546,25 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
 TEST(HlptoolGolden, WorkedExample) {
   const Bytes file = Compile(Source(kWorkedExample));
   ExpectGolden("example.dump", Dump(file, false));
-  ExpectGolden("example.json", Dump(file, true));
+  if (HLPTOOL_HAVE_JSON) ExpectGolden("example.json", Dump(file, true));
 }
+
+#if HLPTOOL_HAVE_JSON
+// The JSON listing read back by the library gives every byte of each
+// stored string as the character of that code, controls and high bytes
+// included, and the numbers of the tables.
+TEST(HlptoolJson, ValuesReadBackAsStored) {
+  const std::string body = "tab\there \"quoted\" back\\\\slash \x01\x7f\x80\xe9\xff";
+  const Bytes file = Compile(Source({"\\area 1", "\\section Caf\xe9\\'7'", body}));
+  const auto doc = nlohmann::json::parse(Dump(file, true));
+  const auto& section = doc["sections"][0];
+  EXPECT_EQ(section["Identifier"], 7);
+  EXPECT_EQ(section["name"], "CAF\u00e9");
+  EXPECT_EQ(section["strings"][1]["text"], "tab\there \"quoted\" back\\\\slash \u0001\u007f\u0080\u00e9\u00ff");
+  EXPECT_EQ(doc["trailer"]["LastSection"], 0);
+  EXPECT_EQ(doc["areas"][0]["First"], 0);
+}
+#endif
 
 TEST(HlptoolGolden, ExampleManual) {
   const fs::path manual = fs::path(HELPC_EXAMPLES_DIR) / "manual.txt";

@@ -111,6 +111,10 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
   const std::string& command = operands[0];
   if (command != "check" && command != "dump") return Usage(err, "unknown command '" + command + "'");
   if (json && command != "dump") return Usage(err, "--json goes with dump only");
+  if (json && !HLPTOOL_HAVE_JSON) {
+    err.Write("hlptool: dump --json is not in this build (it needs nlohmann-json, Debian package nlohmann-json3-dev)\n");
+    return kToolUsage;
+  }
   if (operands.size() < 2) return Usage(err, "missing FILE for " + command);
   if (operands.size() > 2) return Usage(err, "too many operands for " + command);
   const std::string& file = operands[1];

@@ -19,6 +19,7 @@ std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes);
 
 // The listing of `hlptool dump` (json false) or `hlptool dump --json` of a
 // help file's bytes, written to `out`; returns true when the file is sound.
+// In a build without JSON (HLPTOOL_HAVE_JSON 0) the JSON listing is empty.
 bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out);
 
 // The listing of contents already read.
