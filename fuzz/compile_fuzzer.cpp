@@ -8,7 +8,11 @@
 //             pass 2;
 // and never status 2 (the files are in a private folder and always there).
 // Which pass failed and how many sections pass 1 registered come from the
-// run's report.
+// run's report. Where the language server is built, every source also goes
+// through its batch check, which must print what helpc prints (its
+// analysis runs the compiler in memory) and find an error exactly when the
+// run failed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +29,10 @@
 #include "ground/sinks.h"
 #include "help_image.h"
 #include "hlptool.h"
+#if HELPC_FUZZ_LSP
+#include "analysis.h"
+#include "check.h"
+#endif
 
 namespace {
 
@@ -82,6 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<unsigned char> help = ReadAll(f.help);
 
   if (!errors.Written.empty() || status == helpc::kExitUnchecked) Fail("unchecked failure", errors.Written);
+#if HELPC_FUZZ_LSP
+  {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const helpc::lsp::Analysis a = helpc::lsp::Analyse(bytes);
+    if (!a.ReaderAgrees) Fail("batch check", "the line map disagrees with the reader");
+    if (a.CompilerOutput != diagnostics.Written) Fail("batch check", "its compiler output differs from helpc's");
+    if (a.HasErrors() != (status != helpc::kExitClean)) Fail("batch check", "an error found where helpc found none, or none where it did");
+    const std::string lines = helpc::lsp::FormatDiagnostics("f", bytes, a, helpc::lsp::CodePage::kCp437);
+    if (std::count(lines.begin(), lines.end(), '\n') != static_cast<std::ptrdiff_t>(a.Diagnostics.size())) {
+      Fail("batch check", "not one line per diagnostic");
+    }
+  }
+#endif
   if (!diagnostics.Written.empty() && !diagnostics.Written.ends_with("\r\n")) Fail("diagnostics", "no CR LF at the end");
 
   if (status == helpc::kExitClean) {
