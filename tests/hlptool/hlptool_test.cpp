@@ -21,6 +21,7 @@
 
 #include "driver/run.h"
 #include "ground/sinks.h"
+#include "helpc_version.h"
 #include "hlptool.h"
 #include "ground/records.h"
 
@@ -461,7 +462,41 @@ ToolRun Hlptool(const std::vector<std::string>& args) {
   return {status, out.Written, err.Written};
 }
 
-TEST(HlptoolCommandLine, UsageHelpAndVersion) {
+// --help and --version whole, byte for byte: the manual page and the docs
+// describe this text, so a change to it is a change to them too.
+TEST(HlptoolCommandLine, HelpAndVersion) {
+  const std::string help =
+      "usage: hlptool check FILE\n"
+      "       hlptool dump [--json] FILE\n"
+      "       hlptool --help | --version\n"
+      "\n"
+      "Checks and lists help files written by helpc.\n"
+      "\n"
+      "  check FILE        report every fault of FILE, one line each, naming its\n"
+      "                    byte offset; silent when FILE is sound\n"
+      "  dump FILE         list the trailer, the areas and every section of FILE\n"
+      "                    with its strings and links\n"
+      "  dump --json FILE  the same listing as one JSON document\n"
+      "  --help            show this help\n"
+      "  --version         show the version\n"
+      "\n"
+      "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
+      "read, 2 when the command line is wrong.\n";
+  const std::vector<std::vector<std::string>> help_lines = {{"--help"}, {"-h"}, {"dump", "--help"}, {"x", "-h", "y"}};
+  for (const std::vector<std::string>& args : help_lines) {
+    const ToolRun r = Hlptool(args);
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help);
+    EXPECT_EQ(r.err, "");
+  }
+  const ToolRun r = Hlptool({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "hlptool " HELPC_VERSION "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(HlptoolCommandLine, Usage) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -469,9 +504,6 @@ TEST(HlptoolCommandLine, UsageHelpAndVersion) {
     const char* err;  // a part of standard error ("" for none at all)
   };
   const Case cases[] = {
-      {{"--help"}, 0, "usage: hlptool check FILE\n", ""},
-      {{"dump", "--help"}, 0, "dump --json FILE", ""},
-      {{"--version"}, 0, "hlptool 1.0.0\n", ""},
       {{}, 2, "", "hlptool: missing command\nusage: hlptool check FILE\n"},
       {{"frob", "x.hlp"}, 2, "", "hlptool: unknown command 'frob'\n"},
       {{"check"}, 2, "", "hlptool: missing FILE for check\n"},

@@ -8,10 +8,7 @@
 #include <optional>
 
 #include "contents.h"
-
-#ifndef HLPTOOL_VERSION
-#define HLPTOOL_VERSION "0"
-#endif
+#include "helpc_version.h"
 
 namespace helpc::tool {
 
@@ -99,7 +96,7 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
       out.Write(kHelp);
       return kToolSound;
     } else if (a == "--version") {
-      out.Write("hlptool " HLPTOOL_VERSION "\n");
+      out.Write("hlptool " HELPC_VERSION "\n");
       return kToolSound;
     } else if (a == "--json") {
       json = true;

@@ -10,9 +10,7 @@
 #include "ground/sinks.h"
 #include "server.h"
 
-#ifndef HELPC_LSP_VERSION
-#define HELPC_LSP_VERSION "0"
-#endif
+#include "helpc_version.h"
 
 namespace {
 
@@ -51,7 +49,7 @@ int main(int argc, char** argv) {
                    "was found, 2 when a file cannot be read, 0 otherwise.\n";
       return 0;
     } else if (a == "--version") {
-      std::cout << "helpc-lsp " HELPC_LSP_VERSION "\n";
+      std::cout << "helpc-lsp " HELPC_VERSION "\n";
       return 0;
     } else if (a == "--werror" && check) {
       options.Werror = true;

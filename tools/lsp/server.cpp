@@ -14,9 +14,7 @@
 #include "ground/sinks.h"
 #include "scan/name.h"
 
-#ifndef HELPC_LSP_VERSION
-#define HELPC_LSP_VERSION "0"
-#endif
+#include "helpc_version.h"
 
 namespace helpc::lsp {
 
@@ -189,7 +187,7 @@ struct Server::State {
               {"foldingRangeProvider", true},
               {"renameProvider", {{"prepareProvider", true}}},
               {"completionProvider", {{"triggerCharacters", {"<", "[", "="}}}}}},
-            {"serverInfo", {{"name", "helpc-lsp"}, {"version", HELPC_LSP_VERSION}}}};
+            {"serverInfo", {{"name", "helpc-lsp"}, {"version", HELPC_VERSION}}}};
   }
 
   Json Definition(const Json& params) {
