@@ -1,9 +1,11 @@
 -- Neovim as the client of helpc-lsp, headless: the syntax file's groups
 -- at places of the fixture, then the server attached to it: diagnostics
--- with their ranges and messages, definition, completion and rename.
+-- with their ranges and messages, definition, completion and rename; and
+-- the example manual, which opens without a diagnostic.
 -- Prints one line per check; quits with status 1 when one fails.
 local server = assert(os.getenv('HELPC_LSP'))
 local fixture = assert(os.getenv('HELPC_FIXTURE'))
+local manual = assert(os.getenv('HELPC_MANUAL'))
 local failures = 0
 
 local function check(ok, what, detail)
@@ -87,6 +89,22 @@ local ok, err = pcall(function()
   check(lines[6] == "\\section First steps\\'2'", 'rename edits the heading', lines[6])
   check(lines[4] == 'Read \\<Getting started\\=First steps> or \\[Keys\\=Keyboard].', 'rename keeps the shown text of a link', lines[4])
   check(lines[11] == 'Press \\<Getting started\\=First steps> or \\<Nowhere>.', 'rename edits every link', lines[11])
+
+  -- The example manual: the server publishes its diagnostics, and there
+  -- are none.
+  local published = {}
+  local default = vim.lsp.handlers['textDocument/publishDiagnostics']
+  vim.lsp.handlers['textDocument/publishDiagnostics'] = function(e, result, ctx, config)
+    published[result.uri] = #result.diagnostics
+    return default(e, result, ctx, config)
+  end
+  vim.cmd('edit ++enc=cp437 ' .. vim.fn.fnameescape(manual))
+  local manual_buf = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(manual_buf, client)
+  local uri = vim.uri_from_bufnr(manual_buf)
+  vim.wait(10000, function() return published[uri] ~= nil end, 20)
+  check(published[uri] == 0 and #vim.diagnostic.get(manual_buf) == 0, 'the example manual opens without diagnostics',
+        published[uri])
 
   vim.lsp.stop_client(client)
 end)

@@ -82,18 +82,6 @@ std::string LinkText(const HelpContents& h, const LinkInfo& link) {
   return "";
 }
 
-const char* LinkKindName(LinkKind kind) {
-  switch (kind) {
-    case LinkKind::kSection: return "section";
-    case LinkKind::kDummy: return "dummy";
-    case LinkKind::kCut: return "cut";
-    case LinkKind::kNoNumber: return "no-number";
-    case LinkKind::kLeadingZero: return "leading-zero";
-    case LinkKind::kNoSection: return "no-section";
-  }
-  return "";
-}
-
 void DumpText(const HelpContents& h, Writer& w) {
   const HelpFileView& v = h.File;
   w << "help file of " << Num(static_cast<std::uint64_t>(v.Bytes.size())) << " bytes\n";
@@ -138,6 +126,18 @@ void DumpText(const HelpContents& h, Writer& w) {
 }
 
 #if HLPTOOL_HAVE_JSON
+const char* LinkKindName(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::kSection: return "section";
+    case LinkKind::kDummy: return "dummy";
+    case LinkKind::kCut: return "cut";
+    case LinkKind::kNoNumber: return "no-number";
+    case LinkKind::kLeadingZero: return "leading-zero";
+    case LinkKind::kNoSection: return "no-section";
+  }
+  return "";
+}
+
 using Json = nlohmann::ordered_json;
 
 // A stored string as a JSON string: each byte b is the character U+00bb,

@@ -68,6 +68,7 @@ class LineMap {
     if (AtEnd()) return Step::kEnd;
     Physical p = ReadPhysical();
     line.Offsets.clear();
+    line.Offsets.reserve(p.Kept);
     line.Begin = p.Start;
     for (std::uint32_t i = 0; i < p.Kept; ++i) line.Offsets.push_back(p.Start + i);
     while (!line.Offsets.empty() && Bytes[line.Offsets.back()] == '\\') {
@@ -407,7 +408,13 @@ void Analyser::Pass1() {
   c.CurrentSection = -1;
   c.Scan.LineNumber = 0;
   std::FILE* file = OpenMemory(Bytes);
-  if (file != nullptr) AttachSource(c.Source, file, "the source in memory");
+  if (file != nullptr) {
+    AttachSource(c.Source, file, "the source in memory");
+    // The reader makes its file unbuffered, as it blocks its reads itself;
+    // a stream over memory serves an unbuffered read byte by byte, so this
+    // one gets a buffer back before its first read.
+    std::setvbuf(file, nullptr, _IOFBF, SourceReader::kBlockSize);
+  }
   ByteRange fatal_place{Map.TextSize(), Map.TextSize()};
   try {
     while (!c.EndSeen) {
