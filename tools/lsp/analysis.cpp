@@ -231,20 +231,19 @@ std::string WithoutIdentifiers(std::string_view s) {
   return r;
 }
 
+// The source as a file for the compiler's reader: a temporary file that
+// holds the bytes (a stream over memory would serve the reader's large
+// unbuffered reads byte by byte).
 std::FILE* OpenMemory(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
-#if defined(__unix__) || defined(__APPLE__)
-  return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
-#else
   std::FILE* f = std::tmpfile();
   if (f == nullptr) return nullptr;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0) {
     std::fclose(f);
     return nullptr;
   }
   std::rewind(f);
   return f;
-#endif
 }
 
 std::FILE* OpenNullDevice() {
@@ -408,13 +407,7 @@ void Analyser::Pass1() {
   c.CurrentSection = -1;
   c.Scan.LineNumber = 0;
   std::FILE* file = OpenMemory(Bytes);
-  if (file != nullptr) {
-    AttachSource(c.Source, file, "the source in memory");
-    // The reader makes its file unbuffered, as it blocks its reads itself;
-    // a stream over memory serves an unbuffered read byte by byte, so this
-    // one gets a buffer back before its first read.
-    std::setvbuf(file, nullptr, _IOFBF, SourceReader::kBlockSize);
-  }
+  if (file != nullptr) AttachSource(c.Source, file, "the source in memory");
   ByteRange fatal_place{Map.TextSize(), Map.TextSize()};
   try {
     while (!c.EndSeen) {

@@ -4,7 +4,7 @@
 // the sections, areas and links of the source with the bytes they stand at.
 //
 // The compiler runs in-process over the text: its line reader reads the
-// bytes from memory, and each logical line goes through the compiler's
+// bytes (from a temporary file), and each logical line goes through the compiler's
 // line dispatch in pass 1 and, as the compiler would, in pass 2. Beside the
 // reader a map of the physical lines records which byte of the source each
 // character of a logical line came from, so that a column of a logical
