@@ -1,6 +1,7 @@
 // hlptool view and html: the command lines, the text rendering, and the
 // writing of the site.
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <optional>
