@@ -5,6 +5,9 @@
 // for none, and the JSON listing holds only printable ASCII (every other
 // byte is escaped). A file the checker passes must also pass the plain
 // layout decoding of the tests (tables, offsets, strings, counts, areas).
+// Every page is also rendered, as text (plain and coloured) and as the web
+// site: the renderings are UTF-8 without a control character (but LF, and
+// the ESC of colour escapes), and every link leads to a page that is there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +18,8 @@
 
 #include "help_image.h"
 #include "hlptool.h"
+#include "page.h"
+#include "preview.h"
 
 namespace {
 
@@ -47,6 +52,51 @@ bool PrintableAscii(const std::string& s) {
   return true;
 }
 
+// Whether `s` is UTF-8 holding no control character but LF, and ESC only
+// as the start of a colour escape ESC [ digits and ; m when `escapes`.
+bool Shown(const std::string& s, bool escapes) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (ch == 0x1b) {
+      if (!escapes || i + 1 >= s.size() || s[i + 1] != '[') return false;
+      i += 2;
+      while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
+      if (i >= s.size() || s[i] != 'm') return false;
+      ++i;
+      continue;
+    }
+    if (ch < 0x80) {
+      if ((ch < 32 && ch != '\n') || ch == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    const std::size_t n = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    char32_t c = ch & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const unsigned char next = static_cast<unsigned char>(s[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3Fu);
+    }
+    if (c < 0xA0) return false;  // C1 controls, or an overlong form
+    i += n;
+  }
+  return true;
+}
+
+void CheckPage(const helpc::tool::Page& page, std::size_t sections) {
+  using helpc::tool::TextColours;
+  for (const TextColours mode : {TextColours::kNone, TextColours::kAnsi16, TextColours::kTrueColour}) {
+    if (!Shown(helpc::tool::PageText(page, mode), mode != TextColours::kNone)) Fail("a page's text holds a control byte");
+  }
+  for (const helpc::tool::PageLink& link : page.Links) {
+    if (link.Target >= static_cast<int>(sections) || link.Target < -1) Fail("a link leads to no page");
+    if (link.Line >= page.Lines.size() || link.From >= link.To || link.To > page.Lines[link.Line].size()) {
+      Fail("a link's cells are not in its line");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,11 +114,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (helpc::tool::DumpHelpFile(bytes, true, json) != sound) Fail("dump --json and check disagree");
   if (!PrintableAscii(json.Written)) Fail("dump --json writes a byte outside printable ASCII");
 
+  const helpc::tool::HelpContents contents = helpc::tool::ReadHelpContents(bytes);
+  CheckPage(helpc::tool::ContentsPage(contents), contents.Sections.size());
+  for (std::size_t n = 0; n < contents.Sections.size(); ++n) {
+    CheckPage(helpc::tool::SectionPage(contents, n), contents.Sections.size());
+  }
+  for (const helpc::tool::SiteFile& f : helpc::tool::BuildSite(contents)) {
+    if (!Shown(f.Bytes, false)) Fail("a page of the site holds a control byte");
+  }
+
   std::FILE* out = std::fopen(folder.file.c_str(), "wb");
   if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) std::abort();
   const int expected = sound ? helpc::tool::kToolSound : helpc::tool::kToolFaults;
   for (const auto& args : {std::vector<std::string>{"check", folder.file}, std::vector<std::string>{"dump", folder.file},
-                           std::vector<std::string>{"dump", "--json", folder.file}}) {
+                           std::vector<std::string>{"dump", "--json", folder.file},
+                           std::vector<std::string>{"view", "--all", "--color=always", folder.file}}) {
     helpc::StringSink o, e;
     if (helpc::tool::RunHlptool(args, o, e) != expected) Fail("exit status of the tool disagrees with the checker");
     if (args[0] == "check" && sound != o.Written.empty()) Fail("check prints for a sound file or is silent for a faulty one");

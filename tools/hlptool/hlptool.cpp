@@ -9,6 +9,7 @@
 
 #include "contents.h"
 #include "helpc_version.h"
+#include "preview.h"
 
 namespace helpc::tool {
 
@@ -17,16 +18,26 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: hlptool check FILE\n"
     "       hlptool dump [--json] FILE\n"
+    "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
+    "       hlptool html FILE OUTDIR\n"
     "       hlptool --help | --version\n";
 
 constexpr std::string_view kHelp =
-    "Checks and lists help files written by helpc.\n"
+    "Checks, lists and previews help files written by helpc.\n"
     "\n"
     "  check FILE        report every fault of FILE, one line each, naming its\n"
     "                    byte offset; silent when FILE is sound\n"
     "  dump FILE         list the trailer, the areas and every section of FILE\n"
     "                    with its strings and links\n"
     "  dump --json FILE  the same listing as one JSON document\n"
+    "  view FILE [SECTION]\n"
+    "                    show a section (by name or number; the first when\n"
+    "                    none is named) as its reader sees it: on a terminal\n"
+    "                    interactively, otherwise as text\n"
+    "    --all           as text: every section in order\n"
+    "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
+    "                    never; NO_COLOR in the environment turns them off\n"
+    "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -39,7 +50,8 @@ int Usage(OutputSink& err, const std::string& problem) {
   return kToolUsage;
 }
 
-// The whole file, or nothing with `problem` set.
+}  // namespace
+
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) {
@@ -75,14 +87,12 @@ std::string FaultLines(const std::string& file, const std::vector<HelpFault>& fa
   return lines;
 }
 
-}  // namespace
-
 std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes) { return ReadHelpContents(bytes).Faults; }
 
 namespace {
 
 int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
-  std::vector<std::string> operands;
+  std::vector<std::string> operands, preview_options;
   bool json = false;
   bool options_done = false;
   for (const std::string& a : args) {
@@ -100,13 +110,20 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
       return kToolSound;
     } else if (a == "--json") {
       json = true;
+    } else if (IsPreviewOption(a)) {
+      preview_options.push_back(a);
     } else {
       return Usage(err, "unknown option '" + a + "'");
     }
   }
   if (operands.empty()) return Usage(err, "missing command");
   const std::string& command = operands[0];
+  if (command == "view" || command == "html") {
+    const std::string problem = json ? "--json goes with dump only" : PreviewUsageProblem(operands, preview_options);
+    return problem.empty() ? RunPreview(operands, preview_options, out, err) : Usage(err, problem);
+  }
   if (command != "check" && command != "dump") return Usage(err, "unknown command '" + command + "'");
+  if (!preview_options.empty()) return Usage(err, preview_options[0] + " goes with view only");
   if (json && command != "dump") return Usage(err, "--json goes with dump only");
   if (json && !HLPTOOL_HAVE_JSON) {
     err.Write("hlptool: dump --json is not in this build (it needs nlohmann-json, Debian package nlohmann-json3-dev)\n");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& o
 
 // The listing of contents already read.
 void DumpContents(const HelpContents& h, bool json, OutputSink& out);
+
+// The whole of a file's bytes, or nothing with `problem` set to the reason.
+std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem);
+
+// The faults as `check` prints them, one line each, naming `file`.
+std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults);
 
 // The whole tool in-process, as `hlptool ARGS...`; returns the exit status.
 int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err);
