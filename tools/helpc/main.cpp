@@ -6,9 +6,10 @@
 #include "driver/run.h"
 #include "ground/sinks.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(const std::vector<helpc::NativeName>& parameters) {
   helpc::UseBinaryStandardStreams();
-  const std::vector<std::string> parameters(argv + 1, argv + argc);
   helpc::FileSink out(stdout, "standard output", true);
   helpc::FileSink err(stderr, "standard error", false);
   int status = helpc::RunHelpc(parameters, out, err);
@@ -18,3 +19,17 @@ int main(int argc, char** argv) {
   }
   return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+
+// The parameters as the platform gives them, in full: a name with
+// characters outside the ANSI code page still names its file.
+int wmain(int argc, wchar_t** argv) { return Run(std::vector<helpc::NativeName>(argv + 1, argv + argc)); }
+
+#else
+
+int main(int argc, char** argv) { return Run(std::vector<helpc::NativeName>(argv + 1, argv + argc)); }
+
+#endif
