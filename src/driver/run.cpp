@@ -111,10 +111,14 @@ void RunPass2(Compiler& c, FileSystem& files) {
   CloseSource(c.Source);
   std::FILE* source = files.OpenForReading(c.SourcePath);
   if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
-  AttachSource(c.Source, source, c.SourceFileName.Str());
+  ReattachSource(c.Source, source);
   StartPass(c, 2);
   StartBodies(c);
   RunLoop(c);
+  // The text read again was compared block by block as it came in; the
+  // second pass must also have read all of it and met every section.
+  EndReread(c.Source);
+  if (c.CurrentSection != c.LastSection) SourceChanged(c.Source);
   if (c.CurrentSection != -1) FlushSection(c);
 }
 
