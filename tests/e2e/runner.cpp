@@ -5,8 +5,9 @@
 //
 // Each case runs in a fresh empty temporary folder: the runner creates the
 // files and folders the case lists, byte for byte, runs helpc there (fork and
-// exec, no shell, standard input from /dev/null), captures standard output and
-// standard error separately and checks them, the exit status and the files.
+// exec, no shell, standard input from /dev/null unless the case gives it,
+// SIGPIPE at its default), captures standard output and standard error
+// separately and checks them, the exit status and the files.
 //
 // Case file format (one or more cases per file)
 // ---------------------------------------------
@@ -18,6 +19,15 @@
 //   hardlink NEW EXISTING     a second name for a file made before
 //   symlink NEW TARGET        a symbolic link NEW pointing at TARGET
 //   cwd PATH                  run helpc in this folder of the case's folder
+//   stdin                     standard input is a pipe that gives the bytes of
+//                             the byte lines that follow, then its end
+//   fd N closed               descriptor N (0, 1 or 2) is closed when helpc starts
+//   fd 1 unread               standard output is a pipe whose reading end is
+//                             closed (a reader that went away)
+//   fd 1 full                 standard output is /dev/full (no space left)
+//   lock PATH                 the runner holds an exclusive lock of the file
+//                             PATH (flock and a POSIX record lock) while
+//                             helpc runs, as another run writing it would
 //   stdout                    the expected standard output; byte lines follow
 //   stderr empty | nonempty   what standard error must be; or "stderr" alone
 //                             followed by byte lines for the exact bytes
@@ -53,6 +63,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -68,6 +79,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -230,6 +242,9 @@ struct Case {
   bool has_args = false;
   std::vector<SetupStep> setup;
   std::string cwd;
+  std::optional<std::string> in;   // the bytes of standard input, when a pipe
+  std::map<int, std::string> fds;  // descriptor -> "closed", "unread", "full"
+  std::vector<std::string> locks;  // files held locked during the run
   std::optional<Block> out;
   ErrState err_state = ErrState::Empty;
   std::optional<Block> err;  // the stderr item, whatever its kind
@@ -418,6 +433,18 @@ class CaseReader {
       c.setup.push_back({Setup::SymLink, CasePath(t, 1), OneToken(t, 2, "link target")});
     } else if (word == "cwd") {
       c.cwd = CasePath(t, 1);
+    } else if (word == "stdin") {
+      if (c.in) Fail("a second 'stdin' block");
+      c.in = ReadBlock().bytes;
+    } else if (word == "fd") {
+      if (t.size() != 3 || (t[1] != "0" && t[1] != "1" && t[1] != "2")) Fail("fd takes 0, 1 or 2 and a state");
+      const int fd = t[1][0] - '0';
+      if (t[2] != "closed" && !(fd == 1 && (t[2] == "unread" || t[2] == "full")))
+        Fail("fd N takes 'closed', fd 1 also 'unread' or 'full'");
+      if (c.fds.count(fd)) Fail("a second fd line for " + t[1]);
+      c.fds[fd] = t[2];
+    } else if (word == "lock") {
+      c.locks.push_back(CasePath(t, 1));
     } else if (word == "stdout") {
       if (c.out) Fail("a second 'stdout' block");
       c.out = ReadBlock();
@@ -535,10 +562,44 @@ void Setups(const fs::path& root, const Case& c) {
 
 constexpr int kTimeoutSeconds = 60;
 
+// Holds an exclusive lock of a file of the case while helpc runs: flock,
+// which helpc asks for, and a POSIX record lock of the whole file, which is
+// what a Windows lock made under wine meets.
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& p) : fd_(open(p.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0 || fcntl(fd_, F_SETLK, &whole) != 0)
+      throw std::runtime_error("cannot lock " + p.string());
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
   Result r;
-  int out_pipe[2], err_pipe[2];
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1}, unread_pipe[2] = {-1, -1};
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (c.in && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  auto fd_state = [&](int fd) {
+    auto it = c.fds.find(fd);
+    return it == c.fds.end() ? std::string() : it->second;
+  };
+  // The reading end goes before helpc starts, so that its first write fails.
+  if (fd_state(1) == "unread") {
+    if (pipe(unread_pipe) != 0) throw std::runtime_error("pipe failed");
+    close(unread_pipe[0]);
+  }
+  std::vector<std::unique_ptr<HeldLock>> locks;
+  for (const std::string& p : c.locks) locks.push_back(std::make_unique<HeldLock>(root / p));
   fs::path dir = c.cwd.empty() ? root : root / c.cwd;
 
   std::vector<std::string> argv_text;
@@ -551,19 +612,34 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int null_in = open("/dev/null", O_RDONLY);
-    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(125);
+    int in = c.in ? in_pipe[0] : open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(125);
     close(out_pipe[0]);
     close(err_pipe[0]);
+    if (c.in) close(in_pipe[1]);
+    if (fd_state(1) == "unread" && dup2(unread_pipe[1], 1) < 0) _exit(125);
+    if (fd_state(1) == "full") {
+      int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, 1) < 0) _exit(125);
+    }
+    for (int fd = 0; fd <= 2; ++fd)
+      if (fd_state(fd) == "closed") close(fd);
+    signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(helpc.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (unread_pipe[1] >= 0) close(unread_pipe[1]);
+  if (c.in) {
+    close(in_pipe[0]);
+    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  }
+  size_t in_done = 0;  // bytes of standard input written so far
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {c.in ? in_pipe[1] : -1, POLLOUT, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
   int open_count = 2;
   bool killed = false;
@@ -574,10 +650,20 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
       killed = true;
       break;
     }
-    int n = poll(fds, 2, static_cast<int>(left.count()));
+    int n = poll(fds, 3, static_cast<int>(left.count()));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      // Standard input is fed as helpc takes it; its end comes after the
+      // last byte, or when helpc no longer reads.
+      ssize_t put = c.in->size() > in_done ? write(fds[2].fd, c.in->data() + in_done, c.in->size() - in_done) : 0;
+      if (put > 0) in_done += static_cast<size_t>(put);
+      if (in_done == c.in->size() || (put < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
+      }
     }
     for (int k = 0; k < 2; ++k) {
       if (fds[k].fd < 0 || fds[k].revents == 0) continue;

@@ -570,6 +570,49 @@ TEST(HlptoolCommandLine, CheckAndDumpFiles) {
   EXPECT_NE(r.err.find(bad + ": offset 65: section 1: BodySize 0"), std::string::npos) << r.err;
 }
 
+// What a compile that failed in its second pass leaves, the section bodies
+// without tables, is named as such in one line before the faults; bytes
+// that are no such bodies are not.
+TEST(HlptoolCommandLine, CheckNamesBodiesWithoutTables) {
+  TempDir dir;
+  const std::string failed = (dir / "failed.hlp").string();
+  WriteFile(dir / "failed.txt", Source({"\\area 1", "\\section A", "\\<B>", "\\section B", "\\<C>"}));
+  StringSink diagnostics, errors;
+  ASSERT_EQ(RunHelpc({(dir / "failed.txt").string(), failed}, diagnostics, errors), kExitReported);
+  const std::string bodies = AsString(ReadFile(failed));
+  const std::string one_body = bodies.substr(0, bodies.find("\n\\section B"));
+  const std::string line = ": no tables: section bodies only (2 bodies), as a compile that failed in its second pass leaves it\n";
+  std::string long_body = one_body;
+  for (int k = 0; k < 260; ++k) long_body += std::string(1, static_cast<char>(250)) + std::string(250, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string first_line;  // empty: no such line
+  };
+  const Case cases[] = {
+      {"two bodies", bodies, line},
+      {"one body", one_body, ": no tables: section bodies only (1 bodies), as a compile that failed in its second pass leaves it\n"},
+      {"a string running past the end", bodies + "x", ""},
+      {"a first string that is no heading", std::string(1, '\x03') + "abc" + bodies, ""},
+      {"a body longer than 64000 bytes", long_body, ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir / "case.hlp").string();
+    WriteFile(path, c.bytes);
+    const ToolRun r = Hlptool({"check", path});
+    EXPECT_EQ(r.status, 1);
+    const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+    if (c.first_line.empty()) {
+      EXPECT_EQ(first.find("no tables"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(first, path + c.first_line);
+      EXPECT_NE(r.out.find(": offset ", first.size()), std::string::npos) << "then the faults: " << r.out;
+    }
+  }
+}
+
 // ------------------------------------------------------------ golden dumps
 
 void ExpectGolden(const std::string& name, const std::string& actual) {

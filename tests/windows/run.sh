@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build, checked on this machine: cross-compiles helpc and
 # hlptool with mingw-w64 (the preset "windows"), packs the ZIP of the
-# Windows build (build-win/helpc-<version>-win64.zip), then runs every
-# end-to-end case under wine on the helpc.exe unpacked from the ZIP, and
+# Windows build (build-win/helpc-<version>-win64.zip), then runs under wine,
+# on the helpc.exe unpacked from the ZIP, every end-to-end case (those of
+# tests/e2e/cases; tests/e2e/posix needs a POSIX system) and the cases of
+# file names outside the ANSI code page (names.case), and
 # compiles the example manual with both builds, which must give the same
 # bytes. Needs the native build in build/ (for the case runner) and the
 # Debian packages g++-mingw-w64-x86-64-posix and wine64.
@@ -24,16 +26,18 @@ rm -rf "$win/unpacked" && mkdir "$win/unpacked"
 bin=$(echo "$PWD/$win"/unpacked/helpc-*-win64/bin)
 echo "windows: $zip, $(wc -c <"$zip") bytes"
 
-export WINEDEBUG=-all WINEPREFIX="$PWD/$win/wineprefix"
+# A UTF-8 locale, so that wine hands names to Windows as the characters they
+# spell (its ANSI code page is then 1252).
+export WINEDEBUG=-all WINEPREFIX="$PWD/$win/wineprefix" LC_ALL=C.UTF-8
 launcher="$PWD/$win/helpc-wine"
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$bin/helpc.exe" >"$launcher"
 chmod +x "$launcher"
 "$wine" "$bin/hlptool.exe" --version >/dev/null  # makes the wine prefix once
 
-"$native/tests/e2e/helpc_e2e" --helpc "$launcher" tests/e2e/cases/*.case
+"$native/tests/e2e/helpc_e2e" --helpc "$launcher" tests/e2e/cases/*.case tests/windows/names.case
 
 "$native/helpc" examples/manual.txt "$win/manual-native.hlp"
 "$launcher" examples/manual.txt "$win/manual-windows.hlp"
 cmp "$win/manual-native.hlp" "$win/manual-windows.hlp"
 "$wine" "$bin/hlptool.exe" check "$win/manual-windows.hlp"
-echo "windows: the end-to-end cases pass and the manual compiles to the same bytes"
+echo "windows: the end-to-end cases and the names outside the code page pass, and the manual compiles to the same bytes"

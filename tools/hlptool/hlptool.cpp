@@ -142,6 +142,10 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
   const HelpContents contents = ReadHelpContents(*bytes);
   const bool sound = contents.Faults.empty();
   if (command == "check") {
+    if (contents.File.BodiesOnly != 0) {
+      out.Write(file + ": no tables: section bodies only (" + Num(contents.File.BodiesOnly) +
+                " bodies), as a compile that failed in its second pass leaves it\n");
+    }
     out.Write(FaultLines(file, contents.Faults));
   } else {
     DumpContents(contents, json, out);

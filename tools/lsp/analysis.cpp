@@ -246,14 +246,16 @@ std::FILE* OpenMemory(std::string_view bytes) {
   return f;
 }
 
-std::FILE* OpenNullDevice() {
-#ifdef _WIN32
-  std::FILE* f = std::fopen("NUL", "wb");
-#else
-  std::FILE* f = std::fopen("/dev/null", "wb");
-#endif
-  return f != nullptr ? f : std::tmpfile();
-}
+// The help file of the analysis's pass 2: its bodies are counted and go
+// nowhere, so that nothing is written to disk.
+class NoHelpFile final : public FileSystem {
+ public:
+  bool Write(int, const unsigned char*, std::size_t count, std::size_t& written) override {
+    written = count;
+    return true;
+  }
+  bool Close(int) override { return true; }
+};
 
 // What pass 1 learnt of one logical line.
 struct LineRecord {
@@ -517,9 +519,8 @@ void Analyser::Pass2() {
   Compiler& c = *C;
   if (FatalSeen || c.LastSection < 0) return;
   const bool clean = !c.Scan.ErrorSeen;
-  std::FILE* null_file = OpenNullDevice();
-  if (null_file == nullptr) return;
-  AttachHelpFile(c.Help, null_file, "the null device");
+  NoHelpFile no_help_file;
+  AttachHelpFile(c.Help, no_help_file, 0, "the help file", NativeName(), FileIdentity());
   PieceSink out2;
   c.Scan.Out = &out2;
   c.EndSeen = false;
