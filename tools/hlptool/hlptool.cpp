@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "contents.h"
+#include "decompile.h"
 
 #ifndef HLPTOOL_VERSION
 #define HLPTOOL_VERSION "0"
@@ -20,6 +21,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: hlptool check FILE\n"
     "       hlptool dump [--json] FILE\n"
+    "       hlptool decompile FILE [OUT]\n"
     "       hlptool --help | --version\n";
 
 constexpr std::string_view kHelp =
@@ -30,6 +32,9 @@ constexpr std::string_view kHelp =
     "  dump FILE         list the trailer, the areas and every section of FILE\n"
     "                    with its strings and links\n"
     "  dump --json FILE  the same listing as one JSON document\n"
+    "  decompile FILE [OUT]\n"
+    "                    write a help source that helpc compiles back to\n"
+    "                    FILE's bytes, to OUT or to standard output\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -109,10 +114,11 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
   }
   if (operands.empty()) return Usage(err, "missing command");
   const std::string& command = operands[0];
-  if (command != "check" && command != "dump") return Usage(err, "unknown command '" + command + "'");
+  const bool decompile = command == "decompile";
+  if (command != "check" && command != "dump" && !decompile) return Usage(err, "unknown command '" + command + "'");
   if (json && command != "dump") return Usage(err, "--json goes with dump only");
   if (operands.size() < 2) return Usage(err, "missing FILE for " + command);
-  if (operands.size() > 2) return Usage(err, "too many operands for " + command);
+  if (operands.size() > (decompile ? 3u : 2u)) return Usage(err, "too many operands for " + command);
   const std::string& file = operands[1];
 
   std::string problem;
@@ -121,6 +127,7 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
+  if (decompile) return RunDecompile(file, *bytes, operands.size() > 2 ? &operands[2] : nullptr, out, err);
   const HelpContents contents = ReadHelpContents(*bytes);
   const bool sound = contents.Faults.empty();
   if (command == "check") {
