@@ -1,6 +1,7 @@
-// hlptool against the files the compiler writes: sound files pass check,
-// damaged copies are rejected with their fault named, no byte sequence
-// upsets the reader, and the dumps match their golden files.
+// hlptool against the files the compiler writes: sound files pass check and
+// decompile to sources that compile to them again, damaged copies are
+// rejected with their fault named, no byte sequence upsets the reader, and
+// the dumps match their golden files.
 //
 // Set HELPC_REBASE=1 to rewrite the golden files from the current
 // output instead of comparing with them.
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "decompile.h"
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
@@ -259,6 +261,10 @@ TEST(HlptoolCheck, FilesTheCompilerWritesAreSound) {
     StringSink out;
     EXPECT_TRUE(DumpHelpFile(file, true, out));
     EXPECT_TRUE(JsonChecker(out.Written).Valid());
+    // The round trip: decompiled, the file compiles to the same bytes.
+    StringSink back, reasons;
+    EXPECT_EQ(DecompileHelpFile(file, "file.hlp", back, reasons), kToolSound) << reasons.Written;
+    EXPECT_TRUE(Compile(back.Written) == file) << back.Written.substr(0, 3000);
   }
 }
 
