@@ -364,12 +364,35 @@ const std::string* Decompiler::TargetName(std::uint32_t number) const {
 
 // \= and the shortest text that names the section; empty when no link text
 // leads there.
+// The name as the section's heading writes it is taken where it reads as
+// the same name in a link and is no longer.
 std::string Decompiler::TargetText(std::uint32_t number, unsigned char closing) {
-  if (TargetName(number) == nullptr) return {};
+  const std::string* name = TargetName(number);
+  if (name == nullptr) return {};
   const int kind = closing == '>' ? 0 : 1;
-  std::string& slot =
-      number == static_cast<std::uint32_t>(kDummySection) ? DummyTarget[kind] : TargetCache[kind][number];
-  if (slot.empty()) slot = "\\=" + EncodeNameChars(Collected(*TargetName(number)), -1, closing);
+  const bool dummy = number == static_cast<std::uint32_t>(kDummySection);
+  std::string& slot = dummy ? DummyTarget[kind] : TargetCache[kind][number];
+  if (!slot.empty()) return slot;
+  std::string text = EncodeNameChars(Collected(*name), -1, closing);
+  if (!dummy) {
+    const std::string_view heading = H.Sections[number].Strings.front().Text;
+    int word = 0;
+    int at = 0;
+    ClassifyLine(heading, &word);
+    DirectiveAt(heading, word, &at);
+    while (at <= static_cast<int>(heading.size()) && heading[static_cast<std::size_t>(at - 1)] == ' ') ++at;
+    std::string written(heading.substr(static_cast<std::size_t>(std::min<int>(at, static_cast<int>(heading.size()) + 1) - 1)));
+    written = written.substr(0, written.find('\0'));
+    const std::string probe = written + static_cast<char>(closing);
+    if (written.size() <= text.size() && probe.size() <= kMaxLine) {
+      DiscardSink discard;
+      ScanState s = ScanOf(probe, discard);
+      int p = 1;
+      const Text read = ScanName(s, p, closing);
+      if (!s.ErrorSeen && p == static_cast<int>(probe.size()) && read == *name) text = written;
+    }
+  }
+  slot = "\\=" + text;
   return slot;
 }
 

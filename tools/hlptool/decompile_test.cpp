@@ -89,7 +89,7 @@ TEST(HlptoolDecompile, HardCasesCompileBackToTheSameBytes) {
        {"\\<  intro > and \\[INTRO]"}},
       {"the link text names another section or none",
        head + "\\<see here\\=Intro>, \\[\\=intro], \\<Intro\\=Next>\r\n\\section Next\r\n",
-       {"\\<see here\\=INTRO>, \\[\\=INTRO], \\<Intro\\=NEXT>"}},
+       {"\\<see here\\=Intro>, \\[\\=Intro], \\<Intro\\=Next>"}},
       {"DUMMY, and a section named DUMMY that no link reaches",
        head + "\\<dummy> \\[x\\=Dummy] \\<\\{68}ummy>\r\n\\section dummy\r\n",
        {"\\<dummy> \\[x\\=DUMMY] \\<\\{68}ummy>", "\\section dummy"}},
@@ -101,11 +101,11 @@ TEST(HlptoolDecompile, HardCasesCompileBackToTheSameBytes) {
       {"empty areas before, between and after",
        "\\area 1\r\n\\area 2\r\n\\section A\r\n\\area 3\r\n\\area 4\r\n\\section B\r\nx\r\n\\area 5\r\n",
        {"\\area 1\r\n\\area 2\r\n\\section A\r\n\\area 3\r\n\\area 4\r\n\\section B\r\nx\r\n\\area 5"}},
-      {"names a \\= can only give with code lists: CR, tab, ^Z, blanks at the ends, runs",
+      {"names a \\= gives as the heading writes them, or in fewer characters, with code lists where only they can",
        "\\area 1\r\n\\section A\\{13}B\\{9}\\{26}\r\n\\section \\{32}lead\r\n\\section trail\\{32,32}\r\n"
        "\\section AAAAAAAAAABCDEFGH\r\n\\section a\\>b\\\\c\r\n"
        "\\<x\\=a\\{13}b\\{9,26}> \\<x\\=\\{32}lead> \\<x\\=trail\\{32,32}> \\<x\\=\\{65*10-72}> \\<x\\=a\\>b\\\\c>\r\n",
-       {"\\<x\\=A\\{13}B\\{9,26}> \\<x\\=\\{32}LEAD> \\<x\\=TRAIL \\{32}> \\<x\\=A\\{65*9-72}> \\<x\\=A\\>B\\\\C>"}},
+       {"\\<x\\=A\\{13}B\\{9,26}> \\<x\\=\\{32}lead> \\<x\\=TRAIL \\{32}> \\<x\\=A\\{65*9-72}> \\<x\\=a\\>b\\\\c>"}},
       {"control bytes in body lines, and a line that begins with LF",
        head + std::string("a\0b\tc\x1b\x7f\xff\nd", 11) + "\r\n\nstarts with LF\r\n\r\n",
        {std::string("a\0b\tc\x1b\x7f\xff\nd", 11), "\nstarts with LF", ""}},
