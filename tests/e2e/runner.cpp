@@ -1,7 +1,10 @@
 // helpc_e2e: runs the built helpc on cases kept as data and compares what it
 // prints, its exit status and the files it leaves behind.
 //
-//   helpc_e2e --helpc PATH [--keep] CASEFILE...
+//   helpc_e2e --helpc PATH [--hlptool PATH] [--keep] CASEFILE...
+//
+// With --hlptool, the help file of every run that ends with status 0 is
+// decompiled and compiled again, and must come out the same (the round trip).
 //
 // Each case runs in a fresh empty temporary folder: the runner creates the
 // files and folders the case lists, byte for byte, runs helpc there (fork and
@@ -619,12 +622,14 @@ std::string ShowDifference(const std::string& want, const std::string& got, bool
 // and helpc compiles the source to the same bytes again. Returns what went
 // wrong, or nothing.
 std::string RoundTrip(const std::string& hlptool, const std::string& helpc, const fs::path& root,
-                      const fs::path& help, const std::string& bytes) {
+                      const std::string& help, const std::string& bytes) {
   const fs::path dir = root / ".round-trip";
   fs::create_directories(dir);
   std::string problem;
   Result d;
-  RunProgram({hlptool, "decompile", help.string(), (dir / "back.txt").string()}, dir, d);
+  // Names relative to the folder, so that they read the same to a tool run
+  // under another system's conventions (wine).
+  RunProgram({hlptool, "decompile", help, ".round-trip/back.txt"}, root, d);
   Result c;
   std::string again;
   if (!d.how.empty() || d.status != 0 || !d.err.empty()) {
@@ -1028,7 +1033,7 @@ int main(int argc, char** argv) {
       Verdict v = Compare(c, r);
       if (!hlptool.empty() && r.how.empty() && r.status == 0) {
         for (const std::string& path : WrittenFiles(c, r)) {
-          const std::string problem = RoundTrip(hlptool, helpc, root, root / path, r.tree[path].bytes);
+          const std::string problem = RoundTrip(hlptool, helpc, root, path, r.tree[path].bytes);
           ++round_trips;
           if (!problem.empty()) v.messages.push_back("  round trip of " + path + ": " + problem);
         }
