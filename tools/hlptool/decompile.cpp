@@ -61,7 +61,12 @@ std::string Quoted(std::string_view s) { return "\"" + Readable(s) + "\""; }
 // blank only behind a character that is no blank. A tab, a CR and a ^Z, and
 // a blank where a plain one would be dropped, come from a code list; a code
 // list is also taken where it is shorter (runs and rising sequences).
-std::string EncodeNameChars(std::string_view add, int prev, unsigned char closing) {
+// Where the name scanner stands when the text begins: at the top level, in a
+// code list before an item (after its brace or a comma) or after one, or
+// right behind a backslash that the text must complete to an escape.
+enum class NameStart { kTop, kListItem, kListNext, kEscape };
+
+std::string EncodeNameChars(std::string_view add, int prev, unsigned char closing, NameStart start = NameStart::kTop) {
   const int n = static_cast<int>(add.size());
   const auto at = [&](int i) { return static_cast<unsigned char>(add[static_cast<std::size_t>(i)]); };
   std::vector<std::string> plain(static_cast<std::size_t>(n));
@@ -132,7 +137,60 @@ std::string EncodeNameChars(std::string_view add, int prev, unsigned char closin
   }
   std::string text;
   bool inside = false;
-  for (int i = 0; i < n;) {
+  int i = 0;
+  if (start == NameStart::kListNext) {
+    inside = true;
+  } else if (start == NameStart::kListItem) {
+    // An item, or the closing brace of a list left empty.
+    int best = 1 + out[0];
+    const Item* pick = nullptr;
+    const std::vector<Item> here = n > 0 ? items(0) : std::vector<Item>{};
+    for (const Item& it : here) {
+      const int cost = static_cast<int>(it.Text.size()) + in[static_cast<std::size_t>(it.End)];
+      if (cost < best) {
+        best = cost;
+        pick = &it;
+      }
+    }
+    if (pick == nullptr) {
+      text = "}";
+    } else {
+      text = pick->Text;
+      inside = true;
+      i = pick->End;
+    }
+  } else if (start == NameStart::kEscape) {
+    // The backslash escapes the first character, opens a code list, or
+    // begins an empty attribute.
+    const unsigned char c = n > 0 ? at(0) : 0;
+    int best = 2 + out[0];
+    int how = 0;  // 0: "()", 1: the character, 2: a list
+    if (n > 0 && (c == '\\' || c == '>' || c == ']') && 1 + out[1] <= best) {
+      best = 1 + out[1];
+      how = 1;
+    }
+    const Item* pick = nullptr;
+    const std::vector<Item> here = n > 0 ? items(0) : std::vector<Item>{};
+    for (const Item& it : here) {
+      const int cost = 1 + static_cast<int>(it.Text.size()) + in[static_cast<std::size_t>(it.End)];
+      if (cost < best) {
+        best = cost;
+        pick = &it;
+        how = 2;
+      }
+    }
+    if (how == 0) {
+      text = "()";
+    } else if (how == 1) {
+      text = std::string(1, static_cast<char>(c));
+      i = 1;
+    } else {
+      text = "{" + pick->Text;
+      inside = true;
+      i = pick->End;
+    }
+  }
+  while (i < n) {
     const auto u = static_cast<std::size_t>(i);
     if (!inside) {
       if (out_end[u] < 0) {
@@ -277,6 +335,7 @@ class Decompiler {
   Outcome WriteHeading(std::string_view stored, int identifier);
   std::string TryHeading(const std::string& line, std::string_view stored, int identifier);
   Outcome WriteBody(std::string_view stored, const std::vector<LinkInfo>& infos);
+  Outcome WriteBody(std::string_view stored, const std::vector<StoredLink>& links, int& tries);
   Attempt Try(std::string_view stored, const std::vector<StoredLink>& links, std::string line);
   std::string Build(std::string_view stored, const std::vector<StoredLink>& links,
                     const std::vector<std::string>& targets, std::string_view completion,
@@ -569,41 +628,83 @@ std::vector<std::string> Decompiler::OpenLinkCompletions(std::string_view stored
   const std::string core = Build(stored, links, std::vector<std::string>(links.size()), {}, &starts);
   if (starts[open] == 0) return {};
   const std::string visible = core.substr(static_cast<std::size_t>(starts[open] - 1));
-  std::vector<std::string> closers = {"", "()", ")", "}"};
-  for (int d = 0; d <= 255; ++d) {
-    if (d <= 15) closers.push_back(Num(d) + ")");
-    closers.push_back(Num(d) + "}");
-  }
   const char closing = static_cast<char>(l.ClosingChar);
-  std::vector<std::string> found;
   DiscardSink discard;
-  for (const std::string& closer : closers) {
-    // Q is a plain character: the name scanner collects it only when the
-    // closer has ended every escape, and what it collects before it is the
-    // visible text's share of the name.
+  // What the name scanner collects from the visible text when `closer`
+  // follows it, or false when that leaves an escape open or malformed: Q is
+  // a plain character, collected only where every escape has ended.
+  const auto collects = [&](const std::string& closer, std::string& have) {
     const std::string probe = visible + closer + "Q" + closing;
-    if (probe.size() > kMaxLine) continue;
+    if (probe.size() > kMaxLine) return false;
     ScanState s = ScanOf(probe, discard);
     int p = 1;
     const Text collected = ScanName(s, p, l.ClosingChar);
-    if (s.ErrorSeen || p != static_cast<int>(probe.size()) || collected.Empty() || collected.Last() != 'Q') continue;
-    const std::string have(collected.View().substr(0, static_cast<std::size_t>(collected.Length() - 1)));
+    if (s.ErrorSeen || p != static_cast<int>(probe.size()) || collected.Empty() || collected.Last() != 'Q') return false;
+    have.assign(collected.View().substr(0, static_cast<std::size_t>(collected.Length() - 1)));
+    return true;
+  };
+  struct Way {
+    std::string Closer;  // what ends the visible text's escape
+    NameStart Start;     // where the scanner then stands
+    std::string Have;    // what it has collected
+  };
+  std::vector<Way> ways;
+  std::string have;
+  if (collects("", have)) {
+    ways.push_back({"", NameStart::kTop, have});
+  } else if (!visible.empty() && visible.back() == '\\' && collects("()", have)) {
+    ways.push_back({"", NameStart::kEscape, have});
+  } else if (collects("}", have)) {
+    std::string after_item;
+    ways.push_back({"", collects(",}", after_item) ? NameStart::kListNext : NameStart::kListItem, have});
+    for (int d = 0; d <= 255; ++d) {
+      if (collects(Num(d) + "}", have)) ways.push_back({Num(d) + "}", NameStart::kTop, have});
+    }
+  } else {
+    for (const std::string closer : {")", "0)"}) {
+      if (collects(closer, have)) ways.push_back({closer, NameStart::kTop, have});
+    }
+  }
+  // A link around this one that lost the same closing bracket reads the
+  // text first: a \= for its target goes behind this one's name.
+  std::vector<std::string> around;
+  for (std::size_t j = 0; j < open; ++j) {
+    const StoredLink& o = links[j];
+    if (o.Closing == 0 && o.ClosingChar == l.ClosingChar && (o.Kind == LinkKind::kSection || o.Kind == LinkKind::kDummy)) {
+      if (std::string t = TargetText(o.Number, o.ClosingChar); !t.empty()) around.push_back(t);
+    }
+  }
+  std::vector<std::string> found;
+  for (const Way& way : ways) {
+    const int prev = way.Have.empty() ? -1 : static_cast<unsigned char>(way.Have.back());
     for (const std::uint32_t n : numbers) {
       const std::string* name = TargetName(n);
       if (name == nullptr) continue;
-      const std::string want = Collected(*name);
-      if (want.starts_with(have)) {
-        const int prev = have.empty() ? -1 : static_cast<unsigned char>(have.back());
-        found.push_back(closer + EncodeNameChars(std::string_view(want).substr(have.size()), prev, l.ClosingChar) + closing);
-      } else if (have == *name + " ") {
-        found.push_back(closer + closing);  // the blank it ends in is dropped
+      // The name scanner drops one blank at the end of what it collected.
+      std::vector<std::string> wants = {Collected(*name)};
+      if (wants.front() == *name) wants.push_back(*name + " ");
+      for (const std::string& want : wants) {
+        if (!want.starts_with(way.Have)) continue;
+        const std::string end = way.Closer + EncodeNameChars(std::string_view(want).substr(way.Have.size()), prev,
+                                                             l.ClosingChar, way.Start);
+        found.push_back(end + closing);
+        for (const std::string& t : around) found.push_back(end + t + closing);
       }
-      found.push_back(closer + TargetText(n, l.ClosingChar) + closing);
+      // Or \= and the name: the backslash left last, or a list closed first.
+      const std::string target = TargetText(n, l.ClosingChar);
+      switch (way.Start) {
+        case NameStart::kTop: found.push_back(way.Closer + target + closing); break;
+        case NameStart::kEscape: found.push_back(target.substr(1) + closing); break;
+        default: found.push_back("}" + target + closing); break;
+      }
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  return found;
+  std::vector<std::string> unique;
+  for (const std::string& f : found) {
+    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  }
+  return unique;
 }
 
 // What may stand behind the stored line's text in the source, to be cut off
@@ -625,9 +726,36 @@ Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<LinkInf
       return {Mended(core, false), false, "the link at position " + Num(l.Position) + " has no section number helpc writes"};
     }
   }
+  int tries = 0;
+  const Outcome first = WriteBody(stored, links, tries);
+  if (first.Exact || links.empty() || links.back().Closing != 0) return first;
+  // The last link lost its closing bracket, so where the compiler's scan
+  // went on after its number is not known: a few characters before that
+  // bracket, which may still have been in the line, so that the scan found
+  // links in its text and numbered them. Each place the scan may have gone
+  // on at gives the links it finds from there.
+  const StoredLink& open = links.back();
+  const int length = static_cast<int>(stored.size());
+  std::vector<LinkInfo> previous;
+  for (int r = open.Position + open.Digits + 1; r <= length && tries < kMaxTries; ++r) {
+    if (stored[static_cast<std::size_t>(r - 1)] != '\\') continue;
+    std::string masked(stored);
+    std::fill(masked.begin(), masked.begin() + (r - 1), 'x');
+    const std::vector<LinkInfo> inside = FindLinks(masked, LastSection);
+    if (inside.empty()) break;
+    if (!previous.empty() && inside.size() == previous.size() && inside.front().Position == previous.front().Position) continue;
+    previous = inside;
+    std::vector<StoredLink> again = links;
+    for (const StoredLink& l : StoredLinks(stored, inside)) again.push_back(l);
+    const Outcome other = WriteBody(stored, again, tries);
+    if (other.Exact) return other;
+  }
+  return first;
+}
+
+Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<StoredLink>& links, int& tries) {
   const std::vector<std::string> completions = Completions(stored, links);
   const bool open_link = std::any_of(links.begin(), links.end(), [](const StoredLink& l) { return l.Closing == 0; });
-  int tries = 0;
   Attempt closest;
   bool have_closest = false;
   for (const std::string& completion : completions) {
@@ -658,14 +786,22 @@ Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<LinkInf
       have_closest = true;
     }
     // A character behind a backslash the cut left last must be cut off by
-    // the number that cut the line; when a \= behind that link is shorter
-    // here than it was, blanks in front of its name make up the difference.
+    // the number that cut the line, which takes as many characters in front
+    // of it as the line had then. Where a \= behind that link was cut out
+    // after it, and the one here is shorter or missing (its text names the
+    // target anyway), a \= with blanks in front of the name makes up the
+    // difference.
     if (!completion.empty() && !open_link) {
       for (std::size_t j = links.size(); j-- > 0 && tries < kMaxTries;) {
-        if (targets[j].empty()) continue;
+        const StoredLink& l = links[j];
+        if (l.Closing == 0 || (l.Kind != LinkKind::kSection && l.Kind != LinkKind::kDummy)) continue;
+        const auto shares = [&](const StoredLink& o) { return &o != &l && o.Closing == l.Closing; };
+        if (std::any_of(links.begin(), links.end(), shares)) continue;
         const std::string target = targets[j];
-        for (std::size_t pad = 1; tries < kMaxTries; ++pad) {
-          targets[j] = "\\=" + std::string(pad, ' ') + target.substr(2);
+        const std::string name = target.empty() ? TargetText(l.Number, l.ClosingChar) : target;
+        if (name.empty()) continue;
+        for (std::size_t pad = target.empty() ? 0 : 1; tries < kMaxTries; ++pad) {
+          targets[j] = "\\=" + std::string(pad, ' ') + name.substr(2);
           const std::string line = Build(stored, links, targets, completion);
           if (line.size() > kMaxLine) break;
           ++tries;
