@@ -39,7 +39,8 @@ constexpr std::string_view kHelp =
     "  --version         show the version\n"
     "\n"
     "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
-    "read, 2 when the command line is wrong.\n";
+    "read (or, for decompile, holds a string that no source gives), 2 when\n"
+    "the command line is wrong.\n";
 
 int Usage(OutputSink& err, const std::string& problem) {
   err.Write("hlptool: " + problem + "\n");
