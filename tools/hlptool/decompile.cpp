@@ -344,12 +344,14 @@ class Decompiler {
   std::vector<std::string> OpenLinkCompletions(std::string_view stored, const std::vector<StoredLink>& links,
                                                std::size_t open);
   const std::string* TargetName(std::uint32_t number) const;
+  std::string NoTarget(std::uint32_t number) const;
   std::string TargetText(std::uint32_t number, unsigned char closing);
 
   const HelpContents& H;
   std::string Name;
   int LastSection = -1;
   std::unique_ptr<SectionNames> Names;
+  std::vector<std::string> SectionName;  // what each section is known by; empty for none
   std::vector<std::string> TargetCache[2];  // \=NAME for each section, for '>' and ']'
   std::string DummyTarget[2];
 };
@@ -400,13 +402,19 @@ void Decompiler::PlanAreas(std::vector<int>& anchors) {
   }
 }
 
+// A section of a damaged file whose name could not be read is known by the
+// name of the heading the source gives it, so that links still lead there.
+std::string StandInHeading(std::size_t n) { return "\\section (section " + Num(n) + " not read)"; }
+std::string StandInName(std::size_t n) { return "(SECTION " + Num(n) + " NOT READ)"; }
+
 void Decompiler::BuildNames() {
   Names = std::make_unique<SectionNames>();
+  SectionName.clear();
   for (std::size_t n = 0; n < H.Sections.size(); ++n) {
     const std::string* name = H.NameOf(n);
-    if (name != nullptr && !name->empty() && name->size() <= static_cast<std::size_t>(kMaxNameLength)) {
-      StoreSectionName(*Names, static_cast<int>(n), Text(*name));
-    }
+    const bool sound = name != nullptr && !name->empty() && name->size() <= static_cast<std::size_t>(kMaxNameLength);
+    SectionName.push_back(sound ? *name : name != nullptr ? std::string() : StandInName(n));
+    if (!SectionName.back().empty()) StoreSectionName(*Names, static_cast<int>(n), Text(SectionName.back()));
   }
   for (auto& cache : TargetCache) cache.assign(H.Sections.size(), {});
 }
@@ -414,11 +422,17 @@ void Decompiler::BuildNames() {
 const std::string* Decompiler::TargetName(std::uint32_t number) const {
   static const std::string kDummy(kDummyName);
   if (number == static_cast<std::uint32_t>(kDummySection)) return &kDummy;
-  const std::string* name = H.NameOf(number);
+  if (number >= SectionName.size()) return nullptr;
+  const std::string* name = &SectionName[number];
   // A link to DUMMY always gets 32767, so no link leads to a section of
   // that name.
-  if (name == nullptr || name->empty() || *name == kDummyName) return nullptr;
+  if (name->empty() || *name == kDummyName) return nullptr;
   return name;
+}
+
+std::string Decompiler::NoTarget(std::uint32_t number) const {
+  const bool dummy = number < SectionName.size() && SectionName[number] == kDummyName;
+  return "; no link text leads to section " + Num(number) + (dummy ? ", whose name is DUMMY" : ", whose name is not read");
 }
 
 // \= and the shortest text that names the section; empty when no link text
@@ -433,7 +447,7 @@ std::string Decompiler::TargetText(std::uint32_t number, unsigned char closing) 
   std::string& slot = dummy ? DummyTarget[kind] : TargetCache[kind][number];
   if (!slot.empty()) return slot;
   std::string text = EncodeNameChars(Collected(*name), -1, closing);
-  if (!dummy) {
+  if (!dummy && H.Sections[number].Name) {
     const std::string_view heading = H.Sections[number].Strings.front().Text;
     int word = 0;
     int at = 0;
@@ -777,7 +791,7 @@ Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<StoredL
       }
       targets[m] = TargetText(links[m].Number, links[m].ClosingChar);
       if (targets[m].empty()) {
-        a.Why += "; no link text leads to section " + Num(links[m].Number) + ", whose name is DUMMY";
+        a.Why += NoTarget(links[m].Number);
         break;
       }
     }
@@ -856,7 +870,7 @@ void Decompiler::Run() {
       // heading line); a heading of its own keeps the numbers of the
       // sections after it.
       Exact = false;
-      Line("\\section (section " + Num(n) + " not read)" + (identifier >= 0 ? "\\'" + Num(identifier) + "'" : ""));
+      Line(StandInHeading(n) + (identifier >= 0 ? "\\'" + Num(identifier) + "'" : ""));
       first_body = 0;
     } else {
       const Outcome heading = WriteHeading(section.Strings.front().Text, identifier);
