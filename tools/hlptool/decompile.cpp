@@ -234,7 +234,8 @@ std::string Reports(const std::string& printed) { return "helpc would report \""
 // a ^Z, and joins the next line to one that ends in a backslash.
 std::string LineProblem(std::string_view line) {
   if (line.size() > kMaxLine) return "it would take " + std::to_string(line.size()) + " characters, more than 255";
-  if (line.find(static_cast<char>(kCR)) != std::string_view::npos) return "it holds a CR (byte 13), which ends a source line";
+  if (line.find(static_cast<char>(kCR)) != std::string_view::npos)
+    return "it holds a CR (byte 13), which ends a source line";
   if (line.find(static_cast<char>(kCtrlZ)) != std::string_view::npos) {
     return "it holds a ^Z (byte 26), which ends the source text";
   }
@@ -265,7 +266,8 @@ std::vector<StoredLink> StoredLinks(std::string_view text, const std::vector<Lin
     l.Number = info.Number;
     l.ClosingChar = text[static_cast<std::size_t>(info.Position - 2)] == '<' ? '>' : ']';
     int p = info.Position;
-    while (p <= length && text[static_cast<std::size_t>(p - 1)] >= '0' && text[static_cast<std::size_t>(p - 1)] <= '9') ++p;
+    while (p <= length && text[static_cast<std::size_t>(p - 1)] >= '0' && text[static_cast<std::size_t>(p - 1)] <= '9')
+      ++p;
     l.Digits = p - info.Position;
     l.Blank = p <= length && text[static_cast<std::size_t>(p - 1)] == ' ' && l.Kind != LinkKind::kNoNumber;
     if (l.Kind == LinkKind::kNoNumber) l.Digits = 0;
@@ -351,7 +353,7 @@ class Decompiler {
   std::string Name;
   int LastSection = -1;
   std::unique_ptr<SectionNames> Names;
-  std::vector<std::string> SectionName;  // what each section is known by; empty for none
+  std::vector<std::string> SectionName;     // what each section is known by; empty for none
   std::vector<std::string> TargetCache[2];  // \=NAME for each section, for '>' and ']'
   std::string DummyTarget[2];
 };
@@ -381,7 +383,8 @@ void Decompiler::PlanAreas(std::vector<int>& anchors) {
     if (want == -1) {
       int bound = end;
       for (int j = k + 1; j < count && bound == end; ++j) {
-        if (areas[static_cast<std::size_t>(j)].Entry.First != -1) bound = std::max<int>(areas[static_cast<std::size_t>(j)].Entry.First, previous);
+        if (areas[static_cast<std::size_t>(j)].Entry.First != -1)
+          bound = std::max<int>(areas[static_cast<std::size_t>(j)].Entry.First, previous);
       }
       want = std::min(k + 1 < count ? a.Last + 1 : end, bound);
     }
@@ -432,7 +435,8 @@ const std::string* Decompiler::TargetName(std::uint32_t number) const {
 
 std::string Decompiler::NoTarget(std::uint32_t number) const {
   const bool dummy = number < SectionName.size() && SectionName[number] == kDummyName;
-  return "; no link text leads to section " + Num(number) + (dummy ? ", whose name is DUMMY" : ", whose name is not read");
+  return "; no link text leads to section " + Num(number) +
+         (dummy ? ", whose name is DUMMY" : ", whose name is not read");
 }
 
 // \= and the shortest text that names the section; empty when no link text
@@ -454,7 +458,8 @@ std::string Decompiler::TargetText(std::uint32_t number, unsigned char closing) 
     ClassifyLine(heading, &word);
     DirectiveAt(heading, word, &at);
     while (at <= static_cast<int>(heading.size()) && heading[static_cast<std::size_t>(at - 1)] == ' ') ++at;
-    std::string written(heading.substr(static_cast<std::size_t>(std::min<int>(at, static_cast<int>(heading.size()) + 1) - 1)));
+    std::string written(
+        heading.substr(static_cast<std::size_t>(std::min<int>(at, static_cast<int>(heading.size()) + 1) - 1)));
     written = written.substr(0, written.find('\0'));
     const std::string probe = written + static_cast<char>(closing);
     if (written.size() <= text.size() && probe.size() <= kMaxLine) {
@@ -489,7 +494,8 @@ std::string Decompiler::TryHeading(const std::string& line, std::string_view sto
     int found = -1;
     const Text name = ScanName(s, p, 0, true, found);
     if (s.ErrorSeen) return Reports(printed.Written);
-    if (name.Empty() || name.Length() > kMaxNameLength) return "its name would have " + Num(name.Length()) + " characters";
+    if (name.Empty() || name.Length() > kMaxNameLength)
+      return "its name would have " + Num(name.Length()) + " characters";
     if (pass == 1) {
       name1 = name;
       if (found != identifier) return "it would give the identifier " + Num(found) + ", not " + Num(identifier);
@@ -630,7 +636,8 @@ std::vector<std::string> Decompiler::OpenLinkCompletions(std::string_view stored
   const StoredLink& l = links[open];
   std::vector<std::uint32_t> numbers;
   if (l.Kind == LinkKind::kCut) {
-    const std::string digits(stored.substr(static_cast<std::size_t>(l.Position - 1), static_cast<std::size_t>(l.Digits)));
+    const std::string digits(
+        stored.substr(static_cast<std::size_t>(l.Position - 1), static_cast<std::size_t>(l.Digits)));
     for (std::uint32_t n = 0; n <= static_cast<std::uint32_t>(LastSection); ++n) {
       if (Num(n).starts_with(digits)) numbers.push_back(n);
     }
@@ -653,7 +660,8 @@ std::vector<std::string> Decompiler::OpenLinkCompletions(std::string_view stored
     ScanState s = ScanOf(probe, discard);
     int p = 1;
     const Text collected = ScanName(s, p, l.ClosingChar);
-    if (s.ErrorSeen || p != static_cast<int>(probe.size()) || collected.Empty() || collected.Last() != 'Q') return false;
+    if (s.ErrorSeen || p != static_cast<int>(probe.size()) || collected.Empty() || collected.Last() != 'Q')
+      return false;
     have.assign(collected.View().substr(0, static_cast<std::size_t>(collected.Length() - 1)));
     return true;
   };
@@ -684,7 +692,8 @@ std::vector<std::string> Decompiler::OpenLinkCompletions(std::string_view stored
   std::vector<std::string> around;
   for (std::size_t j = 0; j < open; ++j) {
     const StoredLink& o = links[j];
-    if (o.Closing == 0 && o.ClosingChar == l.ClosingChar && (o.Kind == LinkKind::kSection || o.Kind == LinkKind::kDummy)) {
+    if (o.Closing == 0 && o.ClosingChar == l.ClosingChar &&
+        (o.Kind == LinkKind::kSection || o.Kind == LinkKind::kDummy)) {
       if (std::string t = TargetText(o.Number, o.ClosingChar); !t.empty()) around.push_back(t);
     }
   }
@@ -707,13 +716,20 @@ std::vector<std::string> Decompiler::OpenLinkCompletions(std::string_view stored
       // Or \= and the name: the backslash left last, or a list closed first.
       const std::string target = TargetText(n, l.ClosingChar);
       switch (way.Start) {
-        case NameStart::kTop: found.push_back(way.Closer + target + closing); break;
-        case NameStart::kEscape: found.push_back(target.substr(1) + closing); break;
-        default: found.push_back("}" + target + closing); break;
+        case NameStart::kTop:
+          found.push_back(way.Closer + target + closing);
+          break;
+        case NameStart::kEscape:
+          found.push_back(target.substr(1) + closing);
+          break;
+        default:
+          found.push_back("}" + target + closing);
+          break;
       }
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
   std::vector<std::string> unique;
   for (const std::string& f : found) {
     if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
@@ -737,7 +753,8 @@ Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<LinkInf
   for (const StoredLink& l : links) {
     if (IsLinkFault(l.Kind)) {
       const std::string core = Build(stored, links, std::vector<std::string>(links.size()), {});
-      return {Mended(core, false), false, "the link at position " + Num(l.Position) + " has no section number helpc writes"};
+      return {Mended(core, false), false,
+              "the link at position " + Num(l.Position) + " has no section number helpc writes"};
     }
   }
   int tries = 0;
@@ -757,7 +774,8 @@ Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<LinkInf
     std::fill(masked.begin(), masked.begin() + (r - 1), 'x');
     const std::vector<LinkInfo> inside = FindLinks(masked, LastSection);
     if (inside.empty()) break;
-    if (!previous.empty() && inside.size() == previous.size() && inside.front().Position == previous.front().Position) continue;
+    if (!previous.empty() && inside.size() == previous.size() && inside.front().Position == previous.front().Position)
+      continue;
     previous = inside;
     std::vector<StoredLink> again = links;
     for (const StoredLink& l : StoredLinks(stored, inside)) again.push_back(l);

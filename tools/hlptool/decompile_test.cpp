@@ -63,8 +63,8 @@ struct Decompiled {
 
 Decompiled Decompile(const std::string& help) {
   StringSink source, reasons;
-  const int status = DecompileHelpFile({reinterpret_cast<const unsigned char*>(help.data()), help.size()}, "t.hlp",
-                                       source, reasons);
+  const int status =
+      DecompileHelpFile({reinterpret_cast<const unsigned char*>(help.data()), help.size()}, "t.hlp", source, reasons);
   return {status, source.Written, reasons.Written};
 }
 
@@ -95,7 +95,8 @@ TEST(HlptoolDecompile, HardCasesCompileBackToTheSameBytes) {
        {"\\<dummy> \\[x\\=DUMMY] \\<\\{68}ummy>", "\\section dummy"}},
       {"identifiers: at the end, in the middle, the largest, behind a NUL",
        "\\area 1\r\n\\section Intro\\'7'\r\n\\section In\\'8'tro two\r\n\\section Big\\'0032767'\r\n"
-       "\\section A\\'5'" + std::string(1, '\0') + "\\'x\r\n",
+       "\\section A\\'5'" +
+           std::string(1, '\0') + "\\'x\r\n",
        {"\\section Intro\\'7'", "\\section Intro two\\'8'", "\\section Big\\'32767'",
         "\\section \\'5'A" + std::string(1, '\0') + "\\'x"}},
       {"empty areas before, between and after",
@@ -165,7 +166,8 @@ TEST(HlptoolDecompile, HardCasesCompileBackToTheSameBytes) {
 // string and reason, and the closest source is written all the same.
 TEST(HlptoolDecompile, WhatNoSourceGivesIsReported) {
   const std::string base = Compile(
-      "\\area 1\r\n\\section AB\r\nxyz\r\n\\area 2\r\n\\area 3\r\n\\section Dummx\r\n\\<dummx> \\<p\\\\<ab\\=dummy>\r\n");
+      "\\area 1\r\n\\section AB\r\nxyz\r\n\\area 2\r\n\\area 3\r\n\\section Dummx\r\n\\<dummx> "
+      "\\<p\\\\<ab\\=dummy>\r\n");
   const auto changed = [&](std::string_view from, std::string_view to) {
     std::string b = base;
     const std::size_t at = b.find(from);
@@ -182,8 +184,10 @@ TEST(HlptoolDecompile, WhatNoSourceGivesIsReported) {
     std::string Reason;
   };
   const Case cases[] = {
-      {"a CR in a body line", changed("xyz", "x\ry"), "section 0 (AB), string 1 at offset 12: no source line gives it: it holds a CR"},
-      {"a ^Z in a heading", changed("\\section AB", std::string("\\section A\x1a")), "section 0 (A\\x1A), string 0 at offset 0"},
+      {"a CR in a body line", changed("xyz", "x\ry"),
+       "section 0 (AB), string 1 at offset 12: no source line gives it: it holds a CR"},
+      {"a ^Z in a heading", changed("\\section AB", std::string("\\section A\x1a")),
+       "section 0 (A\\x1A), string 0 at offset 0"},
       {"a heading that ends in a backslash and has no identifier", changed("\\section AB", "\\section A\\"),
        "it ends in a backslash, which joins the next source line to it"},
       {"a body line that reads as a directive line", changed("xyz", "\\ab"), "it reads as a directive line"},
@@ -211,9 +215,8 @@ TEST(HlptoolDecompile, CommandLine) {
   TempDir dir;
   const std::string help = Compile("\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\\'7'\r\nBye\r\n");
   WriteAll(dir / "w.hlp", help);
-  const std::string expected =
-      "\\* Decompiled by hlptool from \"" + (dir / "w.hlp") +
-      "\"\r\n\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\\'7'\r\nBye\r\n";
+  const std::string expected = "\\* Decompiled by hlptool from \"" + (dir / "w.hlp") +
+                               "\"\r\n\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\\'7'\r\nBye\r\n";
   StringSink out, err;
   EXPECT_EQ(RunHlptool({"decompile", dir / "w.hlp"}, out, err), kToolSound);
   EXPECT_EQ(out.Written, expected);
