@@ -8,6 +8,9 @@
 // Every page is also rendered, as text (plain and coloured) and as the web
 // site: the renderings are UTF-8 without a control character (but LF, and
 // the ESC of colour escapes), and every link leads to a page that is there.
+// Every file is decompiled too: a file with faults gets status 1 and its
+// reasons; a sound one either a source that compiles back to exactly its
+// bytes (status 0) or status 1 with the reasons why no source gives them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,8 @@
 #include <span>
 #include <string>
 
+#include "decompile.h"
+#include "driver/run.h"
 #include "help_image.h"
 #include "hlptool.h"
 #include "page.h"
@@ -27,12 +32,14 @@ namespace fs = std::filesystem;
 
 struct Folder {
   fs::path dir;
-  std::string file;
+  std::string file, back, back_help;
   Folder() {
     std::string templ = (fs::temp_directory_path() / "hlptool-fuzz-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     dir = templ;
     file = (dir / "in.hlp").string();
+    back = (dir / "back.txt").string();
+    back_help = (dir / "back.hlp").string();
   }
   ~Folder() {
     std::error_code ec;
@@ -133,5 +140,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (helpc::tool::RunHlptool(args, o, e) != expected) Fail("exit status of the tool disagrees with the checker");
     if (args[0] == "check" && sound != o.Written.empty()) Fail("check prints for a sound file or is silent for a faulty one");
   }
+
+  helpc::StringSink source, reasons;
+  const int status = helpc::tool::DecompileHelpFile(bytes, "in.hlp", source, reasons);
+  if (status != helpc::tool::kToolSound) {
+    if (status != helpc::tool::kToolFaults || reasons.Written.empty()) Fail("decompile fails without a reason");
+    return 0;
+  }
+  if (!sound) Fail("decompile gives status 0 for a file with faults");
+  std::FILE* back = std::fopen(folder.back.c_str(), "wb");
+  if (back == nullptr || std::fwrite(source.Written.data(), 1, source.Written.size(), back) != source.Written.size() ||
+      std::fclose(back) != 0) {
+    std::abort();
+  }
+  helpc::StringSink diagnostics, errors;
+  if (helpc::RunHelpc({folder.back, folder.back_help}, diagnostics, errors) != helpc::kExitClean) {
+    Fail("the decompiled source does not compile");
+  }
+  std::FILE* in = std::fopen(folder.back_help.c_str(), "rb");
+  if (in == nullptr) std::abort();
+  std::string again;
+  char block[65536];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, in)) != 0) again.append(block, got);
+  std::fclose(in);
+  if (again != std::string(reinterpret_cast<const char*>(data), size)) Fail("the decompiled source compiles to other bytes");
   return 0;
 }

@@ -1,7 +1,10 @@
 // helpc_e2e: runs the built helpc on cases kept as data and compares what it
 // prints, its exit status and the files it leaves behind.
 //
-//   helpc_e2e --helpc PATH [--keep] CASEFILE...
+//   helpc_e2e --helpc PATH [--hlptool PATH] [--keep] CASEFILE...
+//
+// With --hlptool, the help file of every run that ends with status 0 is
+// decompiled and compiled again, and must come out the same (the round trip).
 //
 // Each case runs in a fresh empty temporary folder: the runner creates the
 // files and folders the case lists, byte for byte, runs helpc there (fork and
@@ -584,8 +587,11 @@ class HeldLock {
   int fd_;
 };
 
-Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
-  Result r;
+// Runs the program argv_text[0] in `dir`, with standard input, descriptors
+// and locks as the case sets them; fills everything of `r` but the tree.
+void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const fs::path& root, const Case& c,
+                Result& r) {
+  const std::string program = argv_text[0];
   int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1}, unread_pipe[2] = {-1, -1};
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   if (c.in && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -600,11 +606,6 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
   }
   std::vector<std::unique_ptr<HeldLock>> locks;
   for (const std::string& p : c.locks) locks.push_back(std::make_unique<HeldLock>(root / p));
-  fs::path dir = c.cwd.empty() ? root : root / c.cwd;
-
-  std::vector<std::string> argv_text;
-  argv_text.push_back(helpc);
-  for (const auto& a : c.args) argv_text.push_back(a);
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -626,7 +627,7 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
       if (fd_state(fd) == "closed") close(fd);
     signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execv(helpc.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
@@ -687,12 +688,57 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
     r.how = "killed after " + std::to_string(kTimeoutSeconds) + " s";
   } else if (WIFEXITED(wstatus)) {
     r.status = WEXITSTATUS(wstatus);
-    if (r.status >= 125 && r.status <= 127) r.how = "could not start helpc (status " + std::to_string(r.status) + ")";
+    if (r.status >= 125 && r.status <= 127) r.how = "could not start " + program + " (status " + std::to_string(r.status) + ")";
   } else if (WIFSIGNALED(wstatus)) {
     r.how = "ended by signal " + std::to_string(WTERMSIG(wstatus));
   }
+}
+
+Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
+  Result r;
+  std::vector<std::string> argv_text;
+  argv_text.push_back(helpc);
+  for (const auto& a : c.args) argv_text.push_back(a);
+  RunProgram(argv_text, c.cwd.empty() ? root : root / c.cwd, root, c, r);
   r.tree = Survey(root);
   return r;
+}
+
+
+std::string ShowDifference(const std::string& want, const std::string& got, bool binary);
+
+// The round trip of a help file that a run completed: hlptool decompiles it
+// and helpc compiles the source to the same bytes again. Returns what went
+// wrong, or nothing.
+std::string RoundTrip(const std::string& hlptool, const std::string& helpc, const fs::path& root,
+                      const std::string& help, const std::string& bytes) {
+  const fs::path dir = root / ".round-trip";
+  fs::create_directories(dir);
+  std::string problem;
+  Result d;
+  // Names relative to the folder, so that they read the same to a tool run
+  // under another system's conventions (wine).
+  RunProgram({hlptool, "decompile", help, ".round-trip/back.txt"}, root, root, Case(), d);
+  Result c;
+  std::string again;
+  if (!d.how.empty() || d.status != 0 || !d.err.empty()) {
+    problem = "hlptool decompile: " + (d.how.empty() ? "status " + std::to_string(d.status) : d.how) + "\n" + d.err;
+  } else {
+    RunProgram({helpc, "back.txt", "back.hlp"}, dir, root, Case(), c);
+    if (!c.how.empty() || c.status != 0 || !c.out.empty()) {
+      problem = "helpc on the decompiled source: " + (c.how.empty() ? "status " + std::to_string(c.status) : c.how) +
+                "\n" + c.out + c.err;
+    } else if (!ReadFile(dir / "back.hlp", again) || again != bytes) {
+      problem = "the decompiled source compiles to other bytes:\n" + ShowDifference(bytes, again, true);
+    }
+  }
+  if (!problem.empty()) {
+    std::string source;
+    ReadFile(dir / "back.txt", source);
+    problem += "  decompiled source: |" + Escape(source.substr(0, 4000), true) + "|\n";
+  }
+  fs::remove_all(dir);
+  return problem;
 }
 
 // --------------------------------------------------------------- compare --
@@ -994,14 +1040,28 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 int Usage() {
-  std::cerr << "usage: helpc_e2e --helpc PATH [--keep] CASEFILE...\n";
+  std::cerr << "usage: helpc_e2e --helpc PATH [--hlptool PATH] [--keep] CASEFILE...\n";
   return 2;
+}
+
+// The help file a clean run wrote: the one file that is new or changed.
+std::vector<std::string> WrittenFiles(const Case& c, const Result& r) {
+  std::map<std::string, std::string> created;
+  for (const SetupStep& s : c.setup)
+    if (s.kind == Setup::File) created[s.path] = s.other;
+  std::vector<std::string> written;
+  for (const auto& [path, entry] : r.tree) {
+    if (entry.kind != Entry::File) continue;
+    auto was = created.find(path);
+    if (was == created.end() || was->second != entry.bytes) written.push_back(path);
+  }
+  return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string helpc;
+  std::string helpc, hlptool;
   const char* rebase_env = std::getenv("HELPC_REBASE");
   const bool rebase = rebase_env != nullptr && std::string_view(rebase_env) == "1";
   bool keep = false;
@@ -1009,6 +1069,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--helpc" && i + 1 < argc) helpc = argv[++i];
+    else if (a == "--hlptool" && i + 1 < argc) hlptool = fs::absolute(argv[++i]).string();
     else if (a == "--keep") keep = true;
     else if (!a.empty() && a[0] == '-') return Usage();
     else files.push_back(a);
@@ -1021,7 +1082,7 @@ int main(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
 
-  int passed = 0, failed = 0;
+  int passed = 0, failed = 0, round_trips = 0;
   for (const std::string& file : files) {
     std::vector<std::string> lines;
     std::vector<Case> cases;
@@ -1059,6 +1120,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       Verdict v = Compare(c, r);
+      if (!hlptool.empty() && r.how.empty() && r.status == 0) {
+        for (const std::string& path : WrittenFiles(c, r)) {
+          const std::string problem = RoundTrip(hlptool, helpc, root, path, r.tree[path].bytes);
+          ++round_trips;
+          if (!problem.empty()) v.messages.push_back("  round trip of " + path + ": " + problem);
+        }
+      }
       bool ok = v.messages.empty();
       if (ok) {
         ++passed;
@@ -1088,6 +1156,8 @@ int main(int argc, char** argv) {
       std::cout << "rebased " << file << "\n";
     }
   }
-  std::cout << "helpc_e2e: " << passed << " passed, " << failed << " failed\n";
+  std::cout << "helpc_e2e: " << passed << " passed, " << failed << " failed";
+  if (!hlptool.empty()) std::cout << "; " << round_trips << " help files decompiled and compiled again";
+  std::cout << "\n";
   return failed == 0 ? 0 : 1;
 }

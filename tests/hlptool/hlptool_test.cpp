@@ -1,6 +1,7 @@
-// hlptool against the files the compiler writes: sound files pass check,
-// damaged copies are rejected with their fault named, no byte sequence
-// upsets the reader, and the dumps match their golden files.
+// hlptool against the files the compiler writes: sound files pass check and
+// decompile to sources that compile to them again, damaged copies are
+// rejected with their fault named, no byte sequence upsets the reader, and
+// the dumps match their golden files.
 //
 // Set HELPC_REBASE=1 to rewrite the golden files from the current
 // output instead of comparing with them.
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include "decompile.h"
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "helpc_version.h"
@@ -267,6 +269,10 @@ TEST(HlptoolCheck, FilesTheCompilerWritesAreSound) {
     StringSink out;
     EXPECT_TRUE(DumpHelpFile(file, true, out));
     EXPECT_TRUE(JsonValid(out.Written));
+    // The round trip: decompiled, the file compiles to the same bytes.
+    StringSink back, reasons;
+    EXPECT_EQ(DecompileHelpFile(file, "file.hlp", back, reasons), kToolSound) << reasons.Written;
+    EXPECT_TRUE(Compile(back.Written) == file) << back.Written.substr(0, 3000);
   }
 }
 
@@ -470,6 +476,7 @@ TEST(HlptoolCommandLine, HelpAndVersion) {
       "       hlptool dump [--json] FILE\n"
       "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
       "       hlptool html FILE OUTDIR\n"
+      "       hlptool decompile FILE [OUT]\n"
       "       hlptool --help | --version\n"
       "\n"
       "Checks, lists and previews help files written by helpc.\n"
@@ -487,11 +494,15 @@ TEST(HlptoolCommandLine, HelpAndVersion) {
       "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
       "                    never; NO_COLOR in the environment turns them off\n"
       "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
+      "  decompile FILE [OUT]\n"
+      "                    write a help source that helpc compiles back to\n"
+      "                    FILE's bytes, to OUT or to standard output\n"
       "  --help            show this help\n"
       "  --version         show the version\n"
       "\n"
       "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
-      "read, 2 when the command line is wrong.\n";
+      "read (or, for decompile, holds a string that no source gives), 2 when\n"
+      "the command line is wrong.\n";
   const std::vector<std::vector<std::string>> help_lines = {{"--help"}, {"-h"}, {"dump", "--help"}, {"x", "-h", "y"}};
   for (const std::vector<std::string>& args : help_lines) {
     const ToolRun r = Hlptool(args);

@@ -2,9 +2,10 @@
 # The Windows build, checked on this machine: cross-compiles helpc and
 # hlptool with mingw-w64 (the preset "windows"), packs the ZIP of the
 # Windows build (build-win/helpc-<version>-win64.zip), then runs under wine,
-# on the helpc.exe unpacked from the ZIP, every end-to-end case (those of
-# tests/e2e/cases; tests/e2e/posix needs a POSIX system) and the cases of
-# file names outside the ANSI code page (names.case), and
+# on the programs unpacked from the ZIP, every end-to-end case (those of
+# tests/e2e/cases, each that completes with the round trip through
+# hlptool.exe decompile; tests/e2e/posix needs a POSIX system) and the cases
+# of file names outside the ANSI code page (names.case), and
 # compiles the example manual with both builds, which must give the same
 # bytes. Needs the native build in build/ (for the case runner) and the
 # Debian packages g++-mingw-w64-x86-64-posix and wine64.
@@ -31,10 +32,13 @@ echo "windows: $zip, $(wc -c <"$zip") bytes"
 export WINEDEBUG=-all WINEPREFIX="$PWD/$win/wineprefix" LC_ALL=C.UTF-8
 launcher="$PWD/$win/helpc-wine"
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$bin/helpc.exe" >"$launcher"
-chmod +x "$launcher"
+tool_launcher="$PWD/$win/hlptool-wine"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$bin/hlptool.exe" >"$tool_launcher"
+chmod +x "$launcher" "$tool_launcher"
 "$wine" "$bin/hlptool.exe" --version >/dev/null  # makes the wine prefix once
 
-"$native/tests/e2e/helpc_e2e" --helpc "$launcher" tests/e2e/cases/*.case tests/windows/names.case
+# With hlptool.exe, each case that completes also makes the round trip.
+"$native/tests/e2e/helpc_e2e" --helpc "$launcher" --hlptool "$tool_launcher" tests/e2e/cases/*.case tests/windows/names.case
 
 "$native/helpc" examples/manual.txt "$win/manual-native.hlp"
 "$launcher" examples/manual.txt "$win/manual-windows.hlp"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "contents.h"
+#include "decompile.h"
 #include "helpc_version.h"
 #include "preview.h"
 
@@ -20,6 +21,7 @@ constexpr std::string_view kUsage =
     "       hlptool dump [--json] FILE\n"
     "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
     "       hlptool html FILE OUTDIR\n"
+    "       hlptool decompile FILE [OUT]\n"
     "       hlptool --help | --version\n";
 
 constexpr std::string_view kHelp =
@@ -38,11 +40,15 @@ constexpr std::string_view kHelp =
     "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
     "                    never; NO_COLOR in the environment turns them off\n"
     "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
+    "  decompile FILE [OUT]\n"
+    "                    write a help source that helpc compiles back to\n"
+    "                    FILE's bytes, to OUT or to standard output\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
     "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
-    "read, 2 when the command line is wrong.\n";
+    "read (or, for decompile, holds a string that no source gives), 2 when\n"
+    "the command line is wrong.\n";
 
 int Usage(OutputSink& err, const std::string& problem) {
   err.Write("hlptool: " + problem + "\n");
@@ -122,7 +128,8 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
     const std::string problem = json ? "--json goes with dump only" : PreviewUsageProblem(operands, preview_options);
     return problem.empty() ? RunPreview(operands, preview_options, out, err) : Usage(err, problem);
   }
-  if (command != "check" && command != "dump") return Usage(err, "unknown command '" + command + "'");
+  const bool decompile = command == "decompile";
+  if (command != "check" && command != "dump" && !decompile) return Usage(err, "unknown command '" + command + "'");
   if (!preview_options.empty()) return Usage(err, preview_options[0] + " goes with view only");
   if (json && command != "dump") return Usage(err, "--json goes with dump only");
   if (json && !HLPTOOL_HAVE_JSON) {
@@ -130,7 +137,7 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
     return kToolUsage;
   }
   if (operands.size() < 2) return Usage(err, "missing FILE for " + command);
-  if (operands.size() > 2) return Usage(err, "too many operands for " + command);
+  if (operands.size() > (decompile ? 3u : 2u)) return Usage(err, "too many operands for " + command);
   const std::string& file = operands[1];
 
   std::string problem;
@@ -139,6 +146,7 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
+  if (decompile) return RunDecompile(file, *bytes, operands.size() > 2 ? &operands[2] : nullptr, out, err);
   const HelpContents contents = ReadHelpContents(*bytes);
   const bool sound = contents.Faults.empty();
   if (command == "check") {
