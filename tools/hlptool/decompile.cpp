@@ -921,13 +921,13 @@ int RunDecompile(const std::string& file, std::span<const unsigned char> bytes, 
                  OutputSink& out, OutputSink& err) {
   if (out_name == nullptr) return DecompileHelpFile(bytes, file, out, err);
   std::error_code ignored;
-  if (std::filesystem::equivalent(file, *out_name, ignored)) {
+  if (std::filesystem::equivalent(PathOf(file), PathOf(*out_name), ignored)) {
     err.Write("hlptool: " + *out_name + " is the help file itself\n");
     return kToolFaults;
   }
   StringSink source;
   const int status = DecompileHelpFile(bytes, file, source, err);
-  std::FILE* f = std::fopen(out_name->c_str(), "wb");
+  std::FILE* f = OpenFile(*out_name, "wb");
   if (f == nullptr) {
     err.Write("hlptool: cannot write " + *out_name + ": " + std::strerror(errno) + "\n");
     return kToolFaults;

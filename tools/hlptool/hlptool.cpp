@@ -58,8 +58,25 @@ int Usage(OutputSink& err, const std::string& problem) {
 
 }  // namespace
 
+std::filesystem::path PathOf(const std::string& name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return std::filesystem::path(name);
+#endif
+}
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wide_mode(mode, mode + std::strlen(mode));
+  return _wfopen(PathOf(name).c_str(), wide_mode.c_str());
+#else
+  return std::fopen(name.c_str(), mode);
+#endif
+}
+
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = OpenFile(name, "rb");
   if (f == nullptr) {
     problem = std::strerror(errno);
     return std::nullopt;
@@ -68,8 +85,8 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name,
   // Room for the whole file at once where its size can be learnt, so that
   // reading it takes no more memory than the file.
   std::error_code ignored;
-  if (std::filesystem::is_regular_file(name, ignored)) {
-    const std::uintmax_t size = std::filesystem::file_size(name, ignored);
+  if (std::filesystem::is_regular_file(PathOf(name), ignored)) {
+    const std::uintmax_t size = std::filesystem::file_size(PathOf(name), ignored);
     if (size != static_cast<std::uintmax_t>(-1) && size <= bytes.max_size()) {
       bytes.reserve(static_cast<std::size_t>(size));
     }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +30,11 @@ void DumpContents(const HelpContents& h, bool json, OutputSink& out);
 
 // The whole of a file's bytes, or nothing with `problem` set to the reason.
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem);
+
+// A file name of hlptool's command line as the platform opens it: its bytes,
+// or on Windows the UTF-8 that the main made of the wide command line.
+std::filesystem::path PathOf(const std::string& name);
+std::FILE* OpenFile(const std::string& name, const char* mode);
 
 // The faults as `check` prints them, one line each, naming `file`.
 std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults);

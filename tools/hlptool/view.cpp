@@ -77,10 +77,10 @@ void AppendEscape(std::string& out, Colours c, TextColours mode) {
 std::string WriteSite(const std::vector<SiteFile>& files, const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  fs::create_directories(PathOf(dir), ec);
   if (ec) return "cannot make " + dir + ": " + ec.message();
   for (const SiteFile& f : files) {
-    const fs::path path = fs::path(dir) / f.Name;
+    const fs::path path = PathOf(dir) / f.Name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(f.Bytes.data(), static_cast<std::streamsize>(f.Bytes.size()));
     out.close();
