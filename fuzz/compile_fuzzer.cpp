@@ -1,14 +1,19 @@
 // Fuzz target: a whole compile, in-process, of the fuzzer's bytes as the
 // help source. Every run must end in one of the states a run can end in:
 //   status 0: nothing printed, and a complete help file that the checker
-//             accepts and both listings show;
+//             accepts and both listings show, and that hlptool decompiles
+//             to a source that compiles to the same bytes again;
 //   status 1: diagnostics printed, and the help file left as the failure
 //             leaves it: empty after a fatal error or a located error in
 //             pass 1, the section bodies alone after a located error in
 //             pass 2;
 // and never status 2 (the files are in a private folder and always there).
 // Which pass failed and how many sections pass 1 registered come from the
-// run's report.
+// run's report. Where the language server is built, every source also goes
+// through its batch check, which must print what helpc prints (its
+// analysis runs the compiler in memory) and find an error exactly when the
+// run failed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +28,13 @@
 
 #include "driver/run.h"
 #include "ground/sinks.h"
+#include "decompile.h"
 #include "help_image.h"
 #include "hlptool.h"
+#if HELPC_FUZZ_LSP
+#include "analysis.h"
+#include "check.h"
+#endif
 
 namespace {
 
@@ -32,13 +42,15 @@ namespace fs = std::filesystem;
 
 struct Folder {
   fs::path dir;
-  std::string source, help;
+  std::string source, help, back, back_help;
   Folder() {
     std::string templ = (fs::temp_directory_path() / "helpc-fuzz-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     dir = templ;
     source = (dir / "src.txt").string();
     help = (dir / "out.hlp").string();
+    back = (dir / "back.txt").string();
+    back_help = (dir / "back.hlp").string();
   }
   ~Folder() {
     std::error_code ec;
@@ -82,6 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<unsigned char> help = ReadAll(f.help);
 
   if (!errors.Written.empty() || status == helpc::kExitUnchecked) Fail("unchecked failure", errors.Written);
+#if HELPC_FUZZ_LSP
+  {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const helpc::lsp::Analysis a = helpc::lsp::Analyse(bytes);
+    if (!a.ReaderAgrees) Fail("batch check", "the line map disagrees with the reader");
+    if (a.CompilerOutput != diagnostics.Written) Fail("batch check", "its compiler output differs from helpc's");
+    if (a.HasErrors() != (status != helpc::kExitClean)) Fail("batch check", "an error found where helpc found none, or none where it did");
+    const std::string lines = helpc::lsp::FormatDiagnostics("f", bytes, a, helpc::lsp::CodePage::kCp437);
+    if (std::count(lines.begin(), lines.end(), '\n') != static_cast<std::ptrdiff_t>(a.Diagnostics.size())) {
+      Fail("batch check", "not one line per diagnostic");
+    }
+  }
+#endif
   if (!diagnostics.Written.empty() && !diagnostics.Written.ends_with("\r\n")) Fail("diagnostics", "no CR LF at the end");
 
   if (status == helpc::kExitClean) {
@@ -95,6 +120,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     helpc::testing::HelpImage image;
     const std::string broken = helpc::testing::DecodeHelpImage(help, image);
     if (!broken.empty()) Fail("layout of a complete help file", broken);
+    helpc::StringSink source, reasons;
+    if (helpc::tool::DecompileHelpFile(help, "out.hlp", source, reasons) != helpc::tool::kToolSound) {
+      Fail("decompile of a complete help file", reasons.Written);
+    }
+    std::FILE* back = std::fopen(f.back.c_str(), "wb");
+    if (back == nullptr || std::fwrite(source.Written.data(), 1, source.Written.size(), back) != source.Written.size() ||
+        std::fclose(back) != 0) {
+      std::abort();
+    }
+    helpc::StringSink again_diagnostics, again_errors;
+    if (helpc::RunHelpc({f.back, f.back_help}, again_diagnostics, again_errors) != helpc::kExitClean) {
+      Fail("the decompiled source does not compile", again_diagnostics.Written + again_errors.Written);
+    }
+    if (ReadAll(f.back_help) != help) Fail("the decompiled source compiles to other bytes", source.Written);
     return 0;
   }
   if (status != helpc::kExitReported) Fail("exit status", std::to_string(status));

@@ -10,6 +10,8 @@
 #include "compile/registry.h"
 #include "compile/state.h"
 #include "compile/writer.h"
+#include "ground/diagnostics.h"
+#include "ground/file_system.h"
 #include "scan/scan_fixture_test.h"
 
 namespace helpc {
@@ -161,6 +163,60 @@ TEST(ProcessLine, Table) {
           break;
       }
     }
+  }
+}
+
+// Pass 2 works on the sections that pass 1 registered, in their order: a
+// heading that is not the next registered section means that the source
+// read is another text, and ends the run before the heading is used.
+TEST(ProcessLine, PassTwoHeadingsFollowPassOne) {
+  // Takes every write of the help file and keeps nothing.
+  class NoFiles final : public FileSystem {
+    bool Write(int, const unsigned char*, std::size_t count, std::size_t& written) override {
+      written = count;
+      return true;
+    }
+  } no_files;
+  struct Row {
+    std::vector<std::string> pass1, pass2;
+    int failing;  // the heading of pass 2 that ends the run, or -1
+  };
+  const std::vector<Row> rows = {
+      {{"A", "B"}, {"A", "B"}, -1},
+      {{"A", "B"}, {"A", "C"}, 1},       // a heading that pass 1 did not register
+      {{"A", "B"}, {"B", "A"}, 0},       // out of their order
+      {{"A", "B"}, {"A", "B", "A"}, 2},  // one heading more
+  };
+  for (const Row& r : rows) {
+    const auto state = std::make_unique<Compiler>();
+    Compiler& c = *state;
+    StringSink out;
+    ResetTables(c);
+    c.Scan.Out = &out;
+    c.Source.Name = "s.txt";
+    AttachHelpFile(c.Help, no_files, -1, "s.hlp", {}, {});
+    const auto process = [&](const std::string& line) {
+      c.Scan.CurrentLine = Text(line);
+      ProcessLine(c);
+    };
+    c.Scan.Pass = 1;
+    process("\\area 1");
+    for (const std::string& name : r.pass1) process("\\section " + name);
+    c.Scan.Pass = 2;
+    c.CurrentSection = -1;
+    StartBodies(c);
+    int failed = -1;
+    for (std::size_t k = 0; k < r.pass2.size() && failed < 0; ++k) {
+      try {
+        process("\\section " + r.pass2[k]);
+        EXPECT_EQ(c.CurrentSection, static_cast<int>(k));
+      } catch (const UncheckedFailure& f) {
+        EXPECT_EQ(f.What, "s.txt changed between the two passes");
+        failed = static_cast<int>(k);
+      }
+    }
+    EXPECT_EQ(failed, r.failing);
+    EXPECT_EQ(out.Written, "");
   }
 }
 

@@ -57,7 +57,10 @@ void DoSection(Compiler& c, int p) {
     }
     return;
   }
-  // Pass 2 follows a pass 1 without errors, so the heading is found.
+  // Pass 2 follows a pass 1 without errors over the same text, so the k-th
+  // heading is the section that pass 1 registered k-th; any other heading
+  // means the text read is not the one pass 1 read.
+  if (found != c.CurrentSection + 1) SourceChanged(c.Source);
   StartSectionBody(c, found, line);
 }
 

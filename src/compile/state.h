@@ -22,7 +22,8 @@ struct Compiler {
   // where diagnostics go.
   ScanState Scan;
   bool EndSeen = false;
-  Text SourceFileName;
+  Text SourceFileName;     // as diagnostics show it
+  NativeName SourcePath;   // as the platform opens it
 
   // Source input.
   SourceReader Source;

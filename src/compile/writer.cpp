@@ -66,8 +66,9 @@ void FlushSection(Compiler& c) {
 }
 
 void WriteTables(Compiler& c) {
+  const std::uint64_t bodies = c.Help.Position;
   HelpTrailer trailer;
-  trailer.AreaTablePosition = static_cast<std::uint32_t>(c.Help.Position);
+  trailer.AreaTablePosition = static_cast<std::uint32_t>(bodies);
   trailer.LastSection = static_cast<std::int16_t>(c.LastSection);
   trailer.AreaCount = static_cast<std::uint16_t>(c.AreaCount);
   trailer.MaxSectionLines = static_cast<std::uint16_t>(c.MaxSectionLines);
@@ -79,10 +80,12 @@ void WriteTables(Compiler& c) {
   }
   for (std::size_t s = 0; s < sections; ++s) EncodeSectionEntry(bytes.data() + s * kSectionEntrySize, c.SectionTable[s]);
   if (!WriteHelpFile(c.Help, bytes.data(), sections * kSectionEntrySize)) Fatal(c.Scan, "Error writing output file");
+  // The trailer goes last: until it is written, no reader takes the file
+  // for a complete one.
   unsigned char encoded[kTrailerSize];
   EncodeTrailer(encoded, trailer);
   if (!WriteHelpFile(c.Help, encoded, kTrailerSize)) Fatal(c.Scan, "Error writing output file");
-  if (!CloseHelpFile(c.Help)) FailUnchecked("cannot close " + c.Help.Name);
+  if (!CloseHelpFile(c.Help, bodies)) FailUnchecked("cannot close " + c.Help.Name);
 }
 
 }  // namespace helpc

@@ -1,21 +1,33 @@
-// The file operations of the run driver, over the platform's own calls.
+// The names of the two files as the run derives them from its parameters.
+// A name is kept in the platform's own form (its bytes; on Windows the
+// UTF-16 characters of the wide command line, so that a name with
+// characters outside the ANSI code page opens the file it names) and is
+// shown in diagnostics as bytes (on Windows: in the ANSI code page, as the
+// platform's byte interfaces have them). Like every text of the run a name
+// keeps its first 255 characters.
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "ground/file_system.h"
+#include "ground/text.h"
 
 namespace helpc {
 
-// Opens a file for reading bytes; nullptr when it cannot be opened or is
-// no file to read (a folder).
-std::FILE* OpenForReading(const std::string& name);
+// The name cut to 255 characters.
+NativeName NameText(NativeName name);
 
-// Creates the file empty (an existing file of that name is emptied);
-// nullptr on failure.
-std::FILE* CreateForWriting(const std::string& name);
+// The name with `suffix` appended, cut to 255 characters.
+NativeName WithSuffix(NativeName name, std::string_view suffix);
 
-// True when a file of that name exists and is the very file that is open as
-// `open` (another name or link for it included).
-bool IsSameFile(std::FILE* open, const std::string& name);
+// True when the name holds a "." anywhere.
+bool HasDot(const NativeName& name);
+
+// The characters before the first "." (all of them when there is none).
+NativeName BeforeFirstDot(const NativeName& name);
+
+// The name's bytes as diagnostics show them.
+std::string ShownName(const NativeName& name);
 
 }  // namespace helpc

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -14,8 +15,6 @@
 namespace helpc {
 
 namespace {
-
-bool HasDot(const Text& t) { return t.View().find('.') != std::string_view::npos; }
 
 // Each line is handled where it lies in the block read, when it can be.
 // Once a section is registered, pass 1 only counts the lines that hold no
@@ -37,30 +36,74 @@ void StartPass(Compiler& c, int pass) {
   c.Scan.LineNumber = 0;
 }
 
-void OpenFiles(Compiler& c, const std::vector<std::string>& params) {
+// The help file between its opening and the moment it is handed to the
+// writer: a run that stops before then closes it, and removes it when the
+// run itself created it.
+struct OpeningHelpFile {
+  FileSystem& Files;
+  const NativeName& Name;
+  int Descriptor = -1;
+  bool Created = false;
+
+  ~OpeningHelpFile() {
+    if (Descriptor < 0) return;
+    const int error = errno;
+    Files.Close(Descriptor);
+    if (Created) Files.Remove(Name);
+    errno = error;
+  }
+};
+
+void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files) {
   ScanState& s = c.Scan;
   if (params.empty() || params.size() > 2) Fatal(s, "Invalid number of command line parameters");
 
-  c.SourceFileName = Text(params[0]);
-  if (!HasDot(c.SourceFileName)) c.SourceFileName.Append(".txt");
-  std::FILE* source = OpenForReading(c.SourceFileName.Str());
-  if (source == nullptr) Fatal(s, Concat("Cannot open ", params[0]));
+  c.SourcePath = NameText(params[0]);
+  if (!HasDot(c.SourcePath)) c.SourcePath = WithSuffix(c.SourcePath, ".txt");
+  c.SourceFileName = Text(ShownName(c.SourcePath));
+  std::FILE* source = files.OpenForReading(c.SourcePath);
+  if (source == nullptr) Fatal(s, Concat("Cannot open ", ShownName(params[0])));
   AttachSource(c.Source, source, c.SourceFileName.Str());
 
-  const std::string_view name = c.SourceFileName.View();
-  Text help_file_name = Concat(name.substr(0, name.find('.')), ".hlp");
+  NativeName help_path = WithSuffix(BeforeFirstDot(c.SourcePath), ".hlp");
   if (params.size() == 2) {
-    help_file_name = Text(params[1]);
-    if (!HasDot(help_file_name)) help_file_name.Append(".hlp");
+    help_path = NameText(params[1]);
+    if (!HasDot(help_path)) help_path = WithSuffix(help_path, ".hlp");
   }
+  const std::string help_name = ShownName(help_path);
+  const std::string help_as_typed = params.size() == 2 ? ShownName(params[1]) : help_name;
+  if (c.SourcePath == help_path) Fatal(s, "Same file for input and output");
 
-  if (c.SourceFileName == help_file_name || IsSameFile(source, help_file_name.Str())) {
-    Fatal(s, "Same file for input and output");
+  // The help file is opened without emptying it and compared with the
+  // source by the identities of the two open files; it is locked, and only
+  // then emptied. Whatever cannot be learnt or had stops the run before
+  // anything is emptied.
+  FileIdentity source_identity;
+  if (!files.Identify(DescriptorOf(source), source_identity)) FailUnchecked("cannot identify " + c.SourceFileName.Str());
+  OpeningHelpFile help{files, help_path};
+  help.Descriptor = files.OpenForWriting(help_path, help.Created);
+  if (help.Descriptor < 0) {
+    // A file that cannot be written (a source without write permission)
+    // may still be the source under another name; that is said first.
+    FileIdentity named;
+    if (files.IdentifyByName(help_path, named) && SameFile(named, source_identity)) {
+      Fatal(s, "Same file for input and output");
+    }
+    Fatal(s, Concat("Cannot open ", help_as_typed));
   }
-
-  std::FILE* help = CreateForWriting(help_file_name.Str());
-  if (help == nullptr) Fatal(s, Concat("Cannot open ", params.size() == 2 ? params[1] : help_file_name.Str()));
-  AttachHelpFile(c.Help, help, help_file_name.Str());
+  FileIdentity help_identity;
+  if (!files.Identify(help.Descriptor, help_identity)) FailUnchecked("cannot identify " + help_name);
+  if (SameFile(source_identity, help_identity)) Fatal(s, "Same file for input and output");
+  switch (files.Lock(help.Descriptor)) {
+    case LockResult::kLocked: break;
+    case LockResult::kHeld:
+      help.Created = false;  // the other run's file now
+      throw UncheckedFailure{help_name + " is being written by another run"};
+    case LockResult::kFailed: FailUnchecked("cannot lock " + help_name);
+  }
+  if (help_identity.Regular && !files.Truncate(help.Descriptor, 0)) Fatal(s, Concat("Cannot open ", help_as_typed));
+  AttachHelpFile(c.Help, files, help.Descriptor, help_name, help_path, help_identity);
+  help.Descriptor = -1;
 }
 
 void RunPass1(Compiler& c) {
@@ -73,21 +116,25 @@ void RunPass1(Compiler& c) {
   }
 }
 
-void RunPass2(Compiler& c) {
+void RunPass2(Compiler& c, FileSystem& files) {
   CloseSource(c.Source);
-  std::FILE* source = OpenForReading(c.SourceFileName.Str());
+  std::FILE* source = files.OpenForReading(c.SourcePath);
   if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
-  AttachSource(c.Source, source, c.SourceFileName.Str());
+  ReattachSource(c.Source, source);
   StartPass(c, 2);
   StartBodies(c);
   RunLoop(c);
+  // The text read again was compared block by block as it came in; the
+  // second pass must also have read all of it and met every section.
+  EndReread(c.Source);
+  if (c.CurrentSection != c.LastSection) SourceChanged(c.Source);
   if (c.CurrentSection != -1) FlushSection(c);
 }
 
 }  // namespace
 
-int RunHelpc(const std::vector<std::string>& parameters, OutputSink& diagnostics, OutputSink& errors,
-             RunReport* report) {
+int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics, OutputSink& errors,
+             RunReport* report, FileSystem& files) {
   int status = kExitClean;
   int pass = 1;  // the pass that a failure belongs to
   std::unique_ptr<Compiler> state;
@@ -96,12 +143,12 @@ int RunHelpc(const std::vector<std::string>& parameters, OutputSink& diagnostics
     Compiler& c = *state;
     c.Scan.Out = &diagnostics;
     ResetTables(c);
-    OpenFiles(c, parameters);
+    OpenFiles(c, parameters, files);
     c.Scan.ErrorSeen = false;
     RunPass1(c);
     if (!c.Scan.ErrorSeen) {
       pass = 2;
-      RunPass2(c);
+      RunPass2(c, files);
     }
     if (!c.Scan.ErrorSeen) WriteTables(c);
     status = c.Scan.ErrorSeen ? kExitReported : kExitClean;

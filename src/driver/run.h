@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ground/file_system.h"
 #include "ground/sinks.h"
 
 namespace helpc {
@@ -26,8 +27,9 @@ struct RunReport {
 };
 
 // Compiles as `helpc PARAMETERS...` would: diagnostics go to `diagnostics`,
-// the report of an unchecked failure to `errors`. Returns the exit status.
-int RunHelpc(const std::vector<std::string>& parameters, OutputSink& diagnostics, OutputSink& errors,
-             RunReport* report = nullptr);
+// the report of an unchecked failure to `errors`, and every file operation
+// is made through `files`. Returns the exit status.
+int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics, OutputSink& errors,
+             RunReport* report = nullptr, FileSystem& files = PlatformFiles());
 
 }  // namespace helpc

@@ -32,13 +32,14 @@ void ReportError(ScanState& s, const Text& message, int column) {
 
 void ReportError(ScanState& s, std::string_view message, int column) { ReportError(s, Text(message), column); }
 
-void FailUnchecked(std::string what) {
-  const int err = errno;
-  if (err != 0) {
+std::string WithReason(std::string what, int error) {
+  if (error != 0) {
     what.append(": ");
-    what.append(std::strerror(err));
+    what.append(std::strerror(error));
   }
-  throw UncheckedFailure{std::move(what)};
+  return what;
 }
+
+void FailUnchecked(std::string what) { throw UncheckedFailure{WithReason(std::move(what), errno)}; }
 
 }  // namespace helpc

@@ -32,4 +32,8 @@ void ReportError(ScanState& s, std::string_view message, int column);
 // reason in errno.
 [[noreturn]] void FailUnchecked(std::string what);
 
+// "WHAT: REASON", the report of an unchecked failure, with the reason that
+// errno value `error` gives; WHAT alone when it is 0.
+std::string WithReason(std::string what, int error);
+
 }  // namespace helpc

@@ -30,9 +30,9 @@ class DiscardSink final : public OutputSink {
   void Write(std::string_view) override {}
 };
 
-// Writes bytes unchanged to a C stream. A failed write is remembered; with
-// fail_at_once it also ends the run as an unchecked failure, as a failed
-// write of a diagnostic must.
+// Writes bytes unchanged to a C stream. A failed write is remembered, with
+// its reason; with fail_at_once it also ends the run as an unchecked
+// failure, as a failed write of a diagnostic must.
 class FileSink final : public OutputSink {
  public:
   FileSink(std::FILE* file, const char* what, bool fail_at_once)
@@ -41,9 +41,10 @@ class FileSink final : public OutputSink {
   void Write(std::string_view bytes) override;
 
   // Flushes the stream; false when it or an earlier write failed.
-  bool Finish() { return std::fflush(File) == 0 && !Failed; }
+  bool Finish();
 
   bool Failed = false;
+  int Error = 0;  // errno of the first failure, 0 when it gave none
 
  private:
   std::FILE* File;
@@ -55,5 +56,14 @@ class FileSink final : public OutputSink {
 // platform's default is text, so that a line end is written as the bytes
 // given and nothing else.
 void UseBinaryStandardStreams();
+
+// Makes the standard streams fit for a run, before any file is opened: on
+// POSIX systems descriptors 0 to 2 that were left closed are opened on the
+// null device (so that no file of the run takes one of them and receives
+// what is meant for standard output), and SIGPIPE is ignored (so that a
+// reader that went away makes a write fail, with its reason, in place of
+// ending the process unreported); then the streams are made binary. False
+// when the null device cannot be opened, errno telling why.
+bool PrepareStandardStreams();
 
 }  // namespace helpc

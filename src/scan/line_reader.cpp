@@ -90,6 +90,52 @@ void MarkBlock(SourceReader& r) {
   r.CrBits[words] = r.BackslashBits[words] = 0;
 }
 
+std::uint64_t Word(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15u;
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+  h = (h ^ w) * kMultiplier;
+  return h ^ (h >> 29);
+}
+
+// A 64-bit hash of a block's bytes, taken eight at a time in eight
+// independent lanes, so that it costs a small fraction of reading them.
+std::uint64_t HashBlock(const unsigned char* p, std::size_t n) {
+  constexpr int kLanes = 8;
+  std::uint64_t lane[kLanes];
+  for (int k = 0; k < kLanes; ++k) lane[k] = n + static_cast<std::uint64_t>(k) * kMultiplier;
+  std::size_t i = 0;
+  for (; i + 8 * kLanes <= n; i += 8 * kLanes) {
+    for (int k = 0; k < kLanes; ++k) lane[k] = Mix(lane[k], Word(p + i + 8 * k));
+  }
+  for (int k = 0; i + 8 <= n; i += 8, ++k) lane[k] = Mix(lane[k], Word(p + i));
+  if (i < n) {
+    unsigned char last[8] = {};
+    std::memcpy(last, p + i, n - i);
+    lane[kLanes - 1] = Mix(lane[kLanes - 1], Word(last));
+  }
+  std::uint64_t h = lane[0];
+  for (int k = 1; k < kLanes; ++k) h = Mix(h, lane[k]);
+  return Mix(h, n);
+}
+
+// The first read keeps the print of the block just read, the second
+// compares it with the first read's at its place.
+void NoteBlock(SourceReader& r) {
+  const SourceReader::BlockPrint print{r.End, HashBlock(r.Block.get(), r.End)};
+  if (!r.Rereading) {
+    r.FirstRead.push_back(print);
+    return;
+  }
+  if (r.Compared >= r.FirstRead.size() || !(r.FirstRead[r.Compared] == print)) SourceChanged(r);
+  ++r.Compared;
+}
+
 bool Fill(SourceReader& r) {
   if (r.Eof || r.Error) return false;
   r.Pos = 0;
@@ -102,6 +148,7 @@ bool Fill(SourceReader& r) {
       r.End = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - r.Block.get());
       r.Eof = true;
     }
+    NoteBlock(r);
     if (r.End != 0) MarkBlock(r);
     return r.End != 0;
   }
@@ -109,6 +156,7 @@ bool Fill(SourceReader& r) {
     r.Error = true;
   } else {
     r.Eof = true;
+    if (r.Rereading && r.Compared != r.FirstRead.size()) SourceChanged(r);
   }
   return false;
 }
@@ -134,7 +182,23 @@ void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
   r.Name = std::move(name);
   r.Pos = r.End = 0;
   r.Eof = r.Error = false;
+  r.FirstRead.clear();
+  r.Rereading = false;
+  r.Compared = 0;
 }
+
+void ReattachSource(SourceReader& r, std::FILE* file) {
+  std::vector<SourceReader::BlockPrint> first = std::move(r.FirstRead);
+  AttachSource(r, file, std::move(r.Name));
+  r.FirstRead = std::move(first);
+  r.Rereading = true;
+}
+
+void EndReread(SourceReader& r) {
+  if (r.Compared != r.FirstRead.size()) SourceChanged(r);
+}
+
+void SourceChanged(const SourceReader& r) { throw UncheckedFailure{r.Name + " changed between the two passes"}; }
 
 void CloseSource(SourceReader& r) {
   if (r.File != nullptr) std::fclose(r.File);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ground/scan_state.h"
 #include "ground/text.h"
@@ -19,12 +20,26 @@
 namespace helpc {
 
 // The open help source, read in large blocks.
+//
+// The second pass must read the very text that the first pass read: each
+// block the first read takes in leaves its length and a 64-bit hash of its
+// bytes, and each block the second read takes in is compared with the
+// print of the block at the same place before any line of it is handed
+// on. So a source that is replaced, rewritten, or gives other bytes when
+// read again (a pipe, a FIFO written once) stops the run before the second
+// pass works on a text that the first did not check.
 struct SourceReader {
   static constexpr std::size_t kBlockSize = 64 * 1024;
   // Bytes after the block that the marking of a block's last 64 bytes may
   // read (never a character of the source).
   static constexpr std::size_t kBlockSlack = 64;
   static constexpr std::size_t kBlockWords = kBlockSize / 64;
+
+  struct BlockPrint {
+    std::size_t Length = 0;
+    std::uint64_t Hash = 0;
+    bool operator==(const BlockPrint&) const = default;
+  };
 
   std::FILE* File = nullptr;
   std::string Name;  // for the report of an unchecked failure
@@ -38,10 +53,29 @@ struct SourceReader {
   std::size_t End = 0;
   bool Eof = false;
   bool Error = false;
+
+  std::vector<BlockPrint> FirstRead;  // the blocks of the first read
+  bool Rereading = false;             // the second read compares with them
+  std::size_t Compared = 0;           // the blocks of the second read so far
 };
 
-// Takes over an open file and reads it from its start.
+// Takes over an open file and reads it from its start, keeping the print of
+// every block it reads.
 void AttachSource(SourceReader& r, std::FILE* file, std::string name);
+
+// Takes over the source opened again for the second pass and reads it from
+// its start; each block must match the first read's block at its place.
+// The run ends as an unchecked failure, "NAME changed between the two
+// passes", at the first one that does not, and at the end of the file when
+// the first read had more.
+void ReattachSource(SourceReader& r, std::FILE* file);
+
+// After the second pass: it must have read as many blocks as the first.
+void EndReread(SourceReader& r);
+
+// Ends the run: the source does not give the text that the first pass read.
+[[noreturn]] void SourceChanged(const SourceReader& r);
+
 void CloseSource(SourceReader& r);
 
 // True when no character is left before the end of the file or a ^Z (or

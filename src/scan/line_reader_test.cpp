@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -223,6 +224,37 @@ TEST(ReadSourceLine, LineNumberDoesNotWrap) {
   std::string bytes;
   for (int i = 0; i < 32768; ++i) bytes += "\r\n";
   EXPECT_EQ(ReadAll(bytes).line_number, 32768);
+}
+
+// The count is 64-bit: reading on past 2^31 and 2^32 lines counts on, and a
+// located error names the line by its whole number. (The count starts near
+// the bound, as a source of some billions of lines would bring it there.)
+TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
+  struct Row {
+    std::int64_t before;
+    const char* named;  // the number of the second line read
+  };
+  for (const Row& row : {Row{2147483646, "2147483648"}, Row{4294967294, "4294967296"}}) {
+    SCOPED_TRACE(row.named);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("a\r\n\\(16,0)\r\n", f);
+    std::rewind(f);
+    StringSink out;
+    ScanState s;
+    s.Out = &out;
+    s.LineNumber = row.before;
+    SourceReader source;
+    AttachSource(source, f, "test");
+    ASSERT_TRUE(ReadSourceLine(source, s));
+    ASSERT_TRUE(ReadSourceLine(source, s));
+    ReportError(s, "Foreground palette number > 15", 3);
+    EXPECT_EQ(out.Written, std::string("LORECAST Error at line ") + row.named +
+                               ":  Foreground palette number > 15\r\n\\(16,0)\r\n  ^ \r\n");
+    EXPECT_FALSE(ReadSourceLine(source, s));
+    EXPECT_EQ(s.LineNumber, row.before + 2);
+    CloseSource(source);
+  }
 }
 
 }  // namespace

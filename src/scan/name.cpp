@@ -34,15 +34,27 @@ const bool* StopsFor(unsigned char closing) {
   return kRunStops.Stop[closing == 0 ? 0 : closing == '>' ? 1 : 2];
 }
 
+// The compiler's scans tell nobody what they meet.
+struct NoNameEvents {
+  void Plain(int, int) {}
+  void Escaped(int, unsigned char) {}
+  void Attribute(int, int, int, int) {}
+  void CodeList(int, int, const Text&) {}
+  void Target(int) {}
+  void Uncollected(int, int) {}
+};
+
 // Collects the name into `name` (which starts empty); see ScanName.
-void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, int& identifier, Text& name) {
+template <class Events>
+void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, int& identifier, Text& name,
+                 Events& events) {
   Text& line = s.CurrentLine;
   const bool* stops = StopsFor(closing);
   bool found = false;
   while (p <= line.Length() && !found) {
     unsigned char ch = line.At(p);
     if (ch == '\\') {
-      ++p;
+      const int escape = p++;
       if (p > line.Length()) break;  // a line cut at 255 may end in a backslash
       ch = line.At(p);
       switch (ch) {
@@ -50,28 +62,35 @@ void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, i
         case '>':
         case ']':
           name.Push(ch);
+          events.Escaped(escape, ch);
           ++p;
           break;
         case '(': {
           int foreground, background;
           ScanAttribute(s, p, foreground, background);
+          events.Attribute(escape, p, foreground, background);
           break;
         }
-        case '{':
-          name.Append(ScanCodeList(s, p));
+        case '{': {
+          const Text chars = ScanCodeList(s, p);
+          name.Append(chars);
+          events.CodeList(escape, p, chars);
           break;
+        }
         case '\'':
           if (!definition) ReportError(s, "Identifer only allowed in section definition", p);
           ++p;
           ScanSectionIdentifier(s, p, identifier);
+          events.Uncollected(escape, p);
           break;
         case '=':
           if (definition) ReportError(s, "\\= not allowed in definition", p);
+          events.Target(escape);
           ++p;
           if (s.Pass == 2) {
             const int backslash = p - 2;
             name.Clear();  // what came before \= is dropped: the target is the name
-            CollectName(s, p, closing, false, identifier, name);
+            CollectName(s, p, closing, false, identifier, name, events);
             line.Erase(backslash, p);
             p = backslash;
             return;
@@ -80,12 +99,14 @@ void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, i
         default:
           ReportError(s, "Invalid escape sequence", p);
           ++p;
+          events.Uncollected(escape, p);
           break;
       }
     } else if (ch == closing) {
       found = true;
     } else if (ch == ' ' || ch == '\t') {
       if (!name.Empty() && name.Last() != ' ') name.Push(' ');
+      events.Plain(p, p + 1);
       ++p;
     } else {
       // A run of plain characters goes over as it stands.
@@ -94,6 +115,7 @@ void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, i
       const unsigned char* q = at;
       while (q != end && !stops[*q]) ++q;
       name.Append({reinterpret_cast<const char*>(at), static_cast<std::size_t>(q - at)});
+      events.Plain(p, p + static_cast<int>(q - at));
       p += static_cast<int>(q - at);
     }
   }
@@ -105,7 +127,14 @@ void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, i
 
 Text ScanName(ScanState& s, int& p, unsigned char closing, bool definition, int& identifier) {
   Text name;
-  CollectName(s, p, closing, definition, identifier, name);
+  NoNameEvents events;
+  CollectName(s, p, closing, definition, identifier, name, events);
+  return name;
+}
+
+Text ScanName(ScanState& s, int& p, unsigned char closing, bool definition, int& identifier, NameEvents& events) {
+  Text name;
+  CollectName(s, p, closing, definition, identifier, name, events);
   return name;
 }
 

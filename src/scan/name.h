@@ -19,4 +19,29 @@ Text ScanName(ScanState& s, int& p, unsigned char closing, bool definition, int&
 // A link target: the name up to `closing` ('>' or ']').
 Text ScanName(ScanState& s, int& p, unsigned char closing);
 
+// What the name scanner meets on its way, for a reader that shows a name as
+// it is written rather than as it is compared. Positions are 1-based in
+// CurrentLine; `escape` is the position of a backslash and `end` the
+// position right after what was consumed.
+class NameEvents {
+ public:
+  // Characters from..to-1, collected as they stand: a run of plain
+  // characters, or one blank or tab (which the name may then fold or drop).
+  virtual void Plain(int /*from*/, int /*to*/) {}
+  // \\, \> or \]: the one character `ch` is collected.
+  virtual void Escaped(int /*escape*/, unsigned char /*ch*/) {}
+  virtual void Attribute(int /*escape*/, int /*end*/, int /*foreground*/, int /*background*/) {}
+  virtual void CodeList(int /*escape*/, int /*end*/, const Text& /*chars*/) {}
+  // \=: what follows is the link target.
+  virtual void Target(int /*escape*/) {}
+  // A section identifier \'n' or an invalid escape: nothing is collected.
+  virtual void Uncollected(int /*escape*/, int /*end*/) {}
+
+ protected:
+  ~NameEvents() = default;
+};
+
+// ScanName, telling `events` what it meets.
+Text ScanName(ScanState& s, int& p, unsigned char closing, bool definition, int& identifier, NameEvents& events);
+
 }  // namespace helpc

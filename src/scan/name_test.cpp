@@ -46,7 +46,61 @@ void RunNameRows(const std::vector<NameRow>& rows) {
       if (r.pending != kAny) {
         EXPECT_EQ(identifier, r.pending);
       }
+      // Telling events what it meets changes nothing of the scan.
+      Bench told;
+      told.Load(r.line, r.pass, static_cast<unsigned char>(poison));
+      struct : NameEvents {
+      } quiet;
+      int told_identifier = -1;
+      int told_p = heading ? 9 : 3;
+      EXPECT_EQ(ScanName(told.s, told_p, closing, heading, told_identifier, quiet).Str(), r.name);
+      EXPECT_EQ(told_p, r.p_after);
+      EXPECT_EQ(told.out.Written, b.out.Written);
+      EXPECT_EQ(told.Line(), b.Line());
     }
+  }
+}
+
+// What a name is made of, as the events tell it: the positions of every
+// piece, so that a reader can show the name as written.
+struct EventLog final : NameEvents {
+  std::string Log;
+  void Plain(int from, int to) override { Log += "plain " + std::to_string(from) + "-" + std::to_string(to) + "; "; }
+  void Escaped(int escape, unsigned char ch) override {
+    Log += "escaped " + std::to_string(escape) + " " + std::string(1, static_cast<char>(ch)) + "; ";
+  }
+  void Attribute(int escape, int end, int fg, int bg) override {
+    Log += "attribute " + std::to_string(escape) + "-" + std::to_string(end) + " " + std::to_string(fg) + "," +
+           std::to_string(bg) + "; ";
+  }
+  void CodeList(int escape, int end, const Text& chars) override {
+    Log += "codes " + std::to_string(escape) + "-" + std::to_string(end) + " " + chars.Str() + "; ";
+  }
+  void Target(int escape) override { Log += "target " + std::to_string(escape) + "; "; }
+  void Uncollected(int escape, int end) override {
+    Log += "uncollected " + std::to_string(escape) + "-" + std::to_string(end) + "; ";
+  }
+};
+
+TEST(ScanName, EventsTellEveryPiece) {
+  const struct {
+    std::string line;
+    int pass;
+    std::string log;
+  } rows[] = {
+      {R"(\<ab  c\\d\>\(3)\{65}>)", 1,
+       "plain 3-5; plain 5-6; plain 6-7; plain 7-8; escaped 8 \\; plain 10-11; escaped 11 >; attribute 13-17 3,-1; "
+       "codes 17-22 A; "},
+      {R"(\<a\'1'\qb\=c>)", 1, "plain 3-4; uncollected 4-8; uncollected 8-10; plain 10-11; target 11; plain 13-14; "},
+      {R"(\<a\=b\=c>)", 2, "plain 3-4; target 4; plain 6-7; target 7; plain 9-10; "},
+  };
+  for (const auto& r : rows) {
+    Bench b;
+    b.Load(r.line, r.pass, ' ');
+    EventLog log;
+    int p = 3, identifier = -1;
+    ScanName(b.s, p, '>', false, identifier, log);
+    EXPECT_EQ(log.Log, r.log) << r.line;
   }
 }
 

@@ -1,12 +1,16 @@
 // helpc_e2e: runs the built helpc on cases kept as data and compares what it
 // prints, its exit status and the files it leaves behind.
 //
-//   helpc_e2e --helpc PATH [--keep] CASEFILE...
+//   helpc_e2e --helpc PATH [--hlptool PATH] [--keep] CASEFILE...
+//
+// With --hlptool, the help file of every run that ends with status 0 is
+// decompiled and compiled again, and must come out the same (the round trip).
 //
 // Each case runs in a fresh empty temporary folder: the runner creates the
 // files and folders the case lists, byte for byte, runs helpc there (fork and
-// exec, no shell, standard input from /dev/null), captures standard output and
-// standard error separately and checks them, the exit status and the files.
+// exec, no shell, standard input from /dev/null unless the case gives it,
+// SIGPIPE at its default), captures standard output and standard error
+// separately and checks them, the exit status and the files.
 //
 // Case file format (one or more cases per file)
 // ---------------------------------------------
@@ -18,6 +22,15 @@
 //   hardlink NEW EXISTING     a second name for a file made before
 //   symlink NEW TARGET        a symbolic link NEW pointing at TARGET
 //   cwd PATH                  run helpc in this folder of the case's folder
+//   stdin                     standard input is a pipe that gives the bytes of
+//                             the byte lines that follow, then its end
+//   fd N closed               descriptor N (0, 1 or 2) is closed when helpc starts
+//   fd 1 unread               standard output is a pipe whose reading end is
+//                             closed (a reader that went away)
+//   fd 1 full                 standard output is /dev/full (no space left)
+//   lock PATH                 the runner holds an exclusive lock of the file
+//                             PATH (flock and a POSIX record lock) while
+//                             helpc runs, as another run writing it would
 //   stdout                    the expected standard output; byte lines follow
 //   stderr empty | nonempty   what standard error must be; or "stderr" alone
 //                             followed by byte lines for the exact bytes
@@ -53,6 +66,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -68,6 +82,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -230,6 +245,9 @@ struct Case {
   bool has_args = false;
   std::vector<SetupStep> setup;
   std::string cwd;
+  std::optional<std::string> in;   // the bytes of standard input, when a pipe
+  std::map<int, std::string> fds;  // descriptor -> "closed", "unread", "full"
+  std::vector<std::string> locks;  // files held locked during the run
   std::optional<Block> out;
   ErrState err_state = ErrState::Empty;
   std::optional<Block> err;  // the stderr item, whatever its kind
@@ -418,6 +436,18 @@ class CaseReader {
       c.setup.push_back({Setup::SymLink, CasePath(t, 1), OneToken(t, 2, "link target")});
     } else if (word == "cwd") {
       c.cwd = CasePath(t, 1);
+    } else if (word == "stdin") {
+      if (c.in) Fail("a second 'stdin' block");
+      c.in = ReadBlock().bytes;
+    } else if (word == "fd") {
+      if (t.size() != 3 || (t[1] != "0" && t[1] != "1" && t[1] != "2")) Fail("fd takes 0, 1 or 2 and a state");
+      const int fd = t[1][0] - '0';
+      if (t[2] != "closed" && !(fd == 1 && (t[2] == "unread" || t[2] == "full")))
+        Fail("fd N takes 'closed', fd 1 also 'unread' or 'full'");
+      if (c.fds.count(fd)) Fail("a second fd line for " + t[1]);
+      c.fds[fd] = t[2];
+    } else if (word == "lock") {
+      c.locks.push_back(CasePath(t, 1));
     } else if (word == "stdout") {
       if (c.out) Fail("a second 'stdout' block");
       c.out = ReadBlock();
@@ -535,15 +565,47 @@ void Setups(const fs::path& root, const Case& c) {
 
 constexpr int kTimeoutSeconds = 60;
 
-Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
-  Result r;
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  fs::path dir = c.cwd.empty() ? root : root / c.cwd;
+// Holds an exclusive lock of a file of the case while helpc runs: flock,
+// which helpc asks for, and a POSIX record lock of the whole file, which is
+// what a Windows lock made under wine meets.
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& p) : fd_(open(p.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0 || fcntl(fd_, F_SETLK, &whole) != 0)
+      throw std::runtime_error("cannot lock " + p.string());
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
 
-  std::vector<std::string> argv_text;
-  argv_text.push_back(helpc);
-  for (const auto& a : c.args) argv_text.push_back(a);
+ private:
+  int fd_;
+};
+
+// Runs the program argv_text[0] in `dir`, with standard input, descriptors
+// and locks as the case sets them; fills everything of `r` but the tree.
+void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const fs::path& root, const Case& c,
+                Result& r) {
+  const std::string program = argv_text[0];
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1}, unread_pipe[2] = {-1, -1};
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (c.in && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  auto fd_state = [&](int fd) {
+    auto it = c.fds.find(fd);
+    return it == c.fds.end() ? std::string() : it->second;
+  };
+  // The reading end goes before helpc starts, so that its first write fails.
+  if (fd_state(1) == "unread") {
+    if (pipe(unread_pipe) != 0) throw std::runtime_error("pipe failed");
+    close(unread_pipe[0]);
+  }
+  std::vector<std::unique_ptr<HeldLock>> locks;
+  for (const std::string& p : c.locks) locks.push_back(std::make_unique<HeldLock>(root / p));
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -551,19 +613,34 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int null_in = open("/dev/null", O_RDONLY);
-    if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(125);
+    int in = c.in ? in_pipe[0] : open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(125);
     close(out_pipe[0]);
     close(err_pipe[0]);
+    if (c.in) close(in_pipe[1]);
+    if (fd_state(1) == "unread" && dup2(unread_pipe[1], 1) < 0) _exit(125);
+    if (fd_state(1) == "full") {
+      int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, 1) < 0) _exit(125);
+    }
+    for (int fd = 0; fd <= 2; ++fd)
+      if (fd_state(fd) == "closed") close(fd);
+    signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execv(helpc.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (unread_pipe[1] >= 0) close(unread_pipe[1]);
+  if (c.in) {
+    close(in_pipe[0]);
+    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  }
+  size_t in_done = 0;  // bytes of standard input written so far
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {c.in ? in_pipe[1] : -1, POLLOUT, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
   int open_count = 2;
   bool killed = false;
@@ -574,10 +651,20 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
       killed = true;
       break;
     }
-    int n = poll(fds, 2, static_cast<int>(left.count()));
+    int n = poll(fds, 3, static_cast<int>(left.count()));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      // Standard input is fed as helpc takes it; its end comes after the
+      // last byte, or when helpc no longer reads.
+      ssize_t put = c.in->size() > in_done ? write(fds[2].fd, c.in->data() + in_done, c.in->size() - in_done) : 0;
+      if (put > 0) in_done += static_cast<size_t>(put);
+      if (in_done == c.in->size() || (put < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
+      }
     }
     for (int k = 0; k < 2; ++k) {
       if (fds[k].fd < 0 || fds[k].revents == 0) continue;
@@ -601,12 +688,57 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
     r.how = "killed after " + std::to_string(kTimeoutSeconds) + " s";
   } else if (WIFEXITED(wstatus)) {
     r.status = WEXITSTATUS(wstatus);
-    if (r.status >= 125 && r.status <= 127) r.how = "could not start helpc (status " + std::to_string(r.status) + ")";
+    if (r.status >= 125 && r.status <= 127) r.how = "could not start " + program + " (status " + std::to_string(r.status) + ")";
   } else if (WIFSIGNALED(wstatus)) {
     r.how = "ended by signal " + std::to_string(WTERMSIG(wstatus));
   }
+}
+
+Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
+  Result r;
+  std::vector<std::string> argv_text;
+  argv_text.push_back(helpc);
+  for (const auto& a : c.args) argv_text.push_back(a);
+  RunProgram(argv_text, c.cwd.empty() ? root : root / c.cwd, root, c, r);
   r.tree = Survey(root);
   return r;
+}
+
+
+std::string ShowDifference(const std::string& want, const std::string& got, bool binary);
+
+// The round trip of a help file that a run completed: hlptool decompiles it
+// and helpc compiles the source to the same bytes again. Returns what went
+// wrong, or nothing.
+std::string RoundTrip(const std::string& hlptool, const std::string& helpc, const fs::path& root,
+                      const std::string& help, const std::string& bytes) {
+  const fs::path dir = root / ".round-trip";
+  fs::create_directories(dir);
+  std::string problem;
+  Result d;
+  // Names relative to the folder, so that they read the same to a tool run
+  // under another system's conventions (wine).
+  RunProgram({hlptool, "decompile", help, ".round-trip/back.txt"}, root, root, Case(), d);
+  Result c;
+  std::string again;
+  if (!d.how.empty() || d.status != 0 || !d.err.empty()) {
+    problem = "hlptool decompile: " + (d.how.empty() ? "status " + std::to_string(d.status) : d.how) + "\n" + d.err;
+  } else {
+    RunProgram({helpc, "back.txt", "back.hlp"}, dir, root, Case(), c);
+    if (!c.how.empty() || c.status != 0 || !c.out.empty()) {
+      problem = "helpc on the decompiled source: " + (c.how.empty() ? "status " + std::to_string(c.status) : c.how) +
+                "\n" + c.out + c.err;
+    } else if (!ReadFile(dir / "back.hlp", again) || again != bytes) {
+      problem = "the decompiled source compiles to other bytes:\n" + ShowDifference(bytes, again, true);
+    }
+  }
+  if (!problem.empty()) {
+    std::string source;
+    ReadFile(dir / "back.txt", source);
+    problem += "  decompiled source: |" + Escape(source.substr(0, 4000), true) + "|\n";
+  }
+  fs::remove_all(dir);
+  return problem;
 }
 
 // --------------------------------------------------------------- compare --
@@ -908,14 +1040,28 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 int Usage() {
-  std::cerr << "usage: helpc_e2e --helpc PATH [--keep] CASEFILE...\n";
+  std::cerr << "usage: helpc_e2e --helpc PATH [--hlptool PATH] [--keep] CASEFILE...\n";
   return 2;
+}
+
+// The help file a clean run wrote: the one file that is new or changed.
+std::vector<std::string> WrittenFiles(const Case& c, const Result& r) {
+  std::map<std::string, std::string> created;
+  for (const SetupStep& s : c.setup)
+    if (s.kind == Setup::File) created[s.path] = s.other;
+  std::vector<std::string> written;
+  for (const auto& [path, entry] : r.tree) {
+    if (entry.kind != Entry::File) continue;
+    auto was = created.find(path);
+    if (was == created.end() || was->second != entry.bytes) written.push_back(path);
+  }
+  return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string helpc;
+  std::string helpc, hlptool;
   const char* rebase_env = std::getenv("HELPC_REBASE");
   const bool rebase = rebase_env != nullptr && std::string_view(rebase_env) == "1";
   bool keep = false;
@@ -923,6 +1069,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--helpc" && i + 1 < argc) helpc = argv[++i];
+    else if (a == "--hlptool" && i + 1 < argc) hlptool = fs::absolute(argv[++i]).string();
     else if (a == "--keep") keep = true;
     else if (!a.empty() && a[0] == '-') return Usage();
     else files.push_back(a);
@@ -935,7 +1082,7 @@ int main(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
 
-  int passed = 0, failed = 0;
+  int passed = 0, failed = 0, round_trips = 0;
   for (const std::string& file : files) {
     std::vector<std::string> lines;
     std::vector<Case> cases;
@@ -973,6 +1120,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       Verdict v = Compare(c, r);
+      if (!hlptool.empty() && r.how.empty() && r.status == 0) {
+        for (const std::string& path : WrittenFiles(c, r)) {
+          const std::string problem = RoundTrip(hlptool, helpc, root, path, r.tree[path].bytes);
+          ++round_trips;
+          if (!problem.empty()) v.messages.push_back("  round trip of " + path + ": " + problem);
+        }
+      }
       bool ok = v.messages.empty();
       if (ok) {
         ++passed;
@@ -1002,6 +1156,8 @@ int main(int argc, char** argv) {
       std::cout << "rebased " << file << "\n";
     }
   }
-  std::cout << "helpc_e2e: " << passed << " passed, " << failed << " failed\n";
+  std::cout << "helpc_e2e: " << passed << " passed, " << failed << " failed";
+  if (!hlptool.empty()) std::cout << "; " << round_trips << " help files decompiled and compiled again";
+  std::cout << "\n";
   return failed == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// hlptool against the files the compiler writes: sound files pass check,
-// damaged copies are rejected with their fault named, no byte sequence
-// upsets the reader, and the dumps match their golden files.
+// hlptool against the files the compiler writes: sound files pass check and
+// decompile to sources that compile to them again, damaged copies are
+// rejected with their fault named, no byte sequence upsets the reader, and
+// the dumps match their golden files.
 //
 // Set HELPC_REBASE=1 to rewrite the golden files from the current
 // output instead of comparing with them.
@@ -15,8 +16,14 @@
 #include <string>
 #include <vector>
 
+#if HLPTOOL_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
+
+#include "decompile.h"
 #include "driver/run.h"
 #include "ground/sinks.h"
+#include "helpc_version.h"
 #include "hlptool.h"
 #include "ground/records.h"
 
@@ -171,6 +178,9 @@ class JsonChecker {
   std::size_t i_ = 0;
 };
 
+// Well formed, where this build has the JSON listing at all.
+bool JsonValid(std::string_view s) { return !HLPTOOL_HAVE_JSON || JsonChecker(s).Valid(); }
+
 // ------------------------------------------------------- sources and files
 
 const std::vector<std::string> kWorkedExample = {
@@ -258,7 +268,11 @@ TEST(HlptoolCheck, FilesTheCompilerWritesAreSound) {
     EXPECT_EQ(Faults(file), "");
     StringSink out;
     EXPECT_TRUE(DumpHelpFile(file, true, out));
-    EXPECT_TRUE(JsonChecker(out.Written).Valid());
+    EXPECT_TRUE(JsonValid(out.Written));
+    // The round trip: decompiled, the file compiles to the same bytes.
+    StringSink back, reasons;
+    EXPECT_EQ(DecompileHelpFile(file, "file.hlp", back, reasons), kToolSound) << reasons.Written;
+    EXPECT_TRUE(Compile(back.Written) == file) << back.Written.substr(0, 3000);
   }
 }
 
@@ -416,7 +430,7 @@ TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
     EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
     StringSink out;
     EXPECT_FALSE(DumpHelpFile(damaged, true, out));
-    EXPECT_TRUE(JsonChecker(out.Written).Valid()) << out.Written;
+    EXPECT_TRUE(JsonValid(out.Written)) << out.Written;
   }
 }
 
@@ -436,7 +450,7 @@ TEST(HlptoolCheck, EveryPrefixAndEveryChangedByteIsHandled) {
       StringSink text, json;
       EXPECT_EQ(DumpHelpFile(b, false, text), sound) << i;
       EXPECT_EQ(DumpHelpFile(b, true, json), sound) << i;
-      EXPECT_TRUE(JsonChecker(json.Written).Valid()) << i;
+      EXPECT_TRUE(JsonValid(json.Written)) << i;
     }
   }
 }
@@ -454,7 +468,56 @@ ToolRun Hlptool(const std::vector<std::string>& args) {
   return {status, out.Written, err.Written};
 }
 
-TEST(HlptoolCommandLine, UsageHelpAndVersion) {
+// --help and --version whole, byte for byte: the manual page and the docs
+// describe this text, so a change to it is a change to them too.
+TEST(HlptoolCommandLine, HelpAndVersion) {
+  const std::string help =
+      "usage: hlptool check FILE\n"
+      "       hlptool dump [--json] FILE\n"
+      "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
+      "       hlptool html FILE OUTDIR\n"
+      "       hlptool decompile FILE [OUT]\n"
+      "       hlptool --help | --version\n"
+      "\n"
+      "Checks, lists and previews help files written by helpc.\n"
+      "\n"
+      "  check FILE        report every fault of FILE, one line each, naming its\n"
+      "                    byte offset; silent when FILE is sound\n"
+      "  dump FILE         list the trailer, the areas and every section of FILE\n"
+      "                    with its strings and links\n"
+      "  dump --json FILE  the same listing as one JSON document\n"
+      "  view FILE [SECTION]\n"
+      "                    show a section (by name or number; the first when\n"
+      "                    none is named) as its reader sees it: on a terminal\n"
+      "                    interactively, otherwise as text\n"
+      "    --all           as text: every section in order\n"
+      "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
+      "                    never; NO_COLOR in the environment turns them off\n"
+      "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
+      "  decompile FILE [OUT]\n"
+      "                    write a help source that helpc compiles back to\n"
+      "                    FILE's bytes, to OUT or to standard output\n"
+      "  --help            show this help\n"
+      "  --version         show the version\n"
+      "\n"
+      "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
+      "read (or, for decompile, holds a string that no source gives), 2 when\n"
+      "the command line is wrong.\n";
+  const std::vector<std::vector<std::string>> help_lines = {{"--help"}, {"-h"}, {"dump", "--help"}, {"x", "-h", "y"}};
+  for (const std::vector<std::string>& args : help_lines) {
+    const ToolRun r = Hlptool(args);
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help);
+    EXPECT_EQ(r.err, "");
+  }
+  const ToolRun r = Hlptool({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "hlptool " HELPC_VERSION "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(HlptoolCommandLine, Usage) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -462,9 +525,6 @@ TEST(HlptoolCommandLine, UsageHelpAndVersion) {
     const char* err;  // a part of standard error ("" for none at all)
   };
   const Case cases[] = {
-      {{"--help"}, 0, "usage: hlptool check FILE\n", ""},
-      {{"dump", "--help"}, 0, "dump --json FILE", ""},
-      {{"--version"}, 0, "hlptool 1.0.0\n", ""},
       {{}, 2, "", "hlptool: missing command\nusage: hlptool check FILE\n"},
       {{"frob", "x.hlp"}, 2, "", "hlptool: unknown command 'frob'\n"},
       {{"check"}, 2, "", "hlptool: missing FILE for check\n"},
@@ -510,10 +570,58 @@ TEST(HlptoolCommandLine, CheckAndDumpFiles) {
   // A damaged file is still listed as far as it can be read; the faults go
   // to standard error.
   r = Hlptool({"dump", bad, "--json"});
+  if (!HLPTOOL_HAVE_JSON) {
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("dump --json is not in this build"), std::string::npos) << r.err;
+    return;
+  }
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\"name\": \"INTRO\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"strings\": null"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find(bad + ": offset 65: section 1: BodySize 0"), std::string::npos) << r.err;
+}
+
+// What a compile that failed in its second pass leaves, the section bodies
+// without tables, is named as such in one line before the faults; bytes
+// that are no such bodies are not.
+TEST(HlptoolCommandLine, CheckNamesBodiesWithoutTables) {
+  TempDir dir;
+  const std::string failed = (dir / "failed.hlp").string();
+  WriteFile(dir / "failed.txt", Source({"\\area 1", "\\section A", "\\<B>", "\\section B", "\\<C>"}));
+  StringSink diagnostics, errors;
+  ASSERT_EQ(RunHelpc({(dir / "failed.txt").string(), failed}, diagnostics, errors), kExitReported);
+  const std::string bodies = AsString(ReadFile(failed));
+  const std::string one_body = bodies.substr(0, bodies.find("\n\\section B"));
+  const std::string line = ": no tables: section bodies only (2 bodies), as a compile that failed in its second pass leaves it\n";
+  std::string long_body = one_body;
+  for (int k = 0; k < 260; ++k) long_body += std::string(1, static_cast<char>(250)) + std::string(250, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string first_line;  // empty: no such line
+  };
+  const Case cases[] = {
+      {"two bodies", bodies, line},
+      {"one body", one_body, ": no tables: section bodies only (1 bodies), as a compile that failed in its second pass leaves it\n"},
+      {"a string running past the end", bodies + "x", ""},
+      {"a first string that is no heading", std::string(1, '\x03') + "abc" + bodies, ""},
+      {"a body longer than 64000 bytes", long_body, ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir / "case.hlp").string();
+    WriteFile(path, c.bytes);
+    const ToolRun r = Hlptool({"check", path});
+    EXPECT_EQ(r.status, 1);
+    const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+    if (c.first_line.empty()) {
+      EXPECT_EQ(first.find("no tables"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(first, path + c.first_line);
+      EXPECT_NE(r.out.find(": offset ", first.size()), std::string::npos) << "then the faults: " << r.out;
+    }
+  }
 }
 
 // ------------------------------------------------------------ golden dumps
@@ -534,8 +642,25 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
 TEST(HlptoolGolden, WorkedExample) {
   const Bytes file = Compile(Source(kWorkedExample));
   ExpectGolden("example.dump", Dump(file, false));
-  ExpectGolden("example.json", Dump(file, true));
+  if (HLPTOOL_HAVE_JSON) ExpectGolden("example.json", Dump(file, true));
 }
+
+#if HLPTOOL_HAVE_JSON
+// The JSON listing read back by the library gives every byte of each
+// stored string as the character of that code, controls and high bytes
+// included, and the numbers of the tables.
+TEST(HlptoolJson, ValuesReadBackAsStored) {
+  const std::string body = "tab\there \"quoted\" back\\\\slash \x01\x7f\x80\xe9\xff";
+  const Bytes file = Compile(Source({"\\area 1", "\\section Caf\xe9\\'7'", body}));
+  const auto doc = nlohmann::json::parse(Dump(file, true));
+  const auto& section = doc["sections"][0];
+  EXPECT_EQ(section["Identifier"], 7);
+  EXPECT_EQ(section["name"], "CAF\u00e9");
+  EXPECT_EQ(section["strings"][1]["text"], "tab\there \"quoted\" back\\\\slash \u0001\u007f\u0080\u00e9\u00ff");
+  EXPECT_EQ(doc["trailer"]["LastSection"], 0);
+  EXPECT_EQ(doc["areas"][0]["First"], 0);
+}
+#endif
 
 TEST(HlptoolGolden, ExampleManual) {
   const fs::path manual = fs::path(HELPC_EXAMPLES_DIR) / "manual.txt";

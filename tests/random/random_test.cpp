@@ -13,6 +13,7 @@
 
 #include "driver/run.h"
 #include "ground/sinks.h"
+#include "decompile.h"
 #include "generator.h"
 #include "help_image.h"
 #include "hlptool.h"
@@ -102,7 +103,8 @@ std::string FirstDifference(const std::string& got, const GeneratedSource& g) {
 }
 
 // For each seed: a run without diagnostics exits 0 and writes a sound help
-// file, for a valid source exactly the one the generator planned; a run with
+// file, for a valid source exactly the one the generator planned, which
+// hlptool decompiles to a source that compiles to it again; a run with
 // diagnostics exits 1 and leaves the help file as the failure leaves it.
 TEST_F(RandomSources, CompileAsPlanned) {
   int failures = 0;
@@ -120,6 +122,14 @@ TEST_F(RandomSources, CompileAsPlanned) {
       HelpImage image;
       EXPECT_EQ(DecodeHelpImage(Bytes(o.help), image), "") << context;
       if (g.expect == Expect::kClean && o.help != ExpectedHelpFile(g)) ADD_FAILURE() << FirstDifference(o.help, g) << ", " << context;
+      // The round trip: the decompiled source compiles to the same bytes.
+      StringSink source, reasons;
+      EXPECT_EQ(tool::DecompileHelpFile(Bytes(o.help), "src.hlp", source, reasons), tool::kToolSound)
+          << reasons.Written << context;
+      const Outcome again = Compile(source.Written);
+      EXPECT_EQ(again.status, 0) << again.diagnostics << "decompiled: " << Readable(source.Written.substr(0, 3000)) << "\n"
+                                 << context;
+      EXPECT_TRUE(again.help == o.help) << "decompiled: " << Readable(source.Written.substr(0, 3000)) << "\n" << context;
     } else {
       EXPECT_EQ(o.status, 1) << context;
       EXPECT_TRUE(o.diagnostics.ends_with("\r\n")) << context;

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build, checked on this machine: cross-compiles helpc and
-# hlptool with mingw-w64, then runs every end-to-end case on helpc.exe under
-# wine, and compiles the example manual with both builds, which must give the
-# same bytes. Needs the native build in build/ (for the case runner) and the
+# hlptool with mingw-w64 (the preset "windows"), packs the ZIP of the
+# Windows build (build-win/helpc-<version>-win64.zip), then runs under wine,
+# on the programs unpacked from the ZIP, every end-to-end case (those of
+# tests/e2e/cases, each that completes with the round trip through
+# hlptool.exe decompile; tests/e2e/posix needs a POSIX system) and the cases
+# of file names outside the ANSI code page (names.case), and
+# compiles the example manual with both builds, which must give the same
+# bytes. Needs the native build in build/ (for the case runner) and the
 # Debian packages g++-mingw-w64-x86-64-posix and wine64.
 #   tests/windows/run.sh [NATIVE_BUILD_DIR]
 set -euo pipefail
@@ -12,19 +17,31 @@ win=build-win
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
 
-cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DHELPC_TESTS=OFF -DHELPC_WERROR=ON >/dev/null
+cmake --preset windows -DHELPC_WERROR=ON >/dev/null
 cmake --build "$win" -j"$(nproc)" --target helpc hlptool
+rm -f "$win"/helpc-*-win64.zip
+(cd "$win" && cpack -G ZIP >/dev/null)
+zip=$(echo "$win"/helpc-*-win64.zip)
+rm -rf "$win/unpacked" && mkdir "$win/unpacked"
+(cd "$win/unpacked" && cmake -E tar xf "../$(basename "$zip")")
+bin=$(echo "$PWD/$win"/unpacked/helpc-*-win64/bin)
+echo "windows: $zip, $(wc -c <"$zip") bytes"
 
-export WINEDEBUG=-all WINEPREFIX="$PWD/$win/wineprefix"
+# A UTF-8 locale, so that wine hands names to Windows as the characters they
+# spell (its ANSI code page is then 1252).
+export WINEDEBUG=-all WINEPREFIX="$PWD/$win/wineprefix" LC_ALL=C.UTF-8
 launcher="$PWD/$win/helpc-wine"
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$PWD/$win/helpc.exe" >"$launcher"
-chmod +x "$launcher"
-"$wine" "$win/hlptool.exe" --version >/dev/null  # makes the wine prefix once
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$bin/helpc.exe" >"$launcher"
+tool_launcher="$PWD/$win/hlptool-wine"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$bin/hlptool.exe" >"$tool_launcher"
+chmod +x "$launcher" "$tool_launcher"
+"$wine" "$bin/hlptool.exe" --version >/dev/null  # makes the wine prefix once
 
-"$native/tests/e2e/helpc_e2e" --helpc "$launcher" tests/e2e/cases/*.case
+# With hlptool.exe, each case that completes also makes the round trip.
+"$native/tests/e2e/helpc_e2e" --helpc "$launcher" --hlptool "$tool_launcher" tests/e2e/cases/*.case tests/windows/names.case
 
 "$native/helpc" examples/manual.txt "$win/manual-native.hlp"
 "$launcher" examples/manual.txt "$win/manual-windows.hlp"
 cmp "$win/manual-native.hlp" "$win/manual-windows.hlp"
-"$wine" "$win/hlptool.exe" check "$win/manual-windows.hlp"
-echo "windows: the end-to-end cases pass and the manual compiles to the same bytes"
+"$wine" "$bin/hlptool.exe" check "$win/manual-windows.hlp"
+echo "windows: the end-to-end cases and the names outside the code page pass, and the manual compiles to the same bytes"

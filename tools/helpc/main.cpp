@@ -1,20 +1,41 @@
 // helpc HELPSOURCE [HELPFILE]: compiles a help source into a help file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/run.h"
+#include "ground/diagnostics.h"
 #include "ground/sinks.h"
 
-int main(int argc, char** argv) {
-  helpc::UseBinaryStandardStreams();
-  const std::vector<std::string> parameters(argv + 1, argv + argc);
+namespace {
+
+int Run(const std::vector<helpc::NativeName>& parameters) {
+  if (!helpc::PrepareStandardStreams()) {
+    std::fputs(helpc::WithReason("helpc: cannot open the null device", errno).append("\r\n").c_str(), stderr);
+    return helpc::kExitUnchecked;
+  }
   helpc::FileSink out(stdout, "standard output", true);
   helpc::FileSink err(stderr, "standard error", false);
   int status = helpc::RunHelpc(parameters, out, err);
   if (!out.Finish() && status != helpc::kExitUnchecked) {
-    std::fputs("helpc: cannot write standard output\r\n", stderr);
+    err.Write("helpc: " + helpc::WithReason("cannot write standard output", out.Error) + "\r\n");
     status = helpc::kExitUnchecked;
   }
   return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+
+// The parameters as the platform gives them, in full: a name with
+// characters outside the ANSI code page still names its file.
+int wmain(int argc, wchar_t** argv) { return Run(std::vector<helpc::NativeName>(argv + 1, argv + argc)); }
+
+#else
+
+int main(int argc, char** argv) { return Run(std::vector<helpc::NativeName>(argv + 1, argv + argc)); }
+
+#endif

@@ -19,7 +19,7 @@ bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
 
 }  // namespace
 
-HeadingInfo ReadHeading(std::string_view text) {
+HeadingInfo ReadHeading(std::string_view text, NameEvents* events) {
   HeadingInfo info;
   if (!IsHeadingLine(text)) return info;
   info.IsHeading = true;
@@ -32,7 +32,8 @@ HeadingInfo ReadHeading(std::string_view text) {
   DirectiveAt(text, word, &p);  // right after the word "section"
   while (p <= line.Length() && line.At(p) == ' ') ++p;
   if (p > line.Length()) return info;  // the compiler's "Missing section name"
-  const Text name = ScanName(s, p, 0, true, info.Identifier);
+  const Text name = events != nullptr ? ScanName(s, p, 0, true, info.Identifier, *events)
+                                      : ScanName(s, p, 0, true, info.Identifier);
   info.Name = name.Str();
   info.Malformed = s.ErrorSeen;
   return info;

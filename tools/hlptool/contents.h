@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "help_reader.h"
+#include "scan/name.h"
 
 namespace helpc::tool {
 
@@ -23,8 +24,9 @@ struct HeadingInfo {
   int Identifier = -1;     // a \'n' still standing in the line, or -1
 };
 
-// Reads a stored heading line as the section directive reads it.
-HeadingInfo ReadHeading(std::string_view text);
+// Reads a stored heading line as the section directive reads it; the name
+// scanner tells `events`, when given, what it meets in the name.
+HeadingInfo ReadHeading(std::string_view text, NameEvents* events = nullptr);
 
 enum class LinkKind {
   kSection,      // a number from 0 to LastSection, then a blank

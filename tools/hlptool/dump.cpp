@@ -2,6 +2,10 @@
 #include <string>
 #include <string_view>
 
+#if HLPTOOL_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
+
 #include "contents.h"
 #include "hlptool.h"
 
@@ -25,27 +29,6 @@ std::string Readable(std::string_view s) {
       r += ch;
     }
   }
-  return r;
-}
-
-// A JSON string of the bytes: each byte is one character, U+0000 to
-// U+00FF; those below 32 and above 126 are written as \u00XX.
-std::string JsonString(std::string_view s) {
-  std::string r = "\"";
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      r += '\\';
-      r += ch;
-    } else if (b < 32 || b > 126) {
-      r += "\\u00";
-      r += kHex[b >> 4];
-      r += kHex[b & 15];
-    } else {
-      r += ch;
-    }
-  }
-  r += '"';
   return r;
 }
 
@@ -99,18 +82,6 @@ std::string LinkText(const HelpContents& h, const LinkInfo& link) {
   return "";
 }
 
-const char* LinkKindName(LinkKind kind) {
-  switch (kind) {
-    case LinkKind::kSection: return "section";
-    case LinkKind::kDummy: return "dummy";
-    case LinkKind::kCut: return "cut";
-    case LinkKind::kNoNumber: return "no-number";
-    case LinkKind::kLeadingZero: return "leading-zero";
-    case LinkKind::kNoSection: return "no-section";
-  }
-  return "";
-}
-
 void DumpText(const HelpContents& h, Writer& w) {
   const HelpFileView& v = h.File;
   w << "help file of " << Num(static_cast<std::uint64_t>(v.Bytes.size())) << " bytes\n";
@@ -154,71 +125,167 @@ void DumpText(const HelpContents& h, Writer& w) {
   }
 }
 
-void DumpJson(const HelpContents& h, Writer& w) {
-  const HelpFileView& v = h.File;
-  w << "{\n  \"size\": " << Num(static_cast<std::uint64_t>(v.Bytes.size())) << ",\n";
-  w << "  \"trailer\": ";
-  if (!v.HasTrailer) {
-    w << "null";
-  } else {
-    const HelpTrailer& t = v.Trailer;
-    w << "{\"offset\": " << Num(v.TrailerOffset) << ", \"AreaTablePosition\": " << Num(std::uint64_t{t.AreaTablePosition})
-      << ", \"LastSection\": " << Num(int{t.LastSection}) << ", \"AreaCount\": " << Num(int{t.AreaCount})
-      << ", \"MaxSectionLines\": " << Num(int{t.MaxSectionLines}) << "}";
+#if HLPTOOL_HAVE_JSON
+const char* LinkKindName(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::kSection: return "section";
+    case LinkKind::kDummy: return "dummy";
+    case LinkKind::kCut: return "cut";
+    case LinkKind::kNoNumber: return "no-number";
+    case LinkKind::kLeadingZero: return "leading-zero";
+    case LinkKind::kNoSection: return "no-section";
   }
-  w << ",\n  \"areas\": [";
+  return "";
+}
+
+using Json = nlohmann::ordered_json;
+
+// A stored string as a JSON string: each byte b is the character U+00bb,
+// so that every byte survives the round trip.
+Json BytesValue(std::string_view s) {
+  std::string utf8;
+  utf8.reserve(s.size());
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      utf8 += ch;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (b >> 6));
+      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return Json(std::move(utf8));
+}
+
+Json OptionalBytes(const std::string* s) { return s != nullptr ? BytesValue(*s) : Json(nullptr); }
+
+// One value on one line: the library's own spelling of every scalar, all
+// of it ASCII (the one ASCII control it leaves raw, DEL, is escaped too),
+// with a blank after each colon and comma.
+std::string Inline(const Json& j) {
+  std::string r;
+  if (j.is_object()) {
+    r = "{";
+    bool first = true;
+    for (const auto& [key, value] : j.items()) {
+      r += first ? "" : ", ";
+      r += Json(key).dump() + ": " + Inline(value);
+      first = false;
+    }
+    return r + "}";
+  }
+  if (j.is_array()) {
+    r = "[";
+    for (std::size_t i = 0; i < j.size(); ++i) r += (i == 0 ? "" : ", ") + Inline(j[i]);
+    return r + "]";
+  }
+  for (const char ch : j.dump(-1, ' ', true)) {
+    if (ch == '\x7f') {
+      r += "\\u007f";
+    } else {
+      r += ch;
+    }
+  }
+  return r;
+}
+
+// The document: sections, areas and faults as values; then laid out with
+// one area, one section head and one string to a line.
+Json JsonDocument(const HelpContents& h) {
+  const HelpFileView& v = h.File;
+  Json doc;
+  doc["size"] = static_cast<std::uint64_t>(v.Bytes.size());
+  if (v.HasTrailer) {
+    const HelpTrailer& t = v.Trailer;
+    doc["trailer"] = {{"offset", v.TrailerOffset},
+                      {"AreaTablePosition", t.AreaTablePosition},
+                      {"LastSection", t.LastSection},
+                      {"AreaCount", t.AreaCount},
+                      {"MaxSectionLines", t.MaxSectionLines}};
+  } else {
+    doc["trailer"] = nullptr;
+  }
+  Json areas = Json::array();
   for (std::size_t k = 0; k < v.Areas.size(); ++k) {
     const AreaEntry& a = v.Areas[k].Entry;
-    w << (k == 0 ? "\n" : ",\n") << "    {\"area\": " << Num(static_cast<std::uint64_t>(k + 1))
-      << ", \"offset\": " << Num(v.Areas[k].EntryOffset) << ", \"First\": " << Num(int{a.First})
-      << ", \"Last\": " << Num(int{a.Last}) << "}";
+    areas.push_back({{"area", k + 1}, {"offset", v.Areas[k].EntryOffset}, {"First", a.First}, {"Last", a.Last}});
   }
-  w << (v.Areas.empty() ? "]" : "\n  ]") << ",\n  \"sections\": [";
+  doc["areas"] = std::move(areas);
+  Json sections = Json::array();
   for (std::size_t n = 0; n < v.Sections.size(); ++n) {
     const HelpSectionView& s = v.Sections[n];
-    w << (n == 0 ? "\n" : ",\n") << "    {\"section\": " << Num(static_cast<std::uint64_t>(n))
-      << ", \"offset\": " << Num(s.EntryOffset) << ", \"BodyOffset\": " << Num(std::uint64_t{s.Entry.BodyOffset})
-      << ", \"BodySize\": " << Num(std::uint64_t{s.Entry.BodySize}) << ", \"Identifier\": "
-      << Num(int{s.Entry.Identifier}) << ",\n     \"name\": " << (h.Sections[n].Name ? JsonString(*h.Sections[n].Name) : "null")
-      << ", \"strings\": ";
-    if (!s.BodyRead) {
+    Json section = {{"section", n},
+                    {"offset", s.EntryOffset},
+                    {"BodyOffset", s.Entry.BodyOffset},
+                    {"BodySize", s.Entry.BodySize},
+                    {"Identifier", s.Entry.Identifier},
+                    {"name", OptionalBytes(h.Sections[n].Name ? &*h.Sections[n].Name : nullptr)},
+                    {"strings", nullptr}};
+    if (s.BodyRead) {
+      Json strings = Json::array();
+      for (const StoredString& string : h.Sections[n].Strings) {
+        Json links = Json::array();
+        for (const LinkInfo& link : string.Links) {
+          links.push_back({{"position", link.Position},
+                           {"offset", string.Offset + static_cast<std::uint64_t>(link.Position)},
+                           {"kind", LinkKindName(link.Kind)},
+                           {"number", link.Kind == LinkKind::kNoNumber ? Json(nullptr) : Json(link.Number)},
+                           {"target", OptionalBytes(link.Kind == LinkKind::kSection ? h.NameOf(link.Number) : nullptr)}});
+        }
+        strings.push_back({{"offset", string.Offset}, {"text", BytesValue(string.Text)}, {"links", std::move(links)}});
+      }
+      section["strings"] = std::move(strings);
+    }
+    sections.push_back(std::move(section));
+  }
+  doc["sections"] = std::move(sections);
+  Json faults = Json::array();
+  for (const HelpFault& f : h.Faults) faults.push_back({{"offset", f.Offset}, {"what", BytesValue(f.What)}});
+  doc["faults"] = std::move(faults);
+  return doc;
+}
+
+void DumpJson(const HelpContents& h, Writer& w) {
+  const Json doc = JsonDocument(h);
+  w << "{\n  \"size\": " << Inline(doc["size"]) << ",\n";
+  w << "  \"trailer\": " << Inline(doc["trailer"]);
+  w << ",\n  \"areas\": [";
+  const Json& areas = doc["areas"];
+  for (std::size_t k = 0; k < areas.size(); ++k) w << (k == 0 ? "\n" : ",\n") << "    " << Inline(areas[k]);
+  w << (areas.empty() ? "]" : "\n  ]") << ",\n  \"sections\": [";
+  const Json& sections = doc["sections"];
+  for (std::size_t n = 0; n < sections.size(); ++n) {
+    const Json& s = sections[n];
+    // The section's numbers on its first line, its name and strings after.
+    Json head = Json::object();
+    for (const char* key : {"section", "offset", "BodyOffset", "BodySize", "Identifier"}) head[key] = s[key];
+    std::string first = Inline(head);
+    first.pop_back();
+    w << (n == 0 ? "\n" : ",\n") << "    " << first << ",\n     \"name\": " << Inline(s["name"]) << ", \"strings\": ";
+    const Json& strings = s["strings"];
+    if (strings.is_null()) {
       w << "null}";
       continue;
     }
     w << "[";
-    bool first_string = true;
-    for (const StoredString& string : h.Sections[n].Strings) {
-      w << (first_string ? "\n" : ",\n") << "       {\"offset\": " << Num(string.Offset)
-        << ", \"text\": " << JsonString(string.Text) << ", \"links\": [";
-      first_string = false;
-      bool first = true;
-      for (const LinkInfo& link : string.Links) {
-        const std::string* target = link.Kind == LinkKind::kSection ? h.NameOf(link.Number) : nullptr;
-        w << (first ? "" : ", ") << "{\"position\": " << Num(link.Position)
-          << ", \"offset\": " << Num(string.Offset + static_cast<std::uint64_t>(link.Position)) << ", \"kind\": \""
-          << LinkKindName(link.Kind) << "\", \"number\": ";
-        w << (link.Kind == LinkKind::kNoNumber ? std::string("null") : Num(link.Number));
-        w << ", \"target\": " << (target != nullptr ? JsonString(*target) : "null") << "}";
-        first = false;
-      }
-      w << "]}";
-    }
+    for (std::size_t i = 0; i < strings.size(); ++i) w << (i == 0 ? "\n" : ",\n") << "       " << Inline(strings[i]);
     w << "]}";
   }
-  w << (v.Sections.empty() ? "]" : "\n  ]") << ",\n  \"faults\": [";
-  for (std::size_t i = 0; i < h.Faults.size(); ++i) {
-    w << (i == 0 ? "\n" : ",\n") << "    {\"offset\": " << Num(h.Faults[i].Offset)
-      << ", \"what\": " << JsonString(h.Faults[i].What) << "}";
-  }
-  w << (h.Faults.empty() ? "]" : "\n  ]") << "\n}\n";
+  w << (sections.empty() ? "]" : "\n  ]") << ",\n  \"faults\": [";
+  const Json& faults = doc["faults"];
+  for (std::size_t i = 0; i < faults.size(); ++i) w << (i == 0 ? "\n" : ",\n") << "    " << Inline(faults[i]);
+  w << (faults.empty() ? "]" : "\n  ]") << "\n}\n";
 }
+#endif
 
 }  // namespace
 
 void DumpContents(const HelpContents& h, bool json, OutputSink& out) {
   Writer w(out);
   if (json) {
+#if HLPTOOL_HAVE_JSON
     DumpJson(h, w);
+#endif
   } else {
     DumpText(h, w);
   }

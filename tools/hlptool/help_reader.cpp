@@ -218,17 +218,38 @@ void CheckAreas(HelpFileView& v) {
   }
 }
 
-}  // namespace
-
-void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
-  if (view.Faults.size() < kMaxListedFaults) {
-    view.Faults.push_back({offset, std::move(what)});
-  } else {
-    ++view.FaultsNotListed;
-  }
+// True when the trailer's counts are in range and the file ends with the
+// tables they give.
+bool TrailerSound(const HelpFileView& v) {
+  if (!v.HasTrailer) return false;
+  const HelpTrailer& t = v.Trailer;
+  if (t.LastSection < 0 || t.LastSection >= kMaxSections || t.AreaCount < 1 || t.AreaCount > kMaxAreas) return false;
+  const std::uint64_t size = std::uint64_t{t.AreaTablePosition} + kAreaEntrySize * t.AreaCount +
+                             kSectionEntrySize * (static_cast<std::uint64_t>(t.LastSection) + 1) + kTrailerSize;
+  return size == v.Bytes.size();
 }
 
-HelpFileView ReadHelpFile(std::span<const unsigned char> bytes) {
+// The number of section bodies that the bytes are from offset 0 to their
+// end, or 0 when they are not such bodies.
+std::uint64_t CountBodies(std::span<const unsigned char> bytes) {
+  std::uint64_t bodies = 0;
+  std::uint64_t body_start = 0;
+  for (std::uint64_t at = 0; at < bytes.size();) {
+    const std::uint64_t n = bytes[at];
+    if (at + 1 + n > bytes.size()) return 0;
+    if (IsHeadingLine(std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 1), n))) {
+      ++bodies;
+      body_start = at;
+    } else if (bodies == 0) {
+      return 0;
+    }
+    at += 1 + n;
+    if (at - body_start > kMaxBodySize) return 0;
+  }
+  return bodies;
+}
+
+HelpFileView ReadStructure(std::span<const unsigned char> bytes) {
   HelpFileView v;
   v.Bytes = bytes;
   if (bytes.empty()) {
@@ -251,6 +272,22 @@ HelpFileView ReadHelpFile(std::span<const unsigned char> bytes) {
   CheckChain(v);
   ReadBodies(v);
   CheckAreas(v);
+  return v;
+}
+
+}  // namespace
+
+void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
+  if (view.Faults.size() < kMaxListedFaults) {
+    view.Faults.push_back({offset, std::move(what)});
+  } else {
+    ++view.FaultsNotListed;
+  }
+}
+
+HelpFileView ReadHelpFile(std::span<const unsigned char> bytes) {
+  HelpFileView v = ReadStructure(bytes);
+  if (!TrailerSound(v)) v.BodiesOnly = CountBodies(bytes);
   return v;
 }
 

@@ -67,6 +67,13 @@ struct HelpFileView {
 
   std::vector<HelpFault> Faults;  // in the order they were found
   std::uint64_t FaultsNotListed = 0;
+
+  // When the file holds no sound trailer (one whose counts are in range and
+  // whose tables end the file) but reads from offset 0 to its end as
+  // section bodies (each a heading line and the strings after it, at most
+  // 64000 bytes), as a compile that failed in its second pass leaves it:
+  // the number of those bodies. 0 otherwise.
+  std::uint64_t BodiesOnly = 0;
 };
 
 // At most this many faults are kept; the rest are only counted, so that the

@@ -8,10 +8,9 @@
 #include <optional>
 
 #include "contents.h"
-
-#ifndef HLPTOOL_VERSION
-#define HLPTOOL_VERSION "0"
-#endif
+#include "decompile.h"
+#include "helpc_version.h"
+#include "preview.h"
 
 namespace helpc::tool {
 
@@ -20,21 +19,36 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: hlptool check FILE\n"
     "       hlptool dump [--json] FILE\n"
+    "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
+    "       hlptool html FILE OUTDIR\n"
+    "       hlptool decompile FILE [OUT]\n"
     "       hlptool --help | --version\n";
 
 constexpr std::string_view kHelp =
-    "Checks and lists help files written by helpc.\n"
+    "Checks, lists and previews help files written by helpc.\n"
     "\n"
     "  check FILE        report every fault of FILE, one line each, naming its\n"
     "                    byte offset; silent when FILE is sound\n"
     "  dump FILE         list the trailer, the areas and every section of FILE\n"
     "                    with its strings and links\n"
     "  dump --json FILE  the same listing as one JSON document\n"
+    "  view FILE [SECTION]\n"
+    "                    show a section (by name or number; the first when\n"
+    "                    none is named) as its reader sees it: on a terminal\n"
+    "                    interactively, otherwise as text\n"
+    "    --all           as text: every section in order\n"
+    "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
+    "                    never; NO_COLOR in the environment turns them off\n"
+    "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
+    "  decompile FILE [OUT]\n"
+    "                    write a help source that helpc compiles back to\n"
+    "                    FILE's bytes, to OUT or to standard output\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
     "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
-    "read, 2 when the command line is wrong.\n";
+    "read (or, for decompile, holds a string that no source gives), 2 when\n"
+    "the command line is wrong.\n";
 
 int Usage(OutputSink& err, const std::string& problem) {
   err.Write("hlptool: " + problem + "\n");
@@ -42,9 +56,27 @@ int Usage(OutputSink& err, const std::string& problem) {
   return kToolUsage;
 }
 
-// The whole file, or nothing with `problem` set.
+}  // namespace
+
+std::filesystem::path PathOf(const std::string& name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return std::filesystem::path(name);
+#endif
+}
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wide_mode(mode, mode + std::strlen(mode));
+  return _wfopen(PathOf(name).c_str(), wide_mode.c_str());
+#else
+  return std::fopen(name.c_str(), mode);
+#endif
+}
+
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = OpenFile(name, "rb");
   if (f == nullptr) {
     problem = std::strerror(errno);
     return std::nullopt;
@@ -53,8 +85,8 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name,
   // Room for the whole file at once where its size can be learnt, so that
   // reading it takes no more memory than the file.
   std::error_code ignored;
-  if (std::filesystem::is_regular_file(name, ignored)) {
-    const std::uintmax_t size = std::filesystem::file_size(name, ignored);
+  if (std::filesystem::is_regular_file(PathOf(name), ignored)) {
+    const std::uintmax_t size = std::filesystem::file_size(PathOf(name), ignored);
     if (size != static_cast<std::uintmax_t>(-1) && size <= bytes.max_size()) {
       bytes.reserve(static_cast<std::size_t>(size));
     }
@@ -78,14 +110,12 @@ std::string FaultLines(const std::string& file, const std::vector<HelpFault>& fa
   return lines;
 }
 
-}  // namespace
-
 std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes) { return ReadHelpContents(bytes).Faults; }
 
 namespace {
 
 int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
-  std::vector<std::string> operands;
+  std::vector<std::string> operands, preview_options;
   bool json = false;
   bool options_done = false;
   for (const std::string& a : args) {
@@ -99,20 +129,32 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
       out.Write(kHelp);
       return kToolSound;
     } else if (a == "--version") {
-      out.Write("hlptool " HLPTOOL_VERSION "\n");
+      out.Write("hlptool " HELPC_VERSION "\n");
       return kToolSound;
     } else if (a == "--json") {
       json = true;
+    } else if (IsPreviewOption(a)) {
+      preview_options.push_back(a);
     } else {
       return Usage(err, "unknown option '" + a + "'");
     }
   }
   if (operands.empty()) return Usage(err, "missing command");
   const std::string& command = operands[0];
-  if (command != "check" && command != "dump") return Usage(err, "unknown command '" + command + "'");
+  if (command == "view" || command == "html") {
+    const std::string problem = json ? "--json goes with dump only" : PreviewUsageProblem(operands, preview_options);
+    return problem.empty() ? RunPreview(operands, preview_options, out, err) : Usage(err, problem);
+  }
+  const bool decompile = command == "decompile";
+  if (command != "check" && command != "dump" && !decompile) return Usage(err, "unknown command '" + command + "'");
+  if (!preview_options.empty()) return Usage(err, preview_options[0] + " goes with view only");
   if (json && command != "dump") return Usage(err, "--json goes with dump only");
+  if (json && !HLPTOOL_HAVE_JSON) {
+    err.Write("hlptool: dump --json is not in this build (it needs nlohmann-json, Debian package nlohmann-json3-dev)\n");
+    return kToolUsage;
+  }
   if (operands.size() < 2) return Usage(err, "missing FILE for " + command);
-  if (operands.size() > 2) return Usage(err, "too many operands for " + command);
+  if (operands.size() > (decompile ? 3u : 2u)) return Usage(err, "too many operands for " + command);
   const std::string& file = operands[1];
 
   std::string problem;
@@ -121,9 +163,14 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
+  if (decompile) return RunDecompile(file, *bytes, operands.size() > 2 ? &operands[2] : nullptr, out, err);
   const HelpContents contents = ReadHelpContents(*bytes);
   const bool sound = contents.Faults.empty();
   if (command == "check") {
+    if (contents.File.BodiesOnly != 0) {
+      out.Write(file + ": no tables: section bodies only (" + Num(contents.File.BodiesOnly) +
+                " bodies), as a compile that failed in its second pass leaves it\n");
+    }
     out.Write(FaultLines(file, contents.Faults));
   } else {
     DumpContents(contents, json, out);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,10 +22,22 @@ std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes);
 
 // The listing of `hlptool dump` (json false) or `hlptool dump --json` of a
 // help file's bytes, written to `out`; returns true when the file is sound.
+// In a build without JSON (HLPTOOL_HAVE_JSON 0) the JSON listing is empty.
 bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out);
 
 // The listing of contents already read.
 void DumpContents(const HelpContents& h, bool json, OutputSink& out);
+
+// The whole of a file's bytes, or nothing with `problem` set to the reason.
+std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem);
+
+// A file name of hlptool's command line as the platform opens it: its bytes,
+// or on Windows the UTF-8 that the main made of the wide command line.
+std::filesystem::path PathOf(const std::string& name);
+std::FILE* OpenFile(const std::string& name, const char* mode);
+
+// The faults as `check` prints them, one line each, naming `file`.
+std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults);
 
 // The whole tool in-process, as `hlptool ARGS...`; returns the exit status.
 int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err);

@@ -1,0 +1,52 @@
+# The install rules: the tools, their manual pages, the documents and
+# examples, the editor support and the CMake package. The lists they install
+# are set in the top-level CMakeLists.txt. Below the prefix:
+#
+#   bin/                       the tools
+#   share/man/man1/            their manual pages
+#   share/doc/helpc/           README.md, LICENSE, docs/*.md, examples/
+#   share/vim/vimfiles/, ...   the editor support, per HELPC_EDITORS
+#   lib/cmake/helpc/           helpcConfig.cmake and its version file, the
+#                              imported targets and helpc_add_help()
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(HELPC_INSTALL_CMAKEDIR lib/cmake/helpc CACHE STRING
+    "Folder below the prefix for the CMake package files of helpc")
+
+install(TARGETS ${HELPC_INSTALL_TOOLS} EXPORT helpcTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+foreach(page IN LISTS HELPC_MAN_PAGES)
+  # The section is the first character of the extension: helpc.1 goes to man1.
+  get_filename_component(extension ${page} LAST_EXT)
+  string(SUBSTRING ${extension} 1 1 section)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        FILES_MATCHING PATTERN "*.txt" PATTERN "*.md")
+
+foreach(editor destination IN ZIP_LISTS HELPC_EDITORS HELPC_EDITOR_DESTINATIONS)
+  # An editor whose folder is not there yet is skipped (configure again once
+  # it is).
+  if(EXISTS ${PROJECT_SOURCE_DIR}/editors/${editor})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/${editor}/ DESTINATION ${destination}
+            PATTERN "README*" EXCLUDE)
+  endif()
+endforeach()
+
+# The CMake package. The tools run on the machine that builds, whatever a
+# consuming project builds for, so the version file does not compare
+# pointer sizes (ARCH_INDEPENDENT).
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(EXPORT helpcTargets NAMESPACE helpc:: DESTINATION ${HELPC_INSTALL_CMAKEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/helpcConfig.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/HelpcAddHelp.cmake
+              ${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
+        DESTINATION ${HELPC_INSTALL_CMAKEDIR})

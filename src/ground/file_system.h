@@ -1,0 +1,81 @@
+// The file operations of a run, over the platform's own calls: POSIX
+// descriptors, or on Windows the C runtime's descriptors over files opened
+// by their wide names. A run makes each of them through one FileSystem
+// object, so that a test can make any one of them fail as the system would
+// (errno set) and look at what the run then leaves on disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace helpc {
+
+// A file name as the platform takes it: its bytes, or on Windows its UTF-16
+// characters.
+#ifdef _WIN32
+using NativeName = std::wstring;
+#else
+using NativeName = std::string;
+#endif
+
+// What tells files apart: the device and the file's number on it.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Number = 0;
+  // A regular file (on Windows: a file on disk), the only kind that is
+  // emptied and, on Windows, the only kind whose identity is compared.
+  bool Regular = false;
+};
+
+// True when both identities are those of one file.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+enum class LockResult {
+  kLocked,  // the exclusive lock is held by this descriptor's file
+  kHeld,    // another open file of it holds a lock
+  kFailed,  // the lock could not be asked for (errno tells why)
+};
+
+class FileSystem {
+ public:
+  // Opens a file for reading bytes; nullptr when it cannot be opened or is
+  // no file to read (a folder).
+  virtual std::FILE* OpenForReading(const NativeName& name);
+
+  // Opens a file for writing without emptying it, creating it when there is
+  // none (then `created` is set); -1 on failure.
+  virtual int OpenForWriting(const NativeName& name, bool& created);
+
+  virtual bool Identify(int fd, FileIdentity& identity);
+  virtual bool IdentifyByName(const NativeName& name, FileIdentity& identity);
+
+  // Asks for an exclusive lock of the whole file without waiting.
+  virtual LockResult Lock(int fd);
+
+  // Cuts the file to `size` bytes.
+  virtual bool Truncate(int fd, std::uint64_t size);
+
+  // Writes all `count` bytes, as many writes as it takes; false at the
+  // first that fails. `written` counts the bytes that went out.
+  virtual bool Write(int fd, const unsigned char* bytes, std::size_t count, std::size_t& written);
+
+  // A second descriptor of the same open file (the lock goes with it);
+  // -1 on failure.
+  virtual int Duplicate(int fd);
+
+  virtual bool Close(int fd);
+  virtual bool Remove(const NativeName& name);
+
+ protected:
+  ~FileSystem() = default;
+};
+
+// The platform's own operations.
+FileSystem& PlatformFiles();
+
+// The descriptor under an open stream.
+int DescriptorOf(std::FILE* file);
+
+}  // namespace helpc

@@ -1,0 +1,112 @@
+-- Neovim as the client of helpc-lsp, headless: the syntax file's groups
+-- at places of the fixture, then the server attached to it: diagnostics
+-- with their ranges and messages, definition, completion and rename; and
+-- the example manual, which opens without a diagnostic.
+-- Prints one line per check; quits with status 1 when one fails.
+local server = assert(os.getenv('HELPC_LSP'))
+local fixture = assert(os.getenv('HELPC_FIXTURE'))
+local manual = assert(os.getenv('HELPC_MANUAL'))
+local failures = 0
+
+local function check(ok, what, detail)
+  io.stdout:write((ok and 'ok: ' or 'FAIL: ') .. what .. (ok and '' or ('  (' .. tostring(detail) .. ')')) .. '\n')
+  if not ok then failures = failures + 1 end
+end
+
+local function finish()
+  io.stdout:write(failures == 0 and 'neovim: all checks passed\n' or ('neovim: ' .. failures .. ' checks failed\n'))
+  vim.cmd(failures == 0 and 'qall!' or 'cquit! 1')
+end
+
+local ok, err = pcall(function()
+  -- The fixture's high bytes are CP437, as the server assumes.
+  vim.cmd('edit ++enc=cp437 ' .. vim.fn.fnameescape(fixture))
+  local buf = vim.api.nvim_get_current_buf()
+  check(vim.bo.filetype == 'helpc', 'the ftdetect file makes the fixture a helpc buffer', vim.bo.filetype)
+  check(vim.bo.fileformat == 'dos', 'CR LF lines', vim.bo.fileformat)
+
+  local function group(line, col)
+    return vim.fn.synIDattr(vim.fn.synID(line, col, 1), 'name')
+  end
+  local groups = {
+    {1, 1, 'helpcComment'},
+    {2, 2, 'helpcDirective'}, {2, 7, 'helpcAreaNumber'},
+    {3, 10, 'helpcSectionName'}, {3, 19, 'helpcIdentifier'},
+    {4, 6, 'helpcLinkDelimiter'}, {4, 10, 'helpcLink'}, {4, 35, 'helpcLinkTarget'},
+    {5, 2, 'helpcAttribute'}, {5, 21, 'helpcCodeList'},
+    {9, 2, 'helpcUnknownDirective'},
+  }
+  for _, g in ipairs(groups) do
+    local got = group(g[1], g[2])
+    check(got == g[3], ('syntax at %d:%d is %s'):format(g[1], g[2], g[3]), got)
+  end
+
+  local client = vim.lsp.start_client({name = 'helpc-lsp', cmd = {server}, root_dir = vim.fn.fnamemodify(fixture, ':h')})
+  check(client ~= nil, 'the server starts')
+  vim.lsp.buf_attach_client(buf, client)
+
+  vim.wait(10000, function() return #vim.diagnostic.get(buf) >= 3 end, 20)
+  local diags = vim.diagnostic.get(buf)
+  table.sort(diags, function(a, b) return a.lnum < b.lnum end)
+  check(#diags == 3, 'three diagnostics arrive', #diags)
+  if #diags == 3 then
+    -- Columns are byte indexes of Neovim's UTF-8 line: x, two block
+    -- characters of three bytes each, then " \(16": the caret on ")".
+    local d = diags[1]
+    check(d.lnum == 6 and d.col == 12 and d.end_col == 13, 'the error after the high bytes stands on the ")"',
+          ('%d:%d-%d'):format(d.lnum, d.col, d.end_col))
+    check(d.message == 'Foreground palette number > 15' and d.severity == vim.diagnostic.severity.ERROR,
+          'its message and severity', d.message)
+    d = diags[2]
+    check(d.lnum == 8 and d.severity == vim.diagnostic.severity.WARN and d.message:find('is no directive', 1, true) ~= nil,
+          'the misspelt directive is a warning', d.message)
+    d = diags[3]
+    check(d.lnum == 10 and d.col == 0 and d.message == "'NOWHERE' undefined",
+          'the undefined target of pass 2 covers its line', d.message)
+  end
+
+  -- Definition: on the link in line 4, the cursor goes to the heading.
+  vim.api.nvim_win_set_cursor(0, {4, 10})
+  vim.lsp.buf.definition()
+  vim.wait(5000, function() return vim.api.nvim_win_get_cursor(0)[1] == 6 end, 20)
+  check(vim.api.nvim_win_get_cursor(0)[1] == 6, 'definition jumps to the heading', vim.api.nvim_win_get_cursor(0)[1])
+
+  -- Completion after \< offers the section names.
+  local replies = vim.lsp.buf_request_sync(buf, 'textDocument/completion',
+    {textDocument = {uri = vim.uri_from_bufnr(buf)}, position = {line = 3, character = 7}}, 5000)
+  local labels = {}
+  for _, reply in pairs(replies or {}) do
+    for _, item in ipairs((reply.result or {}).items or {}) do table.insert(labels, item.label) end
+  end
+  check(table.concat(labels, '|') == 'Contents|Getting started|Keyboard', 'completion offers the section names',
+        table.concat(labels, '|'))
+
+  -- Rename on the heading: the heading and every link to it.
+  vim.api.nvim_win_set_cursor(0, {6, 12})
+  vim.lsp.buf.rename('First steps')
+  vim.wait(5000, function() return vim.api.nvim_buf_get_lines(buf, 5, 6, false)[1] ~= "\\section Getting started\\'2'" end, 20)
+  local lines = vim.api.nvim_buf_get_lines(buf, 0, -1, false)
+  check(lines[6] == "\\section First steps\\'2'", 'rename edits the heading', lines[6])
+  check(lines[4] == 'Read \\<Getting started\\=First steps> or \\[Keys\\=Keyboard].', 'rename keeps the shown text of a link', lines[4])
+  check(lines[11] == 'Press \\<Getting started\\=First steps> or \\<Nowhere>.', 'rename edits every link', lines[11])
+
+  -- The example manual: the server publishes its diagnostics, and there
+  -- are none.
+  local published = {}
+  local default = vim.lsp.handlers['textDocument/publishDiagnostics']
+  vim.lsp.handlers['textDocument/publishDiagnostics'] = function(e, result, ctx, config)
+    published[result.uri] = #result.diagnostics
+    return default(e, result, ctx, config)
+  end
+  vim.cmd('edit ++enc=cp437 ' .. vim.fn.fnameescape(manual))
+  local manual_buf = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(manual_buf, client)
+  local uri = vim.uri_from_bufnr(manual_buf)
+  vim.wait(10000, function() return published[uri] ~= nil end, 20)
+  check(published[uri] == 0 and #vim.diagnostic.get(manual_buf) == 0, 'the example manual opens without diagnostics',
+        published[uri])
+
+  vim.lsp.stop_client(client)
+end)
+if not ok then check(false, 'the script runs', err) end
+finish()

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""The web sites of hlptool html, in a real browser: headless Chromium,
+driven over its DevTools protocol (on a pipe, no network port).
+
+  browser_check.py CHROMIUM FIXTURE_SITE SITE... [--screenshot OUT.png]
+
+Every page of every site loads without a console error, a script exception
+or a failed load, and every link on it (<a href>, <link href>) leads to a
+file that exists. On a screenshot of the fixture's first page
+(tests/preview/fixture.txt) the rows that the page colours from the left
+edge show their colours, the rest of the screen is the page's black and the
+bar above is light grey: colours of regions are compared, never fonts.
+
+Exits 77 (skipped) when CHROMIUM is not there. Standard library only.
+"""
+
+import base64
+import json
+import os
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+import zlib
+
+SKIP = 77
+TIMEOUT = 60
+
+
+class Browser:
+    def __init__(self, chromium):
+        self.profile = tempfile.mkdtemp(prefix="hlptool-chromium-")
+        self.log = open(os.path.join(self.profile, "stderr.log"), "wb")
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        flags = [
+            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
+        ]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+
+        def pipes():  # the protocol's pipe: the browser reads fd 3, writes fd 4
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.process = subprocess.Popen([chromium] + flags + ["about:blank"], stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=self.log, preexec_fn=pipes, pass_fds=(3, 4))
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        for domain in ("Page", "Runtime", "Log"):
+            self.call(domain + ".enable", session=True)
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": 800, "height": 400, "deviceScaleFactor": 1, "mobile": False}, session=True)
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def message(self):
+        while b"\0" not in self.buffer:
+            ready, _, _ = select.select([self.from_browser], [], [], TIMEOUT)
+            if not ready:
+                raise RuntimeError("the browser did not answer in %d s" % TIMEOUT)
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                raise RuntimeError("the browser ended; its log:\n" + open(self.log.name, errors="replace").read())
+            self.buffer += chunk
+        text, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(text)
+
+    def call(self, method, params=None, session=False):
+        self.next_id += 1
+        request = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            request["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(request).encode() + b"\0")
+        while True:
+            m = self.message()
+            if m.get("id") == self.next_id:
+                if "error" in m:
+                    raise RuntimeError("%s: %s" % (method, m["error"]))
+                return m["result"]
+            self.events.append(m)
+
+    def wait_for(self, method):
+        for i, m in enumerate(self.events):
+            if m.get("method") == method:
+                del self.events[: i + 1]
+                return m
+        while True:
+            m = self.message()
+            if m.get("method") == method:
+                return m
+            self.events.append(m)
+
+    def problems(self):
+        """The console errors, exceptions and failed loads since the last call."""
+        found = []
+        for m in self.events:
+            method, p = m.get("method"), m.get("params", {})
+            if method == "Runtime.consoleAPICalled" and p.get("type") in ("error", "assert"):
+                found.append("console: " + " ".join(str(a.get("value", a.get("description"))) for a in p["args"]))
+            elif method == "Runtime.exceptionThrown":
+                found.append("exception: " + p["exceptionDetails"].get("text", ""))
+            elif method == "Log.entryAdded" and p["entry"].get("level") == "error":
+                found.append("log: " + p["entry"].get("text", "") + " " + p["entry"].get("url", ""))
+        self.events = []
+        return found
+
+    def load(self, url):
+        self.events = []
+        self.call("Page.navigate", {"url": url}, session=True)
+        self.wait_for("Page.loadEventFired")
+
+    def evaluate(self, expression):
+        r = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True}, session=True)
+        return r["result"].get("value")
+
+
+def decode_png(data):
+    """The pixels of a PNG of 8-bit RGB or RGBA, as rows of (r, g, b)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "PNG of depth %d, colour type %d" % (depth, colour)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        previous = line
+    return rows
+
+
+def share(pixels, x0, x1, y0, y1, colour):
+    """The share of the region's pixels that are exactly `colour`."""
+    region = [pixels[y][x] for y in range(int(y0), int(y1)) for x in range(int(x0), int(x1))]
+    return sum(1 for p in region if p == colour) / len(region), max(set(region), key=region.count)
+
+
+def hex_colour(h):
+    return tuple(int(h[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def check_site(browser, site, failures):
+    pages = sorted(f for f in os.listdir(site) if f.endswith(".html"))
+    for name in pages:
+        url = "file://" + urllib.parse.quote(os.path.join(os.path.abspath(site), name))
+        browser.load(url)
+        links = browser.evaluate(
+            "JSON.stringify([...document.querySelectorAll('a[href], link[href]')].map(e => e.href))")
+        for problem in browser.problems():
+            failures.append("%s/%s: %s" % (site, name, problem))
+        for href in json.loads(links):
+            target = urllib.parse.urlparse(href)
+            path = urllib.parse.unquote(target.path)
+            if target.scheme != "file" or not os.path.isfile(path):
+                failures.append("%s/%s: the link %s leads to no file" % (site, name, href))
+    return len(pages)
+
+
+def check_fixture_colours(browser, site, screenshot, failures):
+    browser.load("file://" + urllib.parse.quote(os.path.join(os.path.abspath(site), "s0.html")))
+    left, top, line = browser.evaluate(
+        "(() => { const p = document.querySelector('pre'), s = getComputedStyle(p), r = p.getBoundingClientRect();"
+        " return [r.left + parseFloat(s.paddingLeft), r.top + parseFloat(s.paddingTop), parseFloat(s.lineHeight)]; })()")
+    shot = base64.b64decode(browser.call("Page.captureScreenshot", {"format": "png"}, session=True)["data"])
+    if screenshot:
+        with open(screenshot, "wb") as f:
+            f.write(shot)
+    pixels = decode_png(shot)
+    black, grey = hex_colour("#000000"), hex_colour("#aaaaaa")
+    # The rows of the fixture's first page, each coloured from the left edge:
+    # forty blanks yellow on blue, on red, on brown, a \<...> link (black on
+    # cyan), a \[...] link (black on green), forty blanks on light magenta.
+    rows = [("blue", "#0000aa"), ("red", "#aa0000"), ("brown", "#aa5500"), ("cyan link", "#00aaaa"),
+            ("green link", "#00aa00"), ("light magenta", "#ff55ff")]
+    regions = [("row %d, %s" % (r, name), left + 2, left + 60, top + r * line + 3, top + (r + 1) * line - 3,
+                hex_colour(colour), 0.6) for r, (name, colour) in enumerate(rows)]
+    regions += [("right of the rows", 700, 790, top, top + 6 * line, black, 1.0),
+                ("below the page", 10, 790, top + 10 * line, 390, black, 1.0),
+                ("the bar above the page", 500, 790, 2, top - 8, grey, 1.0)]
+    for name, x0, x1, y0, y1, colour, least in regions:
+        got, most = share(pixels, x0, x1, y0, y1, colour)
+        if got < least:
+            failures.append("screenshot, %s: %.0f%% of the pixels are %s (most are %s)" %
+                            (name, got * 100, "#%02x%02x%02x" % colour, "#%02x%02x%02x" % most))
+
+
+def main(argv):
+    args = [a for a in argv[1:] if not a.startswith("--screenshot=")]
+    screenshot = next((a.split("=", 1)[1] for a in argv[1:] if a.startswith("--screenshot=")), None)
+    chromium, fixture, sites = args[0], args[1], args[2:]
+    if not shutil.which(chromium):
+        print("notice: %s is not installed (Debian's chromium); the browser check is skipped" % chromium)
+        return SKIP
+    browser = Browser(shutil.which(chromium))
+    failures = []
+    try:
+        count = sum(check_site(browser, site, failures) for site in [fixture] + sites)
+        check_fixture_colours(browser, fixture, screenshot, failures)
+    finally:
+        browser.close()
+    for f in failures:
+        print("FAIL: " + f)
+    if failures:
+        return 1
+    print("browser: %d pages load without errors, their links resolve, the fixture shows its colours" % count)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,34 @@
+// hlptool decompile: from the bytes of a help file, a help source that helpc
+// compiles back to the same bytes.
+//
+// Every stored line is turned back into the source line it came from: a
+// heading gets its \'n' back, a body line loses the link numbers the compiler
+// inserted and gets a \=target wherever its link text does not name the
+// section the number leads to. Each line so written is checked by running
+// the compiler's own scanners over it, both passes, the way the compiler
+// runs them; a line is only taken when that gives exactly the stored bytes.
+// What no source line gives is reported, and the closest line is written.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ground/sinks.h"
+
+namespace helpc::tool {
+
+// Writes the help source for the help file's `bytes` to `out`: CR LF lines,
+// the first a comment naming `source_name`. Returns kToolSound when helpc
+// compiles that source to exactly `bytes`; otherwise kToolFaults, with one
+// report on `err` for each fault of the file and each string that no source
+// gives, naming its section and string, and the closest source in `out`.
+int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
+                      OutputSink& err);
+
+// `hlptool decompile FILE [OUT]` on the bytes of FILE: the source goes to the
+// file `out_name`, or to `out` when it is null.
+int RunDecompile(const std::string& file, std::span<const unsigned char> bytes, const std::string* out_name,
+                 OutputSink& out, OutputSink& err);
+
+}  // namespace helpc::tool

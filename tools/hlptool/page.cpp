@@ -1,0 +1,312 @@
+#include "page.h"
+
+#include <algorithm>
+
+#include "cp437.h"
+#include "ground/scan_state.h"
+#include "ground/sinks.h"
+#include "ground/text.h"
+#include "scan/body_scan.h"
+#include "scan/name.h"
+
+namespace helpc::tool {
+
+namespace {
+
+// Collects the glyphs of a name as it is written: the characters as they
+// stand, \\, \> and \] as the one character, a code list as its characters,
+// an attribute as nothing. An escape that collects nothing (\'n', an invalid
+// one) shows as written. For a link the text ends at \=, where its target
+// would begin.
+class WrittenName final : public NameEvents {
+ public:
+  WrittenName(const Text& line, bool stop_at_target) : Line(line), StopAtTarget(stop_at_target) {}
+
+  void Plain(int from, int to) override { Raw(from, to); }
+  void Escaped(int, unsigned char ch) override { Put(ch); }
+  void CodeList(int, int, const Text& chars) override {
+    for (int i = 1; i <= chars.Length(); ++i) Put(chars.At(i));
+  }
+  void Target(int escape) override {
+    if (StopAtTarget) {
+      Stopped = true;
+    } else {
+      Raw(escape, escape + 2);
+    }
+  }
+  void Uncollected(int escape, int end) override { Raw(escape, end); }
+
+  std::u32string Glyphs;
+
+ private:
+  void Put(unsigned char ch) {
+    if (!Stopped) Glyphs += Cp437Glyph(ch);
+  }
+  void Raw(int from, int to) {
+    for (int q = from; q < to && q <= Line.Length(); ++q) Put(Line.At(q));
+  }
+
+  const Text& Line;
+  bool StopAtTarget;
+  bool Stopped = false;
+};
+
+bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+
+// Turns the escapes that the body scan meets into cells, and the text
+// between them into a glyph each.
+class LineBuilder final : public BodyEvents {
+ public:
+  LineBuilder(ScanState& s, const std::vector<LinkInfo>& links, std::size_t line_index,
+              std::vector<PageLink>& page_links)
+      : S(s), Line(s.CurrentLine), Links(links), LineIndex(line_index), PageLinks(page_links) {}
+
+  void Attribute(int escape, int end, int foreground, int background) {
+    Shown(Done, escape);
+    if (Malformed()) {
+      Raw(escape, end);
+    } else if (foreground < 0 && background < 0) {
+      Current = kDefaultColours;  // \()
+    } else {
+      if (foreground >= 0) Current.Foreground = static_cast<std::uint8_t>(foreground);
+      if (background >= 0) Current.Background = static_cast<std::uint8_t>(background);
+    }
+    Done = end;
+  }
+
+  void CodeList(int escape, int end, const Text& chars) {
+    Shown(Done, escape);
+    if (Malformed()) {
+      Raw(escape, end);
+    } else {
+      for (int i = 1; i <= chars.Length(); ++i) Put(chars.At(i), Current, -1);
+    }
+    Done = end;
+  }
+
+  void Link(int escape, int start, const Text&, int& p) {
+    Shown(Done, escape);
+    const unsigned char bracket = Line.At(start - 1);
+    const unsigned char closing = bracket == '<' ? '>' : ']';
+    PageLink link;
+    link.Style = bracket == '<' ? LinkStyle::kAngle : LinkStyle::kSquare;
+    link.Line = LineIndex;
+    // The number that pass 2 inserted, with its blank, is not shown.
+    int text_from = start;
+    const auto info = std::find_if(Links.begin(), Links.end(), [&](const LinkInfo& l) { return l.Position == start; });
+    if (info != Links.end() && info->Kind != LinkKind::kNoNumber) {
+      while (text_from <= Line.Length() && IsDigit(Line.At(text_from))) ++text_from;
+      if (info->Kind != LinkKind::kCut) ++text_from;  // the blank
+      if (info->Kind == LinkKind::kSection) link.Target = static_cast<int>(info->Number);
+    }
+    WrittenName text(Line, true);
+    if (text_from <= Line.Length()) {
+      int q = text_from;
+      int identifier = -1;
+      ScanName(S, q, closing, false, identifier, text);
+    }
+    S.ErrorSeen = false;
+    const Colours colours = link.Style == LinkStyle::kAngle ? kAngleLinkColours : kSquareLinkColours;
+    link.From = Cells.size();
+    const int index = text.Glyphs.empty() ? -1 : static_cast<int>(PageLinks.size());
+    for (const char32_t g : text.Glyphs) Cells.push_back({g, colours, index});
+    link.To = Cells.size();
+    if (index >= 0) PageLinks.push_back(link);
+    Done = p <= Line.Length() ? p + 1 : p;  // the closing character is not shown
+  }
+
+  PageLine Finish() {
+    Shown(Done, Line.Length() + 1);
+    return std::move(Cells);
+  }
+
+ private:
+  // Whether the scanner reported the escape just scanned as malformed (only
+  // a damaged file holds one); such an escape shows as written.
+  bool Malformed() {
+    const bool bad = S.ErrorSeen;
+    S.ErrorSeen = false;
+    return bad;
+  }
+
+  void Put(unsigned char ch, Colours colours, int link) { Cells.push_back({Cp437Glyph(ch), colours, link}); }
+
+  // Text between escapes: every byte its glyph, except that a doubled
+  // backslash, which the body scan passes over as no escape, shows as one.
+  void Shown(int from, int to) {
+    for (int q = from; q < to; ++q) {
+      const unsigned char ch = Line.At(q);
+      if (ch == '\\' && q + 1 < to && Line.At(q + 1) == '\\') ++q;
+      Put(ch, Current, -1);
+    }
+  }
+
+  void Raw(int from, int to) {
+    for (int q = from; q < to && q <= Line.Length(); ++q) Put(Line.At(q), Current, -1);
+  }
+
+  ScanState& S;
+  const Text& Line;
+  const std::vector<LinkInfo>& Links;
+  std::size_t LineIndex;
+  std::vector<PageLink>& PageLinks;
+  PageLine Cells;
+  Colours Current = kDefaultColours;
+  int Done = 1;  // the first position not yet turned into cells
+};
+
+std::string Utf8(const std::u32string& glyphs) {
+  std::string s;
+  for (const char32_t g : glyphs) AppendUtf8(s, g);
+  return s;
+}
+
+void AddText(PageLine& line, std::string_view ascii, Colours colours, int link = -1) {
+  for (const char ch : ascii) line.push_back({static_cast<char32_t>(static_cast<unsigned char>(ch)), colours, link});
+}
+
+void AddGlyphs(PageLine& line, const std::u32string& glyphs, Colours colours, int link) {
+  for (const char32_t g : glyphs) line.push_back({g, colours, link});
+}
+
+std::u32string TitleGlyphs(const HelpContents& h, std::size_t n) {
+  const SectionContents& section = h.Sections[n];
+  if (!section.Name || section.Strings.empty()) return {};
+  const std::string_view heading = section.Strings.front().Text;
+  const Text line(heading);
+  WrittenName written(line, false);
+  ReadHeading(heading, &written);
+  std::u32string& g = written.Glyphs;
+  const auto blank = [](char32_t c) { return c == U' '; };
+  while (!g.empty() && blank(g.back())) g.pop_back();
+  const auto first = std::find_if_not(g.begin(), g.end(), blank);
+  return std::u32string(first, g.end());
+}
+
+std::u32string TitleOrNumber(const HelpContents& h, std::size_t n) {
+  std::u32string g = TitleGlyphs(h, n);
+  if (g.empty()) {
+    for (const char ch : "section " + Num(n)) g += static_cast<char32_t>(ch);
+  }
+  return g;
+}
+
+}  // namespace
+
+PageLine LineCells(std::string_view text, const std::vector<LinkInfo>& links, std::size_t line_index,
+                   std::vector<PageLink>& page_links) {
+  DiscardSink discard;
+  ScanState s = ScanOf(text, discard);
+  LineBuilder builder(s, links, line_index, page_links);
+  ScanBodyEscapes(s, 1, builder);
+  return builder.Finish();
+}
+
+std::string SectionTitle(const HelpContents& h, std::size_t n) { return Utf8(TitleOrNumber(h, n)); }
+
+Page SectionPage(const HelpContents& h, std::size_t n) {
+  Page page;
+  page.Section = static_cast<int>(n);
+  page.Title = SectionTitle(h, n);
+  const SectionContents& section = h.Sections[n];
+  if (section.Strings.empty()) {
+    page.Lines.emplace_back();
+    AddText(page.Lines.back(), "(the body of this section could not be read)", kDefaultColours);
+    return page;
+  }
+  page.Lines.reserve(section.Strings.size() - 1);
+  for (std::size_t i = 1; i < section.Strings.size(); ++i) {
+    const StoredString& stored = section.Strings[i];
+    page.Lines.push_back(LineCells(stored.Text, stored.Links, i - 1, page.Links));
+  }
+  return page;
+}
+
+Page ContentsPage(const HelpContents& h) {
+  Page page;
+  page.Title = "Contents";
+  const std::size_t count = h.Sections.size();
+  const std::size_t areas = h.File.Areas.size();
+  page.Lines.emplace_back();
+  AddText(page.Lines.back(),
+          "Contents: " + Num(count) + (count == 1 ? " section" : " sections") + " in " + Num(areas) +
+              (areas == 1 ? " area" : " areas"),
+          kDefaultColours);
+  const std::size_t width = Num(count == 0 ? 0 : count - 1).size();
+  std::vector<bool> listed(count, false);
+  const auto entry = [&](std::size_t n) {
+    listed[n] = true;
+    PageLine line;
+    const std::string number = Num(n);
+    AddText(line, std::string(2 + width - number.size(), ' ') + number + "  ", kDefaultColours);
+    PageLink link;
+    link.Target = static_cast<int>(n);
+    link.Line = page.Lines.size();
+    link.From = line.size();
+    AddGlyphs(line, TitleOrNumber(h, n), kAngleLinkColours, static_cast<int>(page.Links.size()));
+    link.To = line.size();
+    page.Links.push_back(link);
+    page.Lines.push_back(std::move(line));
+  };
+  for (std::size_t a = 0; a < areas; ++a) {
+    const AreaEntry& area = h.File.Areas[a].Entry;
+    page.Lines.emplace_back();
+    page.Lines.emplace_back();
+    const std::string head = "Area " + Num(a + 1);
+    if (area.First < 0) {
+      AddText(page.Lines.back(), head + ": no sections", kHeadingColours);
+      continue;
+    }
+    AddText(page.Lines.back(), head + ": sections " + Num(area.First) + " to " + Num(area.Last), kHeadingColours);
+    const std::size_t first = static_cast<std::size_t>(area.First);
+    const std::size_t last = area.Last < 0 ? 0 : static_cast<std::size_t>(area.Last);
+    for (std::size_t n = first; n <= last && n < count; ++n) {
+      if (!listed[n]) entry(n);
+    }
+  }
+  if (std::find(listed.begin(), listed.end(), false) != listed.end()) {
+    page.Lines.emplace_back();
+    page.Lines.emplace_back();
+    AddText(page.Lines.back(), "Sections in no area", kHeadingColours);
+    for (std::size_t n = 0; n < count; ++n) {
+      if (!listed[n]) entry(n);
+    }
+  }
+  return page;
+}
+
+std::vector<CellRun> RunsOf(const PageLine& line) {
+  std::vector<CellRun> runs;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (runs.empty() || runs.back().Colour != line[i].Colour || runs.back().Link != line[i].Link) {
+      runs.push_back({i, i, line[i].Colour, line[i].Link});
+    }
+    runs.back().To = i + 1;
+  }
+  return runs;
+}
+
+std::string Utf8Of(const PageLine& line, std::size_t from, std::size_t to) {
+  std::string s;
+  for (std::size_t i = from; i < to && i < line.size(); ++i) AppendUtf8(s, line[i].Glyph);
+  return s;
+}
+
+std::optional<std::size_t> FindSectionNamed(const HelpContents& h, std::string_view section) {
+  DiscardSink discard;
+  ScanState s = ScanOf(section, discard);
+  int p = 1;
+  int identifier = -1;
+  const Text name = ScanName(s, p, 0, true, identifier);
+  for (std::size_t n = 0; n < h.Sections.size(); ++n) {
+    if (h.Sections[n].Name && *h.Sections[n].Name == name.View()) return n;
+  }
+  if (!section.empty() && section.size() <= 4 &&
+      std::all_of(section.begin(), section.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+    const std::size_t n = static_cast<std::size_t>(std::stoul(std::string(section)));
+    if (n < h.Sections.size()) return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace helpc::tool

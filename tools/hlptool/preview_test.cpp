@@ -1,0 +1,337 @@
+// The display model and its renderings: what the cells of a stored line
+// are, how a page reads as text and as HTML, and the command lines of view
+// and html. The terminal and the browser are tested by driving the real
+// programs (tests/preview).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "ground/sinks.h"
+#include "hlptool.h"
+#include "page.h"
+#include "preview.h"
+
+namespace helpc::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "preview_test_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Compiles the source made of `lines` (each ended by CR LF) in-process; the
+// run must be clean.
+Bytes Compile(const std::vector<std::string>& lines) {
+  std::string source;
+  for (const std::string& l : lines) source += l + "\r\n";
+  TempDir dir;
+  WriteText(dir / "s.txt", source);
+  StringSink diagnostics, errors;
+  EXPECT_EQ(RunHelpc({(dir / "s.txt").string(), (dir / "s.hlp").string()}, diagnostics, errors), kExitClean)
+      << diagnostics.Written << errors.Written;
+  const std::string bytes = ReadText(dir / "s.hlp");
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// A compiled source and its contents, which point into its bytes.
+struct Compiled {
+  explicit Compiled(const std::vector<std::string>& lines) : Bytes_(Compile(lines)), H(ReadHelpContents(Bytes_)) {}
+  Bytes Bytes_;
+  HelpContents H;
+};
+
+// A line's cells in short: each run as {fg,bg} and its text, a link run as
+// {fg,bg}<target|text> (target - when it leads nowhere), [ ] for \[...].
+std::string Describe(const Page& page, const PageLine& line) {
+  std::string s;
+  for (const CellRun& run : RunsOf(line)) {
+    s += '{';
+    s += std::to_string(run.Colour.Foreground);
+    s += ',';
+    s += std::to_string(run.Colour.Background);
+    s += '}';
+    const std::string text = Utf8Of(line, run.From, run.To);
+    if (run.Link < 0) {
+      s += text;
+      continue;
+    }
+    const PageLink& link = page.Links[static_cast<std::size_t>(run.Link)];
+    const bool square = link.Style == LinkStyle::kSquare;
+    s += square ? "[" : "<";
+    s += (link.Target < 0 ? "-" : std::to_string(link.Target)) + "|" + text;
+    s += square ? "]" : ">";
+  }
+  return s;
+}
+
+struct CellRow {
+  std::string source_line;  // a body line of section 0
+  std::string cells;        // Describe of its page line
+};
+
+// Each row's line is the body of section 0 of a source whose sections 1
+// and 2 are named Next and a\b>cAd.
+TEST(PreviewCells, TheCompilersReadingOfEachEscape) {
+  const std::vector<CellRow> rows = {
+      // Attributes last to the next attribute or the end of the line; an
+      // absent number keeps its colour, \() returns to 7 on 0.
+      {R"(\(14,1)Ab\(,4)c\()d\(2)e)", "{14,1}Ab{14,4}c{7,0}d{2,0}e"},
+      {"plain again", "{7,0}plain again"},
+      {R"(\(15,0)\(15,0)x\(7,0))", "{15,0}x"},
+      // Code lists show their characters, control codes as their glyphs.
+      {R"(x\{1,3,219*2,127}y\{}z)", "{7,0}x☺♥██⌂yz"},
+      {R"(\{0,9,13,255}.)", "{7,0} ○♪\u00a0."},
+      {"tab\there \x80\xe1\xfe", "{7,0}tab○here Çß■"},
+      // Links: the text without the number, in their two styles, leading to
+      // their sections; DUMMY leads nowhere.
+      {R"(see \<Next> and \[other\=next] \<dummy>!)",
+       "{7,0}see {0,3}<1|Next>{7,0} and {0,2}[1|other]{7,0} {0,3}<-|dummy>{7,0}!"},
+      {R"(\(14,0)a\<Next>b)", "{14,0}a{0,3}<1|Next>{14,0}b"},
+      // The text of a link as the name scanner reads it.
+      {R"(\<a\\b\>c\{65}\(3)d>)", "{0,3}<2|a\\b>cAd>"},
+      {R"(\<  Next  >)", "{0,3}<1|  Next  >"},
+      // A doubled backslash shows as one; a backslash before anything but an
+      // escape's bracket shows as written.
+      {R"(\\area 1 and \\\{92} and \\\\.)", "{7,0}\\area 1 and \\\\ and \\\\."},
+      {R"(\\(14,1)x)", "{7,0}\\{14,1}x"},
+      {R"(a\=b \'1' \x \>)", "{7,0}a\\=b \\'1' \\x \\>"},
+  };
+  std::vector<std::string> source = {"\\area 1", "\\section Lines"};
+  for (const CellRow& r : rows) source.push_back(r.source_line);
+  for (const char* l : {"\\section Next", "\\section a\\\\b\\>c\\{65}d"}) source.push_back(l);
+  const Compiled h_file(source);
+  const HelpContents& h = h_file.H;
+  ASSERT_TRUE(h.Faults.empty());
+  const Page page = SectionPage(h, 0);
+  ASSERT_EQ(page.Lines.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(Describe(page, page.Lines[i]), rows[i].cells) << rows[i].source_line;
+  }
+  EXPECT_EQ(page.Title, "Lines");
+  EXPECT_EQ(SectionTitle(h, 2), "a\\b>cAd");
+}
+
+// Stored lines that the compiler never writes, as a damaged file holds them.
+TEST(PreviewCells, DamagedLinesShowAsWritten) {
+  const std::vector<CellRow> rows = {
+      {R"(\(16)x\(3x)", "{7,0}\\(16)x\\(3x"},       // malformed attributes: no colour
+      {R"(a\{300}b\{65)", "{7,0}a\\{300}b\\{65"},   // malformed code lists
+      {R"(\<Next>)", "{0,3}<-|Next>"},             // no number: leads nowhere
+      {R"(\<5 x> \<09 y>)", "{0,3}<-|x>{7,0} {0,3}<-|y>"},  // no section, a leading zero
+      {"\x1b[31m\x07", "{7,0}←[31m•"},              // control bytes are glyphs
+  };
+  for (const CellRow& r : rows) {
+    std::vector<PageLink> links;
+    const PageLine line = LineCells(r.source_line, FindLinks(r.source_line, 1), 0, links);
+    Page page;
+    page.Links = links;
+    EXPECT_EQ(Describe(page, line), r.cells) << r.source_line;
+  }
+  // A number cut at the end of a full line leaves no text to show.
+  const std::string cut = std::string(251, 'a') + "\\<12";
+  std::vector<PageLink> links;
+  const PageLine line = LineCells(cut, FindLinks(cut, 20), 0, links);
+  EXPECT_EQ(line.size(), 251u);
+  EXPECT_TRUE(links.empty());
+}
+
+const std::vector<std::string> kTwoAreas = {
+    "\\area 1",        "\\section First", "\\(14,1)Title\\(7,0)", "go \\<Second> or \\[dummy]",
+    "\\area 2",        "\\area 3",        "\\section Second",     "zebra",
+};
+
+TEST(PreviewText, PlainAnsiAndTrueColour) {
+  const Compiled h_file(kTwoAreas);
+  const HelpContents& h = h_file.H;
+  const Page page = SectionPage(h, 0);
+  EXPECT_EQ(PageText(page, TextColours::kNone), "First\nTitle\ngo <Second> or [dummy]\n");
+  EXPECT_EQ(PageText(page, TextColours::kAnsi16),
+            "First\n\x1b[93;44mTitle\x1b[0m\n\x1b[37;40mgo \x1b[30;46mSecond\x1b[37;40m or \x1b[30;42mdummy\x1b[0m\n");
+  const std::string truecolour = "First\n\x1b[38;2;255;255;85;48;2;0;0;170mTitle\x1b[0m\n";
+  EXPECT_EQ(PageText(page, TextColours::kTrueColour).substr(0, truecolour.size()), truecolour);
+}
+
+TEST(PreviewText, ContentsByArea) {
+  const Compiled h_file(kTwoAreas);
+  const HelpContents& h = h_file.H;
+  const Page page = ContentsPage(h);
+  EXPECT_EQ(PageText(page, TextColours::kNone),
+            "Contents\n"
+            "Contents: 2 sections in 3 areas\n"
+            "\nArea 1: sections 0 to 0\n  0  <First>\n"
+            "\nArea 2: no sections\n"
+            "\nArea 3: sections 1 to 1\n  1  <Second>\n");
+  ASSERT_EQ(page.Links.size(), 2u);
+  EXPECT_EQ(page.Links[1].Target, 1);
+}
+
+TEST(PreviewText, SectionsByNameOrNumber) {
+  const Compiled h_file(std::vector<std::string>{"\\area 1", "\\section Getting  Started", "\\section 0"});
+  const HelpContents& h = h_file.H;
+  EXPECT_EQ(FindSectionNamed(h, "  getting\tstarted "), 0u);
+  EXPECT_EQ(FindSectionNamed(h, "0"), 1u);  // a name before a number
+  EXPECT_EQ(FindSectionNamed(h, "1"), 1u);
+  EXPECT_EQ(FindSectionNamed(h, "2"), std::nullopt);
+  EXPECT_EQ(FindSectionNamed(h, "nothing"), std::nullopt);
+}
+
+TEST(PreviewHtml, PagesLinksAndRelations) {
+  const Compiled h_file(kTwoAreas);
+  const HelpContents& h = h_file.H;
+  const std::vector<SiteFile> site = BuildSite(h);
+  ASSERT_EQ(site.size(), 4u);
+  EXPECT_EQ(site[0].Name, "index.html");
+  EXPECT_EQ(site[1].Name, "help.css");
+  EXPECT_EQ(site[2].Name, "s0.html");
+  EXPECT_EQ(site[3].Name, "s1.html");
+  const std::string& first = site[2].Bytes;
+  EXPECT_NE(first.find("<title>First</title>"), std::string::npos);
+  EXPECT_NE(first.find("<link rel=\"up\" href=\"index.html\">"), std::string::npos);
+  EXPECT_NE(first.find("<link rel=\"next\" href=\"s1.html\">"), std::string::npos);
+  EXPECT_EQ(first.find("rel=\"prev\""), std::string::npos);
+  EXPECT_NE(first.find("<pre><span class=\"f14 b1\">Title</span>\ngo <a class=\"f0 b3\" href=\"s1.html\">Second</a> or "
+                       "<span class=\"f0 b2\">dummy</span></pre>"),
+            std::string::npos);
+  EXPECT_NE(site[3].Bytes.find("<link rel=\"prev\" href=\"s0.html\">"), std::string::npos);
+  EXPECT_NE(site[0].Bytes.find("<a class=\"f0 b3\" href=\"s1.html\">Second</a>"), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find(".b1 { background-color: #0000aa; }"), std::string::npos);
+  // Markup characters of the text are escaped.
+  const Compiled marks_file(std::vector<std::string>{"\\area 1", "\\section a<b & \"c\"", "<i>&amp;"});
+  const HelpContents& marks = marks_file.H;
+  const std::string page = BuildSite(marks)[2].Bytes;
+  EXPECT_NE(page.find("<title>a&lt;b &amp; &quot;c&quot;</title>"), std::string::npos);
+  EXPECT_NE(page.find("<pre>&lt;i&gt;&amp;amp;</pre>"), std::string::npos);
+}
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Hlptool(const std::vector<std::string>& args) {
+  StringSink out, err;
+  const int status = RunHlptool(args, out, err);
+  return {status, out.Written, err.Written};
+}
+
+TEST(PreviewCommand, ViewAndHtml) {
+  TempDir dir;
+  const Bytes file = Compile(kTwoAreas);
+  WriteText(dir / "f.hlp", std::string(file.begin(), file.end()));
+  const std::string f = (dir / "f.hlp").string();
+
+  ToolRun r = Hlptool({"view", f});
+  EXPECT_EQ(r.status, kToolSound);
+  EXPECT_EQ(r.out, "First\nTitle\ngo <Second> or [dummy]\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Hlptool({"view", f, "second"}).out, "Second\nzebra\n");
+  EXPECT_EQ(Hlptool({"view", "--all", f}).out, "First\nTitle\ngo <Second> or [dummy]\n\nSecond\nzebra\n");
+  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).out, "Second\n\x1b[37;40mzebra\x1b[0m\n");
+  EXPECT_EQ(Hlptool({"--color=always", "view", "--color=never", f, "1"}).out, "Second\nzebra\n");
+
+  r = Hlptool({"view", f, "third"});
+  EXPECT_EQ(r.status, kToolFaults);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "hlptool: " + f + " has no section 'third'\n");
+
+  r = Hlptool({"html", f, (dir / "site").string()});
+  EXPECT_EQ(r.status, kToolSound);
+  EXPECT_EQ(r.out + r.err, "");
+  for (const char* name : {"index.html", "help.css", "s0.html", "s1.html"}) {
+    EXPECT_TRUE(fs::exists(dir / "site" / name)) << name;
+  }
+  EXPECT_EQ(ReadText(dir / "site" / "s1.html"), BuildSite(ReadHelpContents(file))[3].Bytes);
+}
+
+TEST(PreviewCommand, NoColourWinsOverAlways) {
+  TempDir dir;
+  const Bytes file = Compile(kTwoAreas);
+  WriteText(dir / "f.hlp", std::string(file.begin(), file.end()));
+  const std::string f = (dir / "f.hlp").string();
+  setenv("COLORTERM", "truecolor", 1);
+  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).out,
+            "Second\n\x1b[38;2;170;170;170;48;2;0;0;0mzebra\x1b[0m\n");
+  setenv("NO_COLOR", "1", 1);
+  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).out, "Second\nzebra\n");
+  unsetenv("NO_COLOR");
+  unsetenv("COLORTERM");
+}
+
+TEST(PreviewCommand, DamagedFilesShowWhatCanBeRead) {
+  TempDir dir;
+  Bytes file = Compile(kTwoAreas);
+  file[1] = 'X';  // the heading of section 0 is no heading any more
+  WriteText(dir / "d.hlp", std::string(file.begin(), file.end()));
+  const std::string d = (dir / "d.hlp").string();
+  ToolRun r = Hlptool({"view", "--all", d});
+  EXPECT_EQ(r.status, kToolFaults);
+  EXPECT_EQ(r.out, "section 0\nTitle\ngo <Second> or [dummy]\n\nSecond\nzebra\n");
+  StringSink check_out, check_err;
+  RunHlptool({"check", d}, check_out, check_err);
+  EXPECT_EQ(r.err, check_out.Written);
+  r = Hlptool({"html", d, (dir / "site").string()});
+  EXPECT_EQ(r.status, kToolFaults);
+  EXPECT_EQ(r.err, check_out.Written);
+  EXPECT_TRUE(fs::exists(dir / "site" / "s1.html"));
+
+  // Without its tables nothing but the contents can be shown.
+  WriteText(dir / "t.hlp", std::string(file.begin(), file.begin() + 20));
+  r = Hlptool({"view", (dir / "t.hlp").string()});
+  EXPECT_EQ(r.status, kToolFaults);
+  EXPECT_EQ(r.out, "Contents\nContents: 0 sections in 0 areas\n");
+  EXPECT_NE(r.err, "");
+}
+
+TEST(PreviewCommand, WrongCommandLines) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+      {{"view"}, "missing FILE for view"},
+      {{"html", "f"}, "missing OUTDIR for html"},
+      {{"view", "f", "s", "x"}, "too many operands for view"},
+      {{"html", "f", "d", "x"}, "too many operands for html"},
+      {{"view", "--all", "f", "s"}, "--all shows every section: no SECTION goes with it"},
+      {{"view", "--color=sometimes", "f"}, "--color takes always, never or auto, not 'sometimes'"},
+      {{"html", "--all", "f", "d"}, "--all goes with view only"},
+      {{"check", "--color=never", "f"}, "--color=never goes with view only"},
+      {{"view", "--json", "f"}, "--json goes with dump only"},
+  };
+  for (const auto& [args, problem] : rows) {
+    const ToolRun r = Hlptool(args);
+    EXPECT_EQ(r.status, kToolUsage) << args[0];
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "hlptool: " + problem);
+  }
+}
+
+}  // namespace
+}  // namespace helpc::tool

@@ -1,0 +1,98 @@
+// The analysis of one help source held in memory, as an editor needs it:
+// the compiler's own diagnostics, at the bytes of the source that hold each
+// fault; warnings of its own about what the compiler takes silently; and
+// the sections, areas and links of the source with the bytes they stand at.
+//
+// The compiler runs in-process over the text: its line reader reads the
+// bytes (from a temporary file), and each logical line goes through the compiler's
+// line dispatch in pass 1 and, as the compiler would, in pass 2. Beside the
+// reader a map of the physical lines records which byte of the source each
+// character of a logical line came from, so that a column of a logical
+// line joined from several physical lines maps back to the physical line
+// that holds it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace helpc::lsp {
+
+// Bytes [Begin, End) of the source.
+struct ByteRange {
+  std::uint32_t Begin = 0;
+  std::uint32_t End = 0;
+};
+
+enum class Severity { kError = 1, kWarning = 2, kInformation = 3 };
+
+struct RelatedPlace {
+  ByteRange Range;
+  std::string Message;
+};
+
+struct Diagnostic {
+  ByteRange Range;
+  Severity Level = Severity::kError;
+  std::string Code;     // "undefined-target", "lf-line-end", ...
+  std::string Message;  // the compiler's message byte for byte, or a warning's text
+  int Pass = 0;         // the compiler's pass that reported it; 0 for a warning
+  int Line = 0;         // the logical line number the compiler names (errors)
+  std::vector<RelatedPlace> Related;
+};
+
+struct SectionInfo {
+  int Number = -1;
+  std::string Name;       // normalised, as the registry holds it
+  std::string Written;    // as written in the heading, without \'n'
+  int Area = 0;           // 0: no area open
+  int Identifier = -1;
+  int BodySize = -1;      // bytes of the body in the help file; -1 unknown
+  int Lines = 0;          // strings of the body, heading included; 0 unknown
+  ByteRange Heading;      // the heading line
+  ByteRange NameRange;    // the name in it, identifier escapes included
+  ByteRange Extent;       // from the heading to the end of its last line
+  int References = 0;     // links that lead to it
+};
+
+struct AreaInfo {
+  int Number = 0;
+  ByteRange Directive;  // the \area line
+  ByteRange Extent;     // to the end of the line before the next \area
+  std::vector<int> Sections;
+};
+
+struct LinkInfo {
+  ByteRange Range;       // from the backslash to the closing bracket
+  ByteRange Text;        // the link's text, between the brackets
+  bool Closed = false;   // the closing bracket stands in the line
+  bool HasTarget = false;
+  ByteRange TargetText;  // after \= up to the closing bracket
+  std::uint32_t Close = 0;  // where the closing bracket stands (or the line ends)
+  char Closing = '>';
+  std::string Target;    // the normalised target name, as pass 2 resolves it
+  int Section = -1;      // its section; -1 undefined; 32767 DUMMY
+};
+
+struct Analysis {
+  std::vector<Diagnostic> Diagnostics;  // in the order of the source
+  std::vector<SectionInfo> Sections;    // by number
+  std::vector<AreaInfo> Areas;          // by number
+  std::vector<LinkInfo> Links;          // in the order of the source
+  // What helpc prints for this source, byte for byte (its passes as the
+  // compiler runs them: pass 2 only after a pass 1 without errors).
+  std::string CompilerOutput;
+  bool Pass2Ran = false;        // pass 2 ran on a pass 1 without errors
+  bool ReaderAgrees = true;     // the line map gave the reader's lines
+  bool HasErrors() const;
+};
+
+// Analyses the source `bytes`.
+Analysis Analyse(std::string_view bytes);
+
+// The code of a compiler message: "undefined-target" for 'NAME' undefined,
+// otherwise its words in lower case joined by '-'.
+std::string CodeOfMessage(std::string_view message, bool fatal);
+
+}  // namespace helpc::lsp

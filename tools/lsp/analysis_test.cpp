@@ -1,0 +1,206 @@
+// The analysis of sources in memory: every diagnostic where it stands (as
+// the batch check prints it), the warnings of what the compiler takes
+// silently, the sections and links with their places; and, for every
+// source of the fuzz corpus, the examples and the random sources, the
+// compiler's own output byte for byte.
+#include "analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "driver/run.h"
+#include "generator.h"
+#include "ground/sinks.h"
+
+namespace helpc::lsp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string Check(const std::string& source) { return FormatDiagnostics("f", source, Analyse(source), CodePage::kCp437); }
+
+std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>(n), ch); }
+
+// Each source's complete list of diagnostics, as the check prints them.
+TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::string expected;
+  };
+  const std::string ten_sections = [] {
+    std::string s;
+    for (int k = 0; k < 10; ++k) s += "\\section S" + std::to_string(k) + "\r\n\\<S" + std::to_string(k) + ">\r\n";
+    return s;
+  }();
+  const std::vector<Case> cases = {
+      {"a clean source", Crlf({"\\area 1", "\\section Intro", "see \\<Next>", "\\section Next", "back to \\[intro]"}), ""},
+      {"carets of pass 1, and pass-2 errors on the lines pass 1 passed",
+       Crlf({"\\area 1", "\\section A", "x \\(16,0) \\<B>", "\\<Nowhere> \\<dummy>", "\\{65*0}", "\\<b>"}),
+       "f:3:7: error: Foreground palette number > 15 [foreground-palette-number-15]\n"
+       "f:4:1: error: 'NOWHERE' undefined [undefined-target]\n"
+       "f:5:7: error: Invalid or missing repeat count [invalid-or-missing-repeat-count]\n"
+       "f:6:1: error: 'B' undefined [undefined-target]\n"},
+      {"a logical line of three physical lines: the caret on the physical line that holds it",
+       Crlf({"\\area 1", "\\section A", "text \\", "more \\", "\\(1,99) end"}),
+       "f:5:7: error: Background palette number > 15 [background-palette-number-15]\n"},
+      {"the caret just behind the end of a joined line",
+       Crlf({"\\area 1", "\\section A", "\\<Link\\", " text"}),
+       "f:4:6: error: Missing closing bracket [missing-closing-bracket]\n"},
+      {"fatal: the last physical line ends in a backslash", Crlf({"\\area 1", "\\section A", "x"}) + "end\\",
+       "f:4:1: error: Missing continuation line [missing-continuation-line]\n"},
+      {"fatal: a joined line over 255", Crlf({"\\area 1", "\\section A", Repeat('a', 200) + "\\", Repeat('b', 56)}),
+       "f:4:1: error: Line longer than 255 [line-longer-than-255]\n"},
+      {"no sections", Crlf({"\\* only a comment"}), "f:1:1: error: No sections [no-sections]\n"},
+      {"LF line ends: one line to the compiler", "\\area 1\n\\section A\ntext\n",
+       "f:1:1: error: No sections [no-sections]\n"
+       "f:1:8: warning: line end of LF alone (3 in the file): the compiler ends lines at CR or CR LF only, so the lines "
+       "around it run together [lf-line-end]\n"},
+      {"a physical line cut at 255", Crlf({"\\area 1", "\\section A", Repeat('x', 300)}),
+       "f:3:256: warning: physical line of 300 characters: the compiler keeps the first 255 and drops the other 45 without "
+       "a word [line-cut]\n"},
+      {"misspelt directives",
+       Crlf({"\\area 1", "\\Section A", "\\section B", "\\sectoin C", "\\areas 2", "\\index", "\\endnote"}),
+       "f:2:1: warning: \\Section is no directive (directive words are lower case: \\section); the compiler ignores this "
+       "line [misspelt-directive]\n"
+       "f:4:1: warning: \\sectoin is no directive (did you mean \\section?); the compiler ignores this line "
+       "[misspelt-directive]\n"
+       "f:5:1: warning: \\areas is read as \\area followed by \"s\" [misspelt-directive]\n"
+       "f:5:6: error: \\area must be followed by a number [area-must-be-followed-by-a-number]\n"
+       "f:7:1: warning: \\endnote is read as \\end followed by \"note\" [misspelt-directive]\n"},
+      {"body lines before the first section; a section no link leads to; one identifier twice",
+       Crlf({"\\area 1", "", "stray text", "\\section A\\'7'", "\\section B\\'7'", "\\section C", "\\<C>"}),
+       "f:3:1: warning: body line before the first section: the help file does not keep it [body-before-section]\n"
+       "f:5:10: note: no link leads to section B [unreferenced-section]\n"
+       "f:5:10: warning: section B has the identifier 7 of section A [duplicate-identifier]\n"},
+      {"a link whose number the 255 cut shortens",
+       "\\area 1\r\n" + ten_sections + "\\section A\r\n" + Repeat('x', 251) + "\\<A>\r\n",
+       "f:23:252: warning: pass 2 writes the link numbers into this line and cuts it at 255 characters: this link does "
+       "not reach the help file whole [cut-link-number]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Check(c.source), c.expected);
+  }
+}
+
+TEST(Analysis, SectionsLinksAndAreas) {
+  const std::string source = Crlf({"\\area 1", "\\section  Getting   started\\'12'", "see \\<Next page\\=next>",
+                                   "\\area 2", "\\section Next", "\\[getting started] \\<dummy>", "\\end", "after"});
+  const Analysis a = Analyse(source);
+  ASSERT_EQ(a.Sections.size(), 2u);
+  const SectionInfo& s = a.Sections[0];
+  EXPECT_EQ(s.Name, "GETTING STARTED");
+  EXPECT_EQ(s.Written, "Getting   started");
+  EXPECT_EQ(s.Identifier, 12);
+  EXPECT_EQ(s.Area, 1);
+  EXPECT_EQ(s.BodySize, 28 + 19);  // "\\section  Getting   started", "see \\<1 Next page>"
+  EXPECT_EQ(s.References, 1);
+  EXPECT_EQ(source.substr(s.NameRange.Begin, s.NameRange.End - s.NameRange.Begin), "Getting   started\\'12'");
+  EXPECT_EQ(source.substr(s.Extent.Begin, s.Extent.End - s.Extent.Begin),
+            "\\section  Getting   started\\'12'\r\nsee \\<Next page\\=next>");
+  ASSERT_EQ(a.Links.size(), 3u);
+  const LinkInfo& l = a.Links[0];
+  EXPECT_EQ(l.Target, "NEXT");
+  EXPECT_EQ(l.Section, 1);
+  EXPECT_TRUE(l.HasTarget);
+  EXPECT_EQ(source.substr(l.Range.Begin, l.Range.End - l.Range.Begin), "\\<Next page\\=next>");
+  EXPECT_EQ(source.substr(l.TargetText.Begin, l.TargetText.End - l.TargetText.Begin), "next");
+  EXPECT_EQ(source[l.Close], '>');
+  EXPECT_EQ(a.Links[1].Section, 0);
+  EXPECT_EQ(a.Links[2].Section, 32767);
+  ASSERT_EQ(a.Areas.size(), 2u);
+  EXPECT_EQ(a.Areas[1].Sections, std::vector<int>{1});
+  EXPECT_TRUE(a.Pass2Ran);
+  EXPECT_EQ(a.CompilerOutput, "");
+}
+
+// The compiler's output, from the analysis in memory, is what helpc prints
+// for the same bytes in a file; the line map agrees with the reader.
+TEST(Analysis, CompilerOutputIsHelpcs) {
+  std::vector<std::pair<std::string, std::string>> sources;
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const auto& e : fs::directory_iterator(fs::path(HELPC_SOURCE_DIR) / "fuzz/corpus/compile")) {
+    sources.emplace_back(e.path().filename().string(), read(e.path()));
+  }
+  for (const char* name : {"manual.txt", "mistake.txt", "guide.txt"}) {
+    sources.emplace_back(name, read(fs::path(HELPC_SOURCE_DIR) / "examples" / name));
+  }
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    sources.emplace_back("random seed " + std::to_string(seed), testing::GenerateSource(seed).bytes);
+  }
+  const fs::path dir = fs::temp_directory_path() / ("helpc-lsp-parity-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& [name, bytes] : sources) {
+    SCOPED_TRACE(name);
+    {
+      std::ofstream out(dir / "s.txt", std::ios::binary);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    StringSink diagnostics, errors;
+    const int status = RunHelpc({(dir / "s.txt").string(), (dir / "s.hlp").string()}, diagnostics, errors);
+    const Analysis a = Analyse(bytes);
+    EXPECT_TRUE(a.ReaderAgrees);
+    EXPECT_EQ(a.CompilerOutput, diagnostics.Written);
+    EXPECT_EQ(a.HasErrors(), status != kExitClean);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Check, StatusAndWerror) {
+  const fs::path dir = fs::temp_directory_path() / ("helpc-lsp-check-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << bytes;
+    return (dir / name).string();
+  };
+  const std::string clean = write("clean.txt", Crlf({"\\area 1", "\\section A", "\\<A>"}));
+  const std::string warned = write("warned.txt", Crlf({"\\area 1", "\\Section X", "\\section A", "\\<A>"}));
+  const std::string failed = write("failed.txt", Crlf({"\\area 1", "\\section A", "\\<B>"}));
+  struct Case {
+    std::vector<std::string> files;
+    bool werror;
+    int status;
+    std::string out_part;
+    std::string err_part;
+  };
+  const std::vector<Case> cases = {
+      {{clean}, false, 0, "", ""},
+      {{warned}, false, 0, warned + ":2:1: warning: \\Section is no directive", ""},
+      {{warned}, true, 1, "[misspelt-directive]\n", ""},
+      {{clean, failed}, false, 1, failed + ":3:1: error: 'B' undefined [undefined-target]\n", ""},
+      {{(dir / "missing.txt").string(), clean}, false, 2, "", "helpc-lsp: cannot read " + (dir / "missing.txt").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files[0]);
+    StringSink out, err;
+    EXPECT_EQ(RunCheck(c.files, {c.werror, CodePage::kCp437}, out, err), c.status);
+    if (c.out_part.empty()) EXPECT_EQ(out.Written, ""); else EXPECT_NE(out.Written.find(c.out_part), std::string::npos) << out.Written;
+    if (c.err_part.empty()) EXPECT_EQ(err.Written, ""); else EXPECT_NE(err.Written.find(c.err_part), std::string::npos) << err.Written;
+  }
+  // Control characters of a message are shown escaped, high bytes through
+  // the code page.
+  const std::string odd = Crlf({"\\area 1", "\\section A", "\\<\\{9}\x82>"});
+  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\n");
+  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\n");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace helpc::lsp

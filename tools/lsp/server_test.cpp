@@ -1,0 +1,303 @@
+// The language server in-process, over streams of framed messages: the
+// life cycle and every kind of bad input (each gets an error response or a
+// log message, and the server neither crashes nor hangs), and each feature
+// on a small source with high bytes.
+#include "server.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace helpc::lsp {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Frame(const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; }
+
+struct Session {
+  std::string Input;
+  ServerOptions Options;
+  int Status = -1;
+
+  void Request(int id, const std::string& method, Json params = Json::object()) {
+    Input += Frame(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}.dump());
+  }
+  void Notify(const std::string& method, Json params = Json::object()) {
+    Input += Frame(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump());
+  }
+  void Start(Json init = Json::object()) {
+    Request(0, "initialize", {{"capabilities", Json::object()}, {"initializationOptions", std::move(init)}});
+    Notify("initialized");
+  }
+  void Open(const std::string& text, const std::string& uri = "file:///a.txt") {
+    Notify("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"languageId", "helpc"}, {"version", 1}, {"text", text}}}});
+  }
+
+  // Every message the server wrote; each must be a well-formed frame.
+  std::vector<Json> Run() {
+    std::istringstream in(Input);
+    std::ostringstream out;
+    Status = Serve(in, out, Options);
+    std::vector<Json> messages;
+    const std::string s = out.str();
+    std::size_t at = 0;
+    while (at < s.size()) {
+      const std::size_t blank = s.find("\r\n\r\n", at);
+      EXPECT_NE(blank, std::string::npos);
+      if (blank == std::string::npos) break;
+      const std::size_t length = std::stoul(s.substr(at + 16, blank - at - 16));
+      messages.push_back(Json::parse(s.substr(blank + 4, length)));
+      at = blank + 4 + length;
+    }
+    return messages;
+  }
+};
+
+const Json* Reply(const std::vector<Json>& messages, int id) {
+  for (const Json& m : messages) {
+    if (m.contains("id") && m["id"] == id && !m.contains("method")) return &m;
+  }
+  return nullptr;
+}
+
+std::vector<Json> Notes(const std::vector<Json>& messages, const std::string& method) {
+  std::vector<Json> r;
+  for (const Json& m : messages) {
+    if (m.value("method", "") == method) r.push_back(m["params"]);
+  }
+  return r;
+}
+
+TEST(Protocol, LifeCycleAndBadMessages) {
+  Session s;
+  s.Request(1, "textDocument/hover", {{"textDocument", {{"uri", "file:///a.txt"}}}, {"position", {{"line", 0}, {"character", 0}}}});
+  s.Notify("textDocument/didOpen", {{"textDocument", {{"uri", "file:///a.txt"}, {"version", 1}, {"text", "x"}}}});
+  s.Start();
+  s.Open("x", "file:///b.txt");
+  s.Input += Frame("{\"jsonrpc\": \"2.0\", \"id\": 2, \"method\": ");  // malformed JSON
+  s.Input += Frame("[1, 2, 3]");
+  s.Input += Frame("{\"jsonrpc\": \"2.0\", \"id\": {\"x\": 1}, \"method\": \"shutdown\"}");
+  s.Input += "Content-Type: text/plain\r\n\r\n";  // a header without a length
+  s.Input += Frame("\xff\xfe not even UTF-8");
+  s.Request(3, "textDocument/frobnicate");
+  s.Notify("$/frobnicate");
+  s.Request(4, "textDocument/definition", {{"textDocument", {{"uri", "file:///b.txt"}}}});  // no position
+  // The document opened before initialize was dropped.
+  s.Request(5, "textDocument/definition", {{"textDocument", {{"uri", "file:///a.txt"}}}, {"position", {{"line", 0}, {"character", 0}}}});
+  s.Request(6, "initialize");
+  s.Request(7, "shutdown");
+  s.Request(8, "textDocument/hover");
+  s.Notify("exit");
+  s.Request(9, "shutdown");  // after exit: never read
+  const std::vector<Json> out = s.Run();
+  EXPECT_EQ(s.Status, 0);
+  const auto code = [&](int id) { return Reply(out, id) != nullptr ? (*Reply(out, id))["error"].value("code", 0) : 0; };
+  EXPECT_EQ(code(1), -32002);
+  EXPECT_EQ(code(3), -32601);
+  EXPECT_EQ(code(4), -32602);
+  EXPECT_EQ(code(5), -32803);
+  EXPECT_EQ(code(6), -32600);
+  EXPECT_EQ(code(8), -32600);
+  EXPECT_EQ(Reply(out, 9), nullptr);
+  ASSERT_NE(Reply(out, 7), nullptr);
+  EXPECT_TRUE((*Reply(out, 7))["result"].is_null());
+  ASSERT_NE(Reply(out, 0), nullptr);
+  EXPECT_TRUE((*Reply(out, 0))["result"]["capabilities"]["definitionProvider"].get<bool>());
+  EXPECT_EQ(Notes(out, "textDocument/publishDiagnostics").size(), 1u);
+  std::vector<int> null_id_codes;
+  for (const Json& m : out) {
+    if (m.contains("id") && m["id"].is_null()) null_id_codes.push_back(m["error"]["code"]);
+  }
+  EXPECT_EQ(null_id_codes, (std::vector<int>{-32700, -32600, -32600, -32700}));
+  const std::vector<Json> logs = Notes(out, "window/logMessage");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(logs[0]["message"].get<std::string>().find("Content-Length"), std::string::npos);
+
+  // Exit without shutdown, and input that ends in the middle of a message.
+  Session t;
+  t.Start();
+  t.Notify("exit");
+  t.Run();
+  EXPECT_EQ(t.Status, 1);
+  Session u;
+  u.Start();
+  u.Input += "Content-Length: 100\r\n\r\n{\"jsonrpc\"";
+  EXPECT_EQ(u.Run().size(), 1u);
+  EXPECT_EQ(u.Status, 1);
+}
+
+// Random bytes as messages, as framing and as documents: every request is
+// answered, with a result or an error (junk between frames may swallow the
+// frames after it, which are then skipped as bad headers), and the server
+// ends at the end of its input.
+TEST(Protocol, RandomInputIsAnsweredOrLogged) {
+  std::mt19937 rng(2024);
+  const auto bytes = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(rng() & 0xFF);
+    return s;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Session s;
+    s.Start();
+    if (round % 4 == 0) s.Input += bytes(rng() % 300);           // junk between frames
+    if (round % 4 == 1) s.Input += Frame(bytes(rng() % 300));    // junk as a body
+    // A document of random characters: bytes of every code, CR and LF,
+    // backslashes, brackets, characters beyond the code page and the BMP.
+    static const std::vector<std::string> kPieces = {"\\", "<", ">", "[", "]", "=", "(", ")", "{", "}", "'", "*", "\r",
+                                                     "\n", "\r\n", " ", "\t", "a", "Z", "9", "\\section ", "\\area ",
+                                                     "\\end", "\xe2\x96\x91", "\xc3\xa9", "\xf0\x9f\x98\x80", "\xe2\x82\xac"};
+    std::string text;
+    const std::size_t n = rng() % 2000;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (rng() % 8 == 0) {
+        const auto b = static_cast<unsigned char>(rng() % 128);
+        text += static_cast<char>(b);
+      } else {
+        text += kPieces[rng() % kPieces.size()];
+      }
+    }
+    s.Open(text);
+    const char* methods[] = {"textDocument/definition", "textDocument/references", "textDocument/hover",
+                             "textDocument/completion", "textDocument/prepareRename", "textDocument/rename",
+                             "textDocument/documentSymbol", "textDocument/foldingRange"};
+    for (int id = 1; id <= 16; ++id) {
+      const Json position = {{"line", rng() % 40}, {"character", rng() % 80}};
+      s.Request(id, methods[rng() % std::size(methods)],
+                {{"textDocument", {{"uri", "file:///a.txt"}}}, {"position", position}, {"newName", "Renamed"},
+                 {"context", {{"includeDeclaration", true}}}});
+    }
+    s.Notify("textDocument/didChange", Json::parse(R"({"textDocument": {"uri": "file:///a.txt", "version": 2},
+        "contentChanges": [{"range": {"start": {"line": 1, "character": 3}, "end": {"line": 9, "character": 0}},
+                            "text": "\\<x\ud83d\ude00"}]})"));
+    s.Request(17, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///a.txt"}}}});
+    const std::vector<Json> out = s.Run();
+    const bool framing_intact = round % 4 != 0;
+    for (int id = 1; id <= 17; ++id) {
+      const Json* r = Reply(out, id);
+      if (!framing_intact && r == nullptr) continue;
+      ASSERT_NE(r, nullptr) << id;
+      EXPECT_TRUE(r->contains("result") || r->contains("error")) << r->dump();
+    }
+    if (framing_intact) {
+      EXPECT_EQ(Notes(out, "textDocument/publishDiagnostics").size(), 2u);
+    }
+  }
+}
+
+// The features, on a source with high bytes that the editor sends as the
+// Unicode characters of CP437: "\u2591" is the byte B0, "\u00e9" is 82.
+const std::string kFixture =
+    "\\area 1\r\n"
+    "\\section Contents\r\n"
+    "Read \\<Getting started> and \\[Keys\\=Keyboard].\r\n"
+    "\\section Getting started\\'2'\r\n"
+    "\xe2\x96\x91\xe2\x96\x91 caf\xc3\xa9 \\(16) \\<contents>\r\n"
+    "\\area 2\r\n"
+    "\\section Keyboard\r\n"
+    "\xf0\x9f\x98\x80 \\(1,16) \\<Getting started>\r\n";
+
+Json At(int line, int character) {
+  return {{"textDocument", {{"uri", "file:///a.txt"}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+Json RangeOf(int l0, int c0, int l1, int c1) {
+  return {{"start", {{"line", l0}, {"character", c0}}}, {"end", {{"line", l1}, {"character", c1}}}};
+}
+
+TEST(Features, OnASourceWithHighBytes) {
+  for (const char* page : {"cp437", "latin1"}) {
+    SCOPED_TRACE(page);
+    Session s;
+    s.Start({{"codePage", page}});
+    s.Open(kFixture);
+    s.Request(1, "textDocument/definition", At(2, 9));
+    s.Request(2, "textDocument/references", At(3, 12));
+    Json completion = At(2, 7);
+    s.Request(3, "textDocument/completion", completion);
+    s.Request(4, "textDocument/hover", At(2, 8));
+    s.Request(5, "textDocument/documentSymbol", At(0, 0));
+    s.Request(6, "textDocument/foldingRange", At(0, 0));
+    Json rename = At(3, 10);
+    rename["newName"] = "First steps";
+    s.Request(7, "textDocument/rename", rename);
+    Json clash = At(3, 10);
+    clash["newName"] = "  keyboard ";
+    s.Request(8, "textDocument/rename", clash);
+    s.Request(9, "textDocument/prepareRename", At(2, 40));
+    s.Request(10, "textDocument/completion", At(2, 2));
+    s.Notify("textDocument/didChange", Json::parse(R"({"textDocument": {"uri": "file:///a.txt", "version": 2},
+        "contentChanges": [{"text": "\\area 1\r\n\\section A\r\n"}]})"));
+    s.Request(11, "shutdown");
+    s.Notify("exit");
+    const std::vector<Json> out = s.Run();
+    EXPECT_EQ(s.Status, 0);
+
+    const std::vector<Json> published = Notes(out, "textDocument/publishDiagnostics");
+    ASSERT_EQ(published.size(), 2u);
+    const Json& diags = published[0]["diagnostics"];
+    ASSERT_EQ(diags.size(), 2u) << diags.dump();
+    // Columns in UTF-16 units: the two block characters and the e with
+    // acute count one each, the emoji two.
+    EXPECT_EQ(diags[0]["range"], RangeOf(4, 12, 4, 13));
+    EXPECT_EQ(diags[0]["message"], "Foreground palette number > 15");
+    EXPECT_EQ(diags[0]["severity"], 1);
+    EXPECT_EQ(diags[0]["code"], "foreground-palette-number-15");
+    EXPECT_EQ(diags[1]["range"], RangeOf(7, 9, 7, 10));
+    EXPECT_EQ(diags[1]["message"], "Background palette number > 15");
+    EXPECT_TRUE(published[1]["diagnostics"].empty());
+    EXPECT_EQ(published[1]["version"], 2);
+
+    const Json& definition = (*Reply(out, 1))["result"];
+    EXPECT_EQ(definition["range"], RangeOf(3, 0, 3, 28));
+    const Json& references = (*Reply(out, 2))["result"];
+    ASSERT_EQ(references.size(), 2u);
+    EXPECT_EQ(references[0]["range"], RangeOf(2, 5, 2, 23));
+    EXPECT_EQ(references[1]["range"], RangeOf(7, 11, 7, 29));
+
+    const Json& items = (*Reply(out, 3))["result"]["items"];
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1]["label"], "Getting started");
+    EXPECT_EQ(items[1]["textEdit"]["range"], RangeOf(2, 7, 2, 7));
+    EXPECT_TRUE((*Reply(out, 10))["result"]["items"].empty());
+
+    const std::string hover = (*Reply(out, 4))["result"]["contents"]["value"];
+    EXPECT_EQ(hover.substr(0, hover.find('\n')), "section 1: GETTING STARTED");
+    EXPECT_NE(hover.find("area 1, identifier 2, body size known once the source compiles, 2 links lead here"),
+              std::string::npos) << hover;
+
+    const Json& symbols = (*Reply(out, 5))["result"];
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_EQ(symbols[0]["name"], "area 1");
+    ASSERT_EQ(symbols[0]["children"].size(), 2u);
+    EXPECT_EQ(symbols[0]["children"][1]["name"], "Getting started");
+    EXPECT_EQ(symbols[0]["children"][1]["range"], RangeOf(3, 0, 4, 25));
+    EXPECT_EQ(symbols[1]["children"][0]["name"], "Keyboard");
+
+    EXPECT_EQ((*Reply(out, 6))["result"],
+              Json::parse(R"([{"startLine":1,"endLine":2,"kind":"region"},{"startLine":3,"endLine":4,"kind":"region"},
+                              {"startLine":6,"endLine":7,"kind":"region"}])"));
+
+    // The heading keeps its identifier; a link that named the old name
+    // keeps its text and gets the new name as its target.
+    const Json& edits = (*Reply(out, 7))["result"]["changes"]["file:///a.txt"];
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0], (Json{{"range", RangeOf(3, 9, 3, 28)}, {"newText", "First steps\\'2'"}}));
+    EXPECT_EQ(edits[1], (Json{{"range", RangeOf(2, 22, 2, 22)}, {"newText", "\\=First steps"}}));
+    EXPECT_EQ(edits[2], (Json{{"range", RangeOf(7, 28, 7, 28)}, {"newText", "\\=First steps"}}));
+    EXPECT_EQ((*Reply(out, 8))["error"]["code"], -32803);
+    // On a link with \=, the target is what is renamed.
+    const Json& prepare = (*Reply(out, 9))["result"];
+    EXPECT_EQ(prepare["placeholder"], "Keyboard");
+    EXPECT_EQ(prepare["range"], RangeOf(2, 30, 2, 44));
+  }
+}
+
+}  // namespace
+}  // namespace helpc::lsp
