@@ -32,24 +32,6 @@ constexpr std::size_t kMaxLine = Text::kMax;
 // always gives it; the bound keeps a damaged file from costing much.
 constexpr int kMaxTries = 256;
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-// Bytes 32 to 126 as themselves, all others as \xNN, as dump shows them.
-std::string Readable(std::string_view s) {
-  std::string r;
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 32 || b > 126) {
-      r += "\\x";
-      r += kHex[b >> 4];
-      r += kHex[b & 15];
-    } else {
-      r += ch;
-    }
-  }
-  return r;
-}
-
 std::string Quoted(std::string_view s) { return "\"" + Readable(s) + "\""; }
 
 // ------------------------------------------------------------ link targets

@@ -13,25 +13,6 @@ namespace helpc::tool {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-// Bytes 32 to 126 as themselves, all others as \xNN.
-std::string Readable(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 32 || b > 126) {
-      r += "\\x";
-      r += kHex[b >> 4];
-      r += kHex[b & 15];
-    } else {
-      r += ch;
-    }
-  }
-  return r;
-}
-
 // Collects the listing and hands it to the sink in pieces of bounded size.
 class Writer {
  public:

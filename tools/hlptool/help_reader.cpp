@@ -277,6 +277,23 @@ HelpFileView ReadStructure(std::span<const unsigned char> bytes) {
 
 }  // namespace
 
+std::string Readable(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(s.size());
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 32 || b > 126) {
+      r += "\\x";
+      r += kHex[b >> 4];
+      r += kHex[b & 15];
+    } else {
+      r += ch;
+    }
+  }
+  return r;
+}
+
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
   if (view.Faults.size() < kMaxListedFaults) {
     view.Faults.push_back({offset, std::move(what)});

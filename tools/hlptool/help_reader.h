@@ -25,6 +25,10 @@ std::string Num(Int v) {
   return std::to_string(v);
 }
 
+// Bytes 32 to 126 as themselves, all others as \xNN (hexadecimal, capital
+// letters): how the listings show the strings of a file.
+std::string Readable(std::string_view s);
+
 // "section N: ", the start of a fault about section N.
 inline std::string SectionLabel(std::size_t n) { return "section " + Num(n) + ": "; }
 
