@@ -22,13 +22,13 @@
 namespace {
 
 struct Random {
-  std::uint64_t s;
-  explicit Random(std::uint64_t seed) : s(seed * 2685821657736338717ull + 1) {}
+  std::uint64_t State;
+  explicit Random(std::uint64_t seed) : State(seed * 2685821657736338717ull + 1) {}
   int Below(int n) {
-    s ^= s >> 12;
-    s ^= s << 25;
-    s ^= s >> 27;
-    return static_cast<int>(((s * 2685821657736338717ull) >> 33) % static_cast<std::uint64_t>(n));
+    State ^= State >> 12;
+    State ^= State << 25;
+    State ^= State >> 27;
+    return static_cast<int>(((State * 2685821657736338717ull) >> 33) % static_cast<std::uint64_t>(n));
   }
 };
 
@@ -50,10 +50,10 @@ std::string Title(int k) {
 }
 
 // One line of the document: words, and between them a link to the section
-// numbered `link` (-1: no link).
+// numbered `Link` (-1: no link).
 struct Line {
-  std::string before, after;
-  int link = -1;
+  std::string Before, After;
+  int Link = -1;
 };
 
 class Writer {
@@ -64,49 +64,49 @@ class Writer {
   virtual void Text(const Line& l) = 0;
   virtual void ParagraphEnd() = 0;
   virtual void Finish() = 0;
-  std::ofstream out;
+  std::ofstream Out;
 };
 
 class HelpWriter final : public Writer {
  public:
-  void Start(int) override { out << "\\area 1\r\n"; }
-  void Section(int k) override { out << "\\section " << Title(k) << "\r\n"; }
+  void Start(int) override { Out << "\\area 1\r\n"; }
+  void Section(int k) override { Out << "\\section " << Title(k) << "\r\n"; }
   void Text(const Line& l) override {
-    out << l.before;
-    if (l.link >= 0) out << "\\<" << Title(l.link) << ">";
-    out << l.after << "\r\n";
+    Out << l.Before;
+    if (l.Link >= 0) Out << "\\<" << Title(l.Link) << ">";
+    Out << l.After << "\r\n";
   }
-  void ParagraphEnd() override { out << "\r\n"; }
+  void ParagraphEnd() override { Out << "\r\n"; }
   void Finish() override {}
 };
 
 class TexinfoWriter final : public Writer {
  public:
   void Start(int sections) override {
-    out << "\\input texinfo\n@setfilename document.info\n@settitle Document\n\n@node Top\n@top Document\n\n@menu\n";
-    for (int k = 0; k < sections; ++k) out << "* " << Title(k) << "::\n";
-    out << "@end menu\n";
+    Out << "\\input texinfo\n@setfilename document.info\n@settitle Document\n\n@node Top\n@top Document\n\n@menu\n";
+    for (int k = 0; k < sections; ++k) Out << "* " << Title(k) << "::\n";
+    Out << "@end menu\n";
   }
-  void Section(int k) override { out << "\n@node " << Title(k) << "\n@chapter " << Title(k) << "\n\n"; }
+  void Section(int k) override { Out << "\n@node " << Title(k) << "\n@chapter " << Title(k) << "\n\n"; }
   void Text(const Line& l) override {
-    out << l.before;
-    if (l.link >= 0) out << "@ref{" << Title(l.link) << "}";
-    out << l.after << "\n";
+    Out << l.Before;
+    if (l.Link >= 0) Out << "@ref{" << Title(l.Link) << "}";
+    Out << l.After << "\n";
   }
-  void ParagraphEnd() override { out << "\n"; }
-  void Finish() override { out << "\n@bye\n"; }
+  void ParagraphEnd() override { Out << "\n"; }
+  void Finish() override { Out << "\n@bye\n"; }
 };
 
 class HalibutWriter final : public Writer {
  public:
-  void Start(int) override { out << "\\title Document\n"; }
-  void Section(int k) override { out << "\n\\C{s" << k << "} " << Title(k) << "\n\n"; }
+  void Start(int) override { Out << "\\title Document\n"; }
+  void Section(int k) override { Out << "\n\\C{s" << k << "} " << Title(k) << "\n\n"; }
   void Text(const Line& l) override {
-    out << l.before;
-    if (l.link >= 0) out << "\\k{s" << l.link << "}";
-    out << l.after << "\n";
+    Out << l.Before;
+    if (l.Link >= 0) Out << "\\k{s" << l.Link << "}";
+    Out << l.After << "\n";
   }
-  void ParagraphEnd() override { out << "\n"; }
+  void ParagraphEnd() override { Out << "\n"; }
   void Finish() override {}
 };
 
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
     std::cerr << "gen_document: unknown format " << format << "\n";
     return 2;
   }
-  w->out.open(argv[2], std::ios::binary | std::ios::trunc);
-  if (!w->out) {
+  w->Out.open(argv[2], std::ios::binary | std::ios::trunc);
+  if (!w->Out) {
     std::cerr << "gen_document: cannot create " << argv[2] << "\n";
     return 1;
   }
@@ -163,14 +163,14 @@ int main(int argc, char** argv) {
       Line l;
       const int length = 50 + r.Below(60);
       if (r.Below(6) == 0) {
-        l.link = r.Below(sections);
-        l.before = Words(r, length / 2) + " see ";
-        l.after = " for " + Words(r, length / 3);
+        l.Link = r.Below(sections);
+        l.Before = Words(r, length / 2) + " see ";
+        l.After = " for " + Words(r, length / 3);
       } else {
-        l.before = Words(r, length);
+        l.Before = Words(r, length);
       }
       w->Text(l);
-      body += static_cast<double>(l.before.size() + l.after.size()) + (l.link >= 0 ? 24 : 0) + 2;
+      body += static_cast<double>(l.Before.size() + l.After.size()) + (l.Link >= 0 ? 24 : 0) + 2;
       if (++in_paragraph == 5) {
         w->ParagraphEnd();
         in_paragraph = 0;
@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
     }
   }
   w->Finish();
-  w->out.close();
-  if (!w->out) {
+  w->Out.close();
+  if (!w->Out) {
     std::cerr << "gen_document: cannot write " << argv[2] << "\n";
     return 1;
   }

@@ -40,15 +40,15 @@ using helpc::kMaxSections;
 using helpc::Text;
 
 struct PlainName {
-  unsigned char length;
-  unsigned char first;
+  unsigned char Length;
+  unsigned char First;
 };
 
 struct NameSet {
-  std::unique_ptr<helpc::SectionNames> names = std::make_unique<helpc::SectionNames>();
-  std::vector<PlainName> plain;
-  Text last;  // the name of section 3999
-  Text miss;  // a name of the same shape that is not registered
+  std::unique_ptr<helpc::SectionNames> Names = std::make_unique<helpc::SectionNames>();
+  std::vector<PlainName> Plain;
+  Text Last;  // the name of section 3999
+  Text Miss;  // a name of the same shape that is not registered
 };
 
 std::string Number(int k) {
@@ -74,11 +74,11 @@ NameSet MakeSet(std::string (*make)(int)) {
   NameSet s;
   for (int k = 0; k < kMaxSections; ++k) {
     const Text t(make(k));
-    helpc::StoreSectionName(*s.names, k, t);
-    s.plain.push_back({static_cast<unsigned char>(t.Count), t.Chars[0]});
+    helpc::StoreSectionName(*s.Names, k, t);
+    s.Plain.push_back({static_cast<unsigned char>(t.Count), t.Chars[0]});
   }
-  s.last = Text(make(kMaxSections - 1));
-  s.miss = Text(make(kMaxSections));  // one past the last: never registered
+  s.Last = Text(make(kMaxSections - 1));
+  s.Miss = Text(make(kMaxSections));  // one past the last: never registered
   return s;
 }
 
@@ -96,7 +96,7 @@ void Lookup(benchmark::State& state, const NameSet& set, const Text& name, int e
   for (auto _ : state) {
     Text query = name;
     benchmark::DoNotOptimize(query);
-    const int found = helpc::FindSection(*set.names, last, query);
+    const int found = helpc::FindSection(*set.Names, last, query);
     benchmark::DoNotOptimize(found);
     if (found != expect) state.SkipWithError("lookup found the wrong section");
   }
@@ -105,15 +105,15 @@ void Lookup(benchmark::State& state, const NameSet& set, const Text& name, int e
 // Reads every length and leading byte once and compares them with those of
 // the name sought: the least that a lookup over this layout can do.
 void BareLoop(benchmark::State& state, const NameSet& set, const Text& name) {
-  const PlainName* p = set.plain.data();
-  const int count = static_cast<int>(set.plain.size());
+  const PlainName* p = set.Plain.data();
+  const int count = static_cast<int>(set.Plain.size());
   for (auto _ : state) {
     Text query = name;
     benchmark::DoNotOptimize(query);
     const unsigned char length = static_cast<unsigned char>(query.Count);
     const unsigned char first = query.Chars[0];
     int equal = 0;
-    for (int i = 0; i < count; ++i) equal += (p[i].length == length) & (p[i].first == first);
+    for (int i = 0; i < count; ++i) equal += (p[i].Length == length) & (p[i].First == first);
     benchmark::DoNotOptimize(equal);
   }
 }
@@ -141,7 +141,7 @@ void BareAvx2(benchmark::State& state, const NameSet& set) {
   for (auto _ : state) {
     std::uint16_t key = 0x1234;
     benchmark::DoNotOptimize(key);
-    const bool any = AnyKeyAvx2(set.names->Key, key);
+    const bool any = AnyKeyAvx2(set.Names->Key, key);
     benchmark::DoNotOptimize(any);
   }
 #else
@@ -149,14 +149,14 @@ void BareAvx2(benchmark::State& state, const NameSet& set) {
 #endif
 }
 
-void BM_FindSection_Shared_HitLast(benchmark::State& s) { Lookup(s, Shared(), Shared().last, kMaxSections - 1); }
-void BM_FindSection_Shared_Miss(benchmark::State& s) { Lookup(s, Shared(), Shared().miss, -1); }
+void BM_FindSection_Shared_HitLast(benchmark::State& s) { Lookup(s, Shared(), Shared().Last, kMaxSections - 1); }
+void BM_FindSection_Shared_Miss(benchmark::State& s) { Lookup(s, Shared(), Shared().Miss, -1); }
 void BM_FindSection_Distinct_HitLast(benchmark::State& s) {
-  Lookup(s, Distinct(), Distinct().last, kMaxSections - 1);
+  Lookup(s, Distinct(), Distinct().Last, kMaxSections - 1);
 }
-void BM_FindSection_Distinct_Miss(benchmark::State& s) { Lookup(s, Distinct(), Distinct().miss, -1); }
-void BM_BareLoop_Shared(benchmark::State& s) { BareLoop(s, Shared(), Shared().last); }
-void BM_BareLoop_Distinct(benchmark::State& s) { BareLoop(s, Distinct(), Distinct().last); }
+void BM_FindSection_Distinct_Miss(benchmark::State& s) { Lookup(s, Distinct(), Distinct().Miss, -1); }
+void BM_BareLoop_Shared(benchmark::State& s) { BareLoop(s, Shared(), Shared().Last); }
+void BM_BareLoop_Distinct(benchmark::State& s) { BareLoop(s, Distinct(), Distinct().Last); }
 
 void BM_BareAvx2_Shared(benchmark::State& s) { BareAvx2(s, Shared()); }
 void BM_BareAvx2_Distinct(benchmark::State& s) { BareAvx2(s, Distinct()); }
@@ -179,16 +179,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred) continue;
       const std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        ns[name] = r.GetAdjustedRealTime();  // in the default unit, ns
-        median.insert(name);
-      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && median.count(name) == 0) {
-        ns[name] = r.GetAdjustedRealTime();
+        Ns[name] = r.GetAdjustedRealTime();  // in the default unit, ns
+        Median.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && Median.count(name) == 0) {
+        Ns[name] = r.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> ns;
-  std::set<std::string> median;
+  std::map<std::string, double> Ns;
+  std::set<std::string> Median;
 };
 
 }  // namespace
@@ -209,12 +209,12 @@ int main(int argc, char** argv) {
     const std::string lookup = std::string("BM_FindSection_") + c[0];
     const std::string bare = std::string("BM_BareLoop_") + c[1];
     const std::string avx2 = std::string("BM_BareAvx2_") + c[1];
-    if (reporter.ns.count(lookup) == 0 || reporter.ns.count(bare) == 0) continue;
-    const double l = reporter.ns[lookup];
-    const double b = reporter.ns[bare];
+    if (reporter.Ns.count(lookup) == 0 || reporter.Ns.count(bare) == 0) continue;
+    const double l = reporter.Ns[lookup];
+    const double b = reporter.Ns[bare];
     std::printf("%-20s %10.1f %10.1f %8.2f", c[0], l, b, l / b);
-    if (reporter.ns.count(avx2) != 0) {
-      std::printf(" %10.1f %8.2f", reporter.ns[avx2], l / reporter.ns[avx2]);
+    if (reporter.Ns.count(avx2) != 0) {
+      std::printf(" %10.1f %8.2f", reporter.Ns[avx2], l / reporter.Ns[avx2]);
     } else {
       std::printf(" %10s %8s", "-", "-");
     }

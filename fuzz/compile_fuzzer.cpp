@@ -41,20 +41,20 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Folder {
-  fs::path dir;
-  std::string source, help, back, back_help;
+  fs::path Dir;
+  std::string Source, Help, Back, BackHelp;
   Folder() {
     std::string templ = (fs::temp_directory_path() / "helpc-fuzz-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
-    dir = templ;
-    source = (dir / "src.txt").string();
-    help = (dir / "out.hlp").string();
-    back = (dir / "back.txt").string();
-    back_help = (dir / "back.hlp").string();
+    Dir = templ;
+    Source = (Dir / "src.txt").string();
+    Help = (Dir / "out.hlp").string();
+    Back = (Dir / "back.txt").string();
+    BackHelp = (Dir / "back.hlp").string();
   }
   ~Folder() {
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    fs::remove_all(Dir, ec);
   }
 };
 
@@ -82,7 +82,7 @@ std::vector<unsigned char> ReadAll(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Folder& f = Private();
   {
-    std::FILE* out = std::fopen(f.source.c_str(), "wb");
+    std::FILE* out = std::fopen(f.Source.c_str(), "wb");
     if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) {
       std::abort();
     }
@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   helpc::StringSink diagnostics, errors;
   helpc::RunReport report;
-  const int status = helpc::RunHelpc({f.source, f.help}, diagnostics, errors, &report);
-  const std::vector<unsigned char> help = ReadAll(f.help);
+  const int status = helpc::RunHelpc({f.Source, f.Help}, diagnostics, errors, &report);
+  const std::vector<unsigned char> help = ReadAll(f.Help);
 
   if (!errors.Written.empty() || status == helpc::kExitUnchecked) Fail("unchecked failure", errors.Written);
 #if HELPC_FUZZ_LSP
@@ -124,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (helpc::tool::DecompileHelpFile(help, "out.hlp", source, reasons) != helpc::tool::kToolSound) {
       Fail("decompile of a complete help file", reasons.Written);
     }
-    std::FILE* back = std::fopen(f.back.c_str(), "wb");
+    std::FILE* back = std::fopen(f.Back.c_str(), "wb");
     if (back == nullptr || std::fwrite(source.Written.data(), 1, source.Written.size(), back) != source.Written.size() ||
         std::fclose(back) != 0) {
       std::abort();
     }
     helpc::StringSink again_diagnostics, again_errors;
-    if (helpc::RunHelpc({f.back, f.back_help}, again_diagnostics, again_errors) != helpc::kExitClean) {
+    if (helpc::RunHelpc({f.Back, f.BackHelp}, again_diagnostics, again_errors) != helpc::kExitClean) {
       Fail("the decompiled source does not compile", again_diagnostics.Written + again_errors.Written);
     }
-    if (ReadAll(f.back_help) != help) Fail("the decompiled source compiles to other bytes", source.Written);
+    if (ReadAll(f.BackHelp) != help) Fail("the decompiled source compiles to other bytes", source.Written);
     return 0;
   }
   if (status != helpc::kExitReported) Fail("exit status", std::to_string(status));

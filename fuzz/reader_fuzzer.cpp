@@ -31,19 +31,19 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Folder {
-  fs::path dir;
-  std::string file, back, back_help;
+  fs::path Dir;
+  std::string File, Back, BackHelp;
   Folder() {
     std::string templ = (fs::temp_directory_path() / "hlptool-fuzz-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
-    dir = templ;
-    file = (dir / "in.hlp").string();
-    back = (dir / "back.txt").string();
-    back_help = (dir / "back.hlp").string();
+    Dir = templ;
+    File = (Dir / "in.hlp").string();
+    Back = (Dir / "back.txt").string();
+    BackHelp = (Dir / "back.hlp").string();
   }
   ~Folder() {
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    fs::remove_all(Dir, ec);
   }
 };
 
@@ -130,12 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Shown(f.Bytes, false)) Fail("a page of the site holds a control byte");
   }
 
-  std::FILE* out = std::fopen(folder.file.c_str(), "wb");
+  std::FILE* out = std::fopen(folder.File.c_str(), "wb");
   if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) std::abort();
   const int expected = sound ? helpc::tool::kToolSound : helpc::tool::kToolFaults;
-  for (const auto& args : {std::vector<std::string>{"check", folder.file}, std::vector<std::string>{"dump", folder.file},
-                           std::vector<std::string>{"dump", "--json", folder.file},
-                           std::vector<std::string>{"view", "--all", "--color=always", folder.file}}) {
+  for (const auto& args : {std::vector<std::string>{"check", folder.File}, std::vector<std::string>{"dump", folder.File},
+                           std::vector<std::string>{"dump", "--json", folder.File},
+                           std::vector<std::string>{"view", "--all", "--color=always", folder.File}}) {
     helpc::StringSink o, e;
     if (helpc::tool::RunHlptool(args, o, e) != expected) Fail("exit status of the tool disagrees with the checker");
     if (args[0] == "check" && sound != o.Written.empty()) Fail("check prints for a sound file or is silent for a faulty one");
@@ -148,16 +148,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!sound) Fail("decompile gives status 0 for a file with faults");
-  std::FILE* back = std::fopen(folder.back.c_str(), "wb");
+  std::FILE* back = std::fopen(folder.Back.c_str(), "wb");
   if (back == nullptr || std::fwrite(source.Written.data(), 1, source.Written.size(), back) != source.Written.size() ||
       std::fclose(back) != 0) {
     std::abort();
   }
   helpc::StringSink diagnostics, errors;
-  if (helpc::RunHelpc({folder.back, folder.back_help}, diagnostics, errors) != helpc::kExitClean) {
+  if (helpc::RunHelpc({folder.Back, folder.BackHelp}, diagnostics, errors) != helpc::kExitClean) {
     Fail("the decompiled source does not compile");
   }
-  std::FILE* in = std::fopen(folder.back_help.c_str(), "rb");
+  std::FILE* in = std::fopen(folder.BackHelp.c_str(), "rb");
   if (in == nullptr) std::abort();
   std::string again;
   char block[65536];

@@ -34,42 +34,42 @@ void RegisterSections(Compiler& c) {
 }
 
 struct BodyRow {
-  std::string line;
-  int pass;
-  std::optional<std::string> stored;  // the line appended to the buffer; none: nothing appended
-  Diags diags = {};
-  std::uint32_t used_before = 0;              // SectionBufferUsed on entry
-  std::optional<std::string> edited = std::nullopt;  // CurrentLine afterwards when not the stored line
+  std::string Line;
+  int Pass;
+  std::optional<std::string> Stored;  // the line appended to the buffer; none: nothing appended
+  Diags Diagnostics = {};
+  std::uint32_t UsedBefore = 0;              // SectionBufferUsed on entry
+  std::optional<std::string> Edited = std::nullopt;  // CurrentLine afterwards when not the stored line
 };
 
 void RunBodyRows(const std::vector<BodyRow>& rows) {
   for (const BodyRow& r : rows) {
     for (const char poison : kPoisons) {
-      SCOPED_TRACE("line [" + r.line + "] pass " + std::to_string(r.pass) + " poison " + std::to_string(int(poison)));
+      SCOPED_TRACE("line [" + r.Line + "] pass " + std::to_string(r.Pass) + " poison " + std::to_string(int(poison)));
       Bench b;
       const auto state = std::make_unique<Compiler>();
       Compiler& c = *state;
       RegisterSections(c);
-      c.SectionBufferUsed = r.used_before;
-      b.Load(r.line, r.pass, static_cast<unsigned char>(poison));
-      c.Scan = b.s;
-      c.Scan.Out = &b.out;
+      c.SectionBufferUsed = r.UsedBefore;
+      b.Load(r.Line, r.Pass, static_cast<unsigned char>(poison));
+      c.Scan = b.Scan;
+      c.Scan.Out = &b.Out;
       ProcessBodyLine(c);
-      b.s = c.Scan;
-      EXPECT_EQ(b.Diagnostics(), r.diags);
-      EXPECT_EQ(c.Scan.ErrorSeen, !r.diags.empty());
-      EXPECT_EQ(b.Line(), r.edited.value_or(r.stored.value_or(r.line)));
-      if (r.stored) {
-        const std::string& s = *r.stored;
-        ASSERT_EQ(c.SectionBufferUsed, r.used_before + s.size() + 1);
-        EXPECT_EQ(c.SectionBuffer[r.used_before], s.size());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&c.SectionBuffer[r.used_before + 1]), s.size()), s);
+      b.Scan = c.Scan;
+      EXPECT_EQ(b.Diagnostics(), r.Diagnostics);
+      EXPECT_EQ(c.Scan.ErrorSeen, !r.Diagnostics.empty());
+      EXPECT_EQ(b.Line(), r.Edited.value_or(r.Stored.value_or(r.Line)));
+      if (r.Stored) {
+        const std::string& s = *r.Stored;
+        ASSERT_EQ(c.SectionBufferUsed, r.UsedBefore + s.size() + 1);
+        EXPECT_EQ(c.SectionBuffer[r.UsedBefore], s.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&c.SectionBuffer[r.UsedBefore + 1]), s.size()), s);
         EXPECT_EQ(c.SectionLineCount, 2u);
       } else {
-        EXPECT_EQ(c.SectionBufferUsed, r.used_before);
+        EXPECT_EQ(c.SectionBufferUsed, r.UsedBefore);
         EXPECT_EQ(c.SectionLineCount, 1u);
-        if (r.used_before < kMaxBodySize) {
-          EXPECT_EQ(c.SectionBuffer[r.used_before], 0xAA);
+        if (r.UsedBefore < kMaxBodySize) {
+          EXPECT_EQ(c.SectionBuffer[r.UsedBefore], 0xAA);
         }
       }
     }
@@ -152,10 +152,10 @@ TEST(ProcessBodyLine, ReportsShowTheLineAsEditedSoFar) {
   RegisterSections(*c);
   c->SectionBufferUsed = 63980;
   b.Load(R"(\<Index> \<Nowhere>)", 2, ' ');
-  c->Scan = b.s;
+  c->Scan = b.Scan;
   c->Scan.LineNumber = 12;
   ProcessBodyLine(*c);
-  EXPECT_EQ(b.out.Written,
+  EXPECT_EQ(b.Out.Written,
             "LORECAST Error at line 12:  'NOWHERE' undefined\r\n"
             "\\<12 Index> \\<Nowhere>\r\n"
             " \r\n"
@@ -181,11 +181,11 @@ TEST(ResolveLink, Table) {
   s.Out = &out;
   s.Pass = 2;
   struct Row {
-    std::string line;
-    int start;
-    std::string name;
-    std::string edited;
-    Diags diags;
+    std::string Line;
+    int Start;
+    std::string Name;
+    std::string Edited;
+    Diags Diagnostics;
   };
   const std::vector<Row> rows = {
       {R"(\<x>)", 3, "DUMMY", R"(\<32767 x>)", {}},
@@ -200,16 +200,16 @@ TEST(ResolveLink, Table) {
       {R"(\<x>)", 3, "", R"(\<4000 x>)", {{"'' undefined", 0}}},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE("name [" + r.name + "]");
+    SCOPED_TRACE("name [" + r.Name + "]");
     out.Written.clear();
     s.ErrorSeen = false;
-    s.CurrentLine = Text(r.line);
-    ResolveLink(s, *names, 3999, r.start, Text(r.name));
-    EXPECT_EQ(s.CurrentLine.Str(), r.edited);
+    s.CurrentLine = Text(r.Line);
+    ResolveLink(s, *names, 3999, r.Start, Text(r.Name));
+    EXPECT_EQ(s.CurrentLine.Str(), r.Edited);
     std::vector<Diag> diags;
-    for (const Printed& p : ParsePrinted(out.Written)) diags.push_back({p.message, p.column});
-    EXPECT_EQ(diags, r.diags);
-    EXPECT_EQ(s.ErrorSeen, !r.diags.empty());
+    for (const Printed& p : ParsePrinted(out.Written)) diags.push_back({p.Message, p.Column});
+    EXPECT_EQ(diags, r.Diagnostics);
+    EXPECT_EQ(s.ErrorSeen, !r.Diagnostics.empty());
   }
 }
 
@@ -262,9 +262,9 @@ bool InPlaceAgrees(const std::string& line, int pass, std::uint32_t used) {
 
 TEST(ProcessBodyLineInPlace, AgreesWithTheFullScan) {
   struct Row {
-    std::string line;
-    std::uint32_t used;
-    bool in_place;  // in pass 2
+    std::string Line;
+    std::uint32_t Used;
+    bool InPlace;  // in pass 2
   };
   const std::vector<Row> rows = {
       {"", 0, true},
@@ -286,8 +286,8 @@ TEST(ProcessBodyLineInPlace, AgreesWithTheFullScan) {
       {"abc", 64000, false},
   };
   for (const Row& r : rows) {
-    EXPECT_TRUE(InPlaceAgrees(r.line, 1, r.used) || r.line.find('\\') != std::string::npos) << r.line;
-    EXPECT_EQ(InPlaceAgrees(r.line, 2, r.used), r.in_place) << r.line;
+    EXPECT_TRUE(InPlaceAgrees(r.Line, 1, r.Used) || r.Line.find('\\') != std::string::npos) << r.Line;
+    EXPECT_EQ(InPlaceAgrees(r.Line, 2, r.Used), r.InPlace) << r.Line;
   }
   // Random lines of the pieces a body line is made of.
   const std::vector<std::string> pieces = {

@@ -28,12 +28,12 @@ enum class Kind {
 };
 
 struct ClassRow {
-  std::string line;
-  Kind kind;
-  std::string name = "";  // kSection: the name registered
-  int area = 0;           // kArea: CurrentArea after pass 1
-  Diags diags = {};       // pass 1
-  int open = 0;           // the area open before the line
+  std::string Line;
+  Kind Handler;
+  std::string Name = "";   // kSection: the name registered
+  int Area = 0;            // kArea: CurrentArea after pass 1
+  Diags Diagnostics = {};  // pass 1
+  int Open = 0;            // the area open before the line
 };
 
 // Each line is handed to ProcessLine in pass 1 and then in pass 2, on the
@@ -91,44 +91,44 @@ TEST(ProcessLine, Table) {
   };
   for (const ClassRow& r : rows) {
     for (const char poison : kPoisons) {
-      SCOPED_TRACE("line [" + r.line + "] poison " + std::to_string(int(poison)));
+      SCOPED_TRACE("line [" + r.Line + "] poison " + std::to_string(int(poison)));
       Bench b;
       const auto state = std::make_unique<Compiler>();
       Compiler& c = *state;
       // The line goes through the bench's scan state into the compiler's.
       const auto load = [&](int pass) {
-        b.Load(r.line, pass, static_cast<unsigned char>(poison));
-        c.Scan.CurrentLine = b.s.CurrentLine;
+        b.Load(r.Line, pass, static_cast<unsigned char>(poison));
+        c.Scan.CurrentLine = b.Scan.CurrentLine;
         c.Scan.Pass = pass;
-        c.Scan.LineNumber = b.s.LineNumber;
-        c.Scan.Out = &b.out;
+        c.Scan.LineNumber = b.Scan.LineNumber;
+        c.Scan.Out = &b.Out;
       };
       ResetTables(c);
-      c.CurrentArea = r.open;
-      c.AreaCount = r.open;
-      if (r.open != 0) c.AreaTable[r.open].First = -1;
+      c.CurrentArea = r.Open;
+      c.AreaCount = r.Open;
+      if (r.Open != 0) c.AreaTable[r.Open].First = -1;
 
       // Pass 1.
       load(1);
       c.CurrentSection = -1;
       c.EndSeen = false;
       ProcessLine(c);
-      EXPECT_EQ(b.Diagnostics(), r.diags);
-      EXPECT_EQ(c.Scan.ErrorSeen, !r.diags.empty());
-      EXPECT_EQ(c.EndSeen, r.kind == Kind::kEnd);
-      const int area = r.kind == Kind::kArea ? r.area : r.open;
+      EXPECT_EQ(b.Diagnostics(), r.Diagnostics);
+      EXPECT_EQ(c.Scan.ErrorSeen, !r.Diagnostics.empty());
+      EXPECT_EQ(c.EndSeen, r.Handler == Kind::kEnd);
+      const int area = r.Handler == Kind::kArea ? r.Area : r.Open;
       EXPECT_EQ(c.CurrentArea, area);
-      if (r.kind == Kind::kSection) {
+      if (r.Handler == Kind::kSection) {
         EXPECT_EQ(c.LastSection, 0);
         EXPECT_EQ(c.CurrentSection, 0);
-        EXPECT_EQ(FindSection(c.Names, 0, Text(r.name)), 0);
-        EXPECT_EQ(c.AreaTable[r.open].First, 0);
+        EXPECT_EQ(FindSection(c.Names, 0, Text(r.Name)), 0);
+        EXPECT_EQ(c.AreaTable[r.Open].First, 0);
       } else {
         EXPECT_EQ(c.LastSection, -1);
       }
 
       // Pass 2, after what pass 1 left.
-      b.out.Written.clear();
+      b.Out.Written.clear();
       c.Scan.ErrorSeen = false;
       StartBodies(c);
       c.SectionLineCount = 1;
@@ -136,15 +136,15 @@ TEST(ProcessLine, Table) {
       c.EndSeen = false;
       load(2);
       ProcessLine(c);
-      b.s.CurrentLine = c.Scan.CurrentLine;
-      EXPECT_EQ(b.out.Written, "");
-      EXPECT_EQ(c.EndSeen, r.kind == Kind::kEnd);
+      b.Scan.CurrentLine = c.Scan.CurrentLine;
+      EXPECT_EQ(b.Out.Written, "");
+      EXPECT_EQ(c.EndSeen, r.Handler == Kind::kEnd);
       EXPECT_EQ(c.CurrentArea, area);
       const std::string line = b.Line();
       const std::string buffer(reinterpret_cast<const char*>(c.SectionBuffer.get()), c.SectionBufferUsed);
-      switch (r.kind) {
+      switch (r.Handler) {
         case Kind::kBody:
-          EXPECT_EQ(line, r.line);
+          EXPECT_EQ(line, r.Line);
           EXPECT_EQ(buffer, std::string(1, static_cast<char>(line.size())) + line);
           EXPECT_EQ(c.SectionLineCount, 2u);
           EXPECT_EQ(c.CurrentSection, -1);
@@ -178,8 +178,8 @@ TEST(ProcessLine, PassTwoHeadingsFollowPassOne) {
     }
   } no_files;
   struct Row {
-    std::vector<std::string> pass1, pass2;
-    int failing;  // the heading of pass 2 that ends the run, or -1
+    std::vector<std::string> Pass1, Pass2;
+    int Failing;  // the heading of pass 2 that ends the run, or -1
   };
   const std::vector<Row> rows = {
       {{"A", "B"}, {"A", "B"}, -1},
@@ -201,21 +201,21 @@ TEST(ProcessLine, PassTwoHeadingsFollowPassOne) {
     };
     c.Scan.Pass = 1;
     process("\\area 1");
-    for (const std::string& name : r.pass1) process("\\section " + name);
+    for (const std::string& name : r.Pass1) process("\\section " + name);
     c.Scan.Pass = 2;
     c.CurrentSection = -1;
     StartBodies(c);
     int failed = -1;
-    for (std::size_t k = 0; k < r.pass2.size() && failed < 0; ++k) {
+    for (std::size_t k = 0; k < r.Pass2.size() && failed < 0; ++k) {
       try {
-        process("\\section " + r.pass2[k]);
+        process("\\section " + r.Pass2[k]);
         EXPECT_EQ(c.CurrentSection, static_cast<int>(k));
       } catch (const UncheckedFailure& f) {
         EXPECT_EQ(f.What, "s.txt changed between the two passes");
         failed = static_cast<int>(k);
       }
     }
-    EXPECT_EQ(failed, r.failing);
+    EXPECT_EQ(failed, r.Failing);
     EXPECT_EQ(out.Written, "");
   }
 }

@@ -34,30 +34,30 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "helpc_run_test_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    Path = mkdtemp(pattern.data());
   }
   ~TempDir() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(Path, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return (Path / name).string(); }
 
  private:
-  fs::path path_;
+  fs::path Path;
 };
 
 // Runs the rest of a scope in another working folder.
 class InFolder {
  public:
-  explicit InFolder(const std::string& path) : back_(fs::current_path()) { fs::current_path(path); }
-  ~InFolder() { fs::current_path(back_); }
+  explicit InFolder(const std::string& path) : Back(fs::current_path()) { fs::current_path(path); }
+  ~InFolder() { fs::current_path(Back); }
   InFolder(const InFolder&) = delete;
   InFolder& operator=(const InFolder&) = delete;
 
  private:
-  fs::path back_;
+  fs::path Back;
 };
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -82,8 +82,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 const std::string kSource = Lines({"\\area 1", "\\section A", "one", "\\section B", "two"});
 
 struct Compiled {
-  std::string file;
-  std::string bodies;
+  std::string File;
+  std::string Bodies;
 };
 
 Compiled CompileCleanly(const std::string& source) {
@@ -92,10 +92,10 @@ Compiled CompileCleanly(const std::string& source) {
   StringSink out, err;
   EXPECT_EQ(RunHelpc({dir / "s.txt", dir / "s.hlp"}, out, err), kExitClean) << out.Written << err.Written;
   Compiled c;
-  c.file = ReadFile(dir / "s.hlp").value_or("");
-  EXPECT_GE(c.file.size(), kTrailerSize);
-  const HelpTrailer t = DecodeTrailer(reinterpret_cast<const unsigned char*>(c.file.data()) + c.file.size() - kTrailerSize);
-  c.bodies = c.file.substr(0, t.AreaTablePosition);
+  c.File = ReadFile(dir / "s.hlp").value_or("");
+  EXPECT_GE(c.File.size(), kTrailerSize);
+  const HelpTrailer t = DecodeTrailer(reinterpret_cast<const unsigned char*>(c.File.data()) + c.File.size() - kTrailerSize);
+  c.Bodies = c.File.substr(0, t.AreaTablePosition);
   return c;
 }
 
@@ -104,22 +104,22 @@ Compiled CompileCleanly(const std::string& source) {
 enum class Op { kIdentify, kLock, kTruncate, kDuplicate, kClose };
 
 struct Fault {
-  Op op;
-  int nth;  // the call of that operation that fails, from 1
-  int error;
+  Op Operation;
+  int Nth;  // the call of that operation that fails, from 1
+  int Error;
 };
 
 // The platform's file operations, but for the calls that `faults` name:
 // those fail with their errno, as the system would fail them.
 class FaultyFiles final : public FileSystem {
  public:
-  explicit FaultyFiles(std::vector<Fault> faults) : faults_(std::move(faults)) {}
+  explicit FaultyFiles(std::vector<Fault> faults) : Faults(std::move(faults)) {}
 
   // Called before each opening for reading, with its count from 1.
   std::function<void(int)> BeforeOpenForReading;
 
   std::FILE* OpenForReading(const NativeName& name) override {
-    if (BeforeOpenForReading) BeforeOpenForReading(++opens_);
+    if (BeforeOpenForReading) BeforeOpenForReading(++Opens);
     return FileSystem::OpenForReading(name);
   }
   bool Identify(int fd, FileIdentity& identity) override {
@@ -140,30 +140,30 @@ class FaultyFiles final : public FileSystem {
 
  private:
   bool Fails(Op op) {
-    const int n = ++calls_[static_cast<int>(op)];
-    for (const Fault& f : faults_) {
-      if (f.op == op && f.nth == n) {
-        errno = f.error;
+    const int n = ++Calls[static_cast<int>(op)];
+    for (const Fault& f : Faults) {
+      if (f.Operation == op && f.Nth == n) {
+        errno = f.Error;
         return true;
       }
     }
     return false;
   }
 
-  std::vector<Fault> faults_;
-  int calls_[5] = {};
-  int opens_ = 0;
+  std::vector<Fault> Faults;
+  int Calls[5] = {};
+  int Opens = 0;
 };
 
 enum class Left { kOldFile, kBodies, kNoFile };
 
 struct FaultRow {
-  const char* what;
-  std::vector<Fault> faults;
-  std::string errors;  // standard error after "helpc: "
-  Left left;
-  bool old_file = true;         // a help file stands there before the run
-  bool help_is_source = false;  // the help file is the source, under another name
+  const char* What;
+  std::vector<Fault> Faults;
+  std::string Errors;  // standard error after "helpc: "
+  Left LeftOnDisk;
+  bool OldFile = true;        // a help file stands there before the run
+  bool HelpIsSource = false;  // the help file is the source, under another name
 };
 
 // The calls of a run, in order: Identify 1 the source, 2 the help file;
@@ -197,22 +197,22 @@ TEST(RunHelpc, FileOperationsThatFail) {
        Left::kOldFile},
   };
   for (const FaultRow& r : rows) {
-    SCOPED_TRACE(r.what);
+    SCOPED_TRACE(r.What);
     TempDir dir;
     InFolder in(dir / "");
     WriteFile("s.txt", kSource);
-    const std::string help = r.help_is_source ? "./s.txt" : "s.hlp";
-    const std::string old = r.help_is_source ? kSource : "old help file";
-    if (r.old_file && !r.help_is_source) WriteFile(help, old);
-    FaultyFiles files(r.faults);
+    const std::string help = r.HelpIsSource ? "./s.txt" : "s.hlp";
+    const std::string old = r.HelpIsSource ? kSource : "old help file";
+    if (r.OldFile && !r.HelpIsSource) WriteFile(help, old);
+    FaultyFiles files(r.Faults);
     StringSink out, err;
     EXPECT_EQ(RunHelpc({"s.txt", help}, out, err, nullptr, files), kExitUnchecked);
     EXPECT_EQ(out.Written, "");
-    EXPECT_EQ(err.Written, "helpc: " + r.errors + "\r\n");
+    EXPECT_EQ(err.Written, "helpc: " + r.Errors + "\r\n");
     EXPECT_EQ(ReadFile("s.txt"), kSource);
-    switch (r.left) {
+    switch (r.LeftOnDisk) {
       case Left::kOldFile: EXPECT_EQ(ReadFile(help), old); break;
-      case Left::kBodies: EXPECT_EQ(ReadFile(help), clean.bodies); break;
+      case Left::kBodies: EXPECT_EQ(ReadFile(help), clean.Bodies); break;
       case Left::kNoFile: EXPECT_EQ(ReadFile(help), std::nullopt); break;
     }
   }
@@ -226,12 +226,12 @@ enum class How {
 };
 
 struct ChangeRow {
-  const char* what;
-  How how;
-  std::string first, second;
+  const char* What;
+  How Change;
+  std::string First, Second;
 };
 
-// Runs helpc on a source that gives `first` to pass 1 and `second` to pass
+// Runs helpc on a source that gives `First` to pass 1 and `Second` to pass
 // 2. The writer of a FIFO waits until pass 2 opens it again, so that pass 1
 // reads the first text alone.
 int RunOnChangingSource(const TempDir& dir, const ChangeRow& r, StringSink& out, StringSink& err) {
@@ -239,9 +239,9 @@ int RunOnChangingSource(const TempDir& dir, const ChangeRow& r, StringSink& out,
   FaultyFiles files({});
   pid_t writer = -1;
   int go[2] = {-1, -1};
-  if (r.how == How::kRename) {
-    WriteFile(source, r.first);
-    WriteFile(dir / "other.txt", r.second);
+  if (r.Change == How::kRename) {
+    WriteFile(source, r.First);
+    WriteFile(dir / "other.txt", r.Second);
     files.BeforeOpenForReading = [&](int n) {
       if (n == 2) fs::rename(dir / "other.txt", source);
     };
@@ -252,8 +252,8 @@ int RunOnChangingSource(const TempDir& dir, const ChangeRow& r, StringSink& out,
     if (writer == 0) {
       signal(SIGPIPE, SIG_IGN);
       close(go[1]);
-      for (const std::string* text : {&r.first, &r.second}) {
-        if (text == &r.second) {
+      for (const std::string* text : {&r.First, &r.Second}) {
+        if (text == &r.Second) {
           char byte;
           if (read(go[0], &byte, 1) != 1) _exit(0);
         }
@@ -304,8 +304,8 @@ TEST(RunHelpc, SourceThatChangesBetweenThePasses) {
       {"the same, larger than a block, from a FIFO", How::kFifo, large, large},
   };
   for (const ChangeRow& r : rows) {
-    SCOPED_TRACE(r.what);
-    const bool same = r.first == r.second;
+    SCOPED_TRACE(r.What);
+    const bool same = r.First == r.Second;
     TempDir dir;
     StringSink out, err;
     const int status = RunOnChangingSource(dir, r, out, err);
@@ -314,12 +314,12 @@ TEST(RunHelpc, SourceThatChangesBetweenThePasses) {
     if (same) {
       EXPECT_EQ(status, kExitClean);
       EXPECT_EQ(err.Written, "");
-      EXPECT_EQ(left, CompileCleanly(r.first).file);
+      EXPECT_EQ(left, CompileCleanly(r.First).File);
     } else {
       EXPECT_EQ(status, kExitUnchecked);
       EXPECT_EQ(err.Written, "helpc: " + (dir / "s.txt") + " changed between the two passes\r\n");
       // Only bodies of the text that both passes read alike, no tables.
-      const std::string bodies = CompileCleanly(r.first).bodies;
+      const std::string bodies = CompileCleanly(r.First).Bodies;
       EXPECT_LT(left.size(), bodies.size());
       EXPECT_EQ(left, bodies.substr(0, left.size()));
     }

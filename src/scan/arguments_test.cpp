@@ -16,10 +16,10 @@ using namespace scantest;
 // ---------------------------------------------------------------- numbers
 
 struct NumberRow {
-  std::string line;
-  int p;
-  int value;
-  int p_after;
+  std::string Line;
+  int P;
+  int Value;
+  int PAfter;
 };
 
 TEST(ScanNumber, Table) {
@@ -44,14 +44,14 @@ TEST(ScanNumber, Table) {
   };
   for (const NumberRow& r : rows) {
     for (const char poison : kPoisons) {
-      SCOPED_TRACE("line [" + r.line + "] poison " + std::to_string(int(poison)));
+      SCOPED_TRACE("line [" + r.Line + "] poison " + std::to_string(int(poison)));
       Bench b;
-      b.Load(r.line, 1, static_cast<unsigned char>(poison));
-      int p = r.p;
-      EXPECT_EQ(ScanNumber(b.s, p), r.value);
-      EXPECT_EQ(p, r.p_after);
-      EXPECT_EQ(b.out.Written, "");
-      EXPECT_FALSE(b.s.ErrorSeen);
+      b.Load(r.Line, 1, static_cast<unsigned char>(poison));
+      int p = r.P;
+      EXPECT_EQ(ScanNumber(b.Scan, p), r.Value);
+      EXPECT_EQ(p, r.PAfter);
+      EXPECT_EQ(b.Out.Written, "");
+      EXPECT_FALSE(b.Scan.ErrorSeen);
     }
   }
 }
@@ -59,11 +59,11 @@ TEST(ScanNumber, Table) {
 // ------------------------------------------------------------- code lists
 
 struct CodeListRow {
-  std::string line;
-  std::string chars;  // the list's characters
-  int p_after;
-  Diags diags;
-  int p = 2;  // at the '{'
+  std::string Line;
+  std::string Chars;  // the list's characters
+  int PAfter;
+  Diags Diagnostics;
+  int P = 2;  // at the '{'
 };
 
 std::string Codes(int from, int to) {
@@ -133,16 +133,16 @@ TEST(ScanCodeList, Table) {
   for (const CodeListRow& r : rows) {
     for (const int pass : {1, 2}) {
       for (const char poison : kPoisons) {
-        SCOPED_TRACE("line [" + r.line + "] pass " + std::to_string(pass) + " poison " + std::to_string(int(poison)));
+        SCOPED_TRACE("line [" + r.Line + "] pass " + std::to_string(pass) + " poison " + std::to_string(int(poison)));
         Bench b;
-        b.Load(r.line, pass, static_cast<unsigned char>(poison));
-        int p = r.p;
-        const Text chars = ScanCodeList(b.s, p);
-        EXPECT_EQ(chars.Str(), r.chars);
-        EXPECT_EQ(p, r.p_after);
-        EXPECT_EQ(b.Diagnostics(), r.diags);
-        EXPECT_EQ(b.s.ErrorSeen, !r.diags.empty());
-        EXPECT_EQ(b.Line(), r.line);  // the list stays in the line
+        b.Load(r.Line, pass, static_cast<unsigned char>(poison));
+        int p = r.P;
+        const Text chars = ScanCodeList(b.Scan, p);
+        EXPECT_EQ(chars.Str(), r.Chars);
+        EXPECT_EQ(p, r.PAfter);
+        EXPECT_EQ(b.Diagnostics(), r.Diagnostics);
+        EXPECT_EQ(b.Scan.ErrorSeen, !r.Diagnostics.empty());
+        EXPECT_EQ(b.Line(), r.Line);  // the list stays in the line
       }
     }
   }
@@ -151,11 +151,11 @@ TEST(ScanCodeList, Table) {
 // The step that reads one item's code.
 TEST(ScanCharCode, AppendsTheCodesCharacter) {
   struct Row {
-    std::string line;
-    int code;
-    std::string chars;
-    int p_after;
-    Diags diags;
+    std::string Line;
+    int Code;
+    std::string Chars;
+    int PAfter;
+    Diags Diagnostics;
   };
   const std::vector<Row> rows = {
       {"65,", 65, "xA", 3, {}},
@@ -164,27 +164,27 @@ TEST(ScanCharCode, AppendsTheCodesCharacter) {
       {",66", -1, "x", 1, {{kBadCode, 1}}},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE("line [" + r.line + "]");
+    SCOPED_TRACE("line [" + r.Line + "]");
     Bench b;
-    b.Load(r.line, 1, '7');
+    b.Load(r.Line, 1, '7');
     int p = 1;
     Text chars("x");
-    EXPECT_EQ(ScanCharCode(b.s, p, chars), r.code);
-    EXPECT_EQ(chars.Str(), r.chars);
-    EXPECT_EQ(p, r.p_after);
-    EXPECT_EQ(b.Diagnostics(), r.diags);
+    EXPECT_EQ(ScanCharCode(b.Scan, p, chars), r.Code);
+    EXPECT_EQ(chars.Str(), r.Chars);
+    EXPECT_EQ(p, r.PAfter);
+    EXPECT_EQ(b.Diagnostics(), r.Diagnostics);
   }
 }
 
 // ------------------------------------------------------------- attributes
 
 struct AttributeRow {
-  std::string line;
-  int foreground;  // kAny: not checked
-  int background;
-  int p_after;
-  Diags diags;
-  int p = 2;  // at the '('
+  std::string Line;
+  int Foreground;  // kAny: not checked
+  int Background;
+  int PAfter;
+  Diags Diagnostics;
+  int P = 2;  // at the '('
 };
 
 TEST(ScanAttribute, Table) {
@@ -223,22 +223,22 @@ TEST(ScanAttribute, Table) {
   for (const AttributeRow& r : rows) {
     for (const int pass : {1, 2}) {
       for (const char poison : kPoisons) {
-        SCOPED_TRACE("line [" + r.line + "] pass " + std::to_string(pass) + " poison " + std::to_string(int(poison)));
+        SCOPED_TRACE("line [" + r.Line + "] pass " + std::to_string(pass) + " poison " + std::to_string(int(poison)));
         Bench b;
-        b.Load(r.line, pass, static_cast<unsigned char>(poison));
-        int p = r.p;
+        b.Load(r.Line, pass, static_cast<unsigned char>(poison));
+        int p = r.P;
         int foreground = 99, background = 99;
-        ScanAttribute(b.s, p, foreground, background);
-        if (r.foreground != kAny) {
-          EXPECT_EQ(foreground, r.foreground);
+        ScanAttribute(b.Scan, p, foreground, background);
+        if (r.Foreground != kAny) {
+          EXPECT_EQ(foreground, r.Foreground);
         }
-        if (r.background != kAny) {
-          EXPECT_EQ(background, r.background);
+        if (r.Background != kAny) {
+          EXPECT_EQ(background, r.Background);
         }
-        EXPECT_EQ(p, r.p_after);
-        EXPECT_EQ(b.Diagnostics(), r.diags);
-        EXPECT_EQ(b.s.ErrorSeen, !r.diags.empty());
-        EXPECT_EQ(b.Line(), r.line);
+        EXPECT_EQ(p, r.PAfter);
+        EXPECT_EQ(b.Diagnostics(), r.Diagnostics);
+        EXPECT_EQ(b.Scan.ErrorSeen, !r.Diagnostics.empty());
+        EXPECT_EQ(b.Line(), r.Line);
       }
     }
   }
@@ -247,13 +247,13 @@ TEST(ScanAttribute, Table) {
 // ---------------------------------------------------- section identifiers
 
 struct IdentifierRow {
-  std::string line;
-  int pass;
-  int identifier;  // kAny: not checked
-  int p_after;
-  Diags diags;
-  std::optional<std::string> edited = std::nullopt;  // none: the line is unchanged
-  int p = 3;  // just after the quote
+  std::string Line;
+  int Pass;
+  int Identifier;  // kAny: not checked
+  int PAfter;
+  Diags Diagnostics;
+  std::optional<std::string> Edited = std::nullopt;  // none: the line is unchanged
+  int P = 3;  // just after the quote
 };
 
 TEST(ScanSectionIdentifier, Table) {
@@ -283,18 +283,18 @@ TEST(ScanSectionIdentifier, Table) {
   };
   for (const IdentifierRow& r : rows) {
     for (const char poison : kPoisons) {
-      SCOPED_TRACE("line [" + r.line + "] pass " + std::to_string(r.pass) + " poison " + std::to_string(int(poison)));
+      SCOPED_TRACE("line [" + r.Line + "] pass " + std::to_string(r.Pass) + " poison " + std::to_string(int(poison)));
       Bench b;
-      b.Load(r.line, r.pass, static_cast<unsigned char>(poison));
-      int p = r.p;
+      b.Load(r.Line, r.Pass, static_cast<unsigned char>(poison));
+      int p = r.P;
       int identifier = 99;
-      ScanSectionIdentifier(b.s, p, identifier);
-      if (r.identifier != kAny) {
-        EXPECT_EQ(identifier, r.identifier);
+      ScanSectionIdentifier(b.Scan, p, identifier);
+      if (r.Identifier != kAny) {
+        EXPECT_EQ(identifier, r.Identifier);
       }
-      EXPECT_EQ(p, r.p_after);
-      EXPECT_EQ(b.Diagnostics(), r.diags);
-      EXPECT_EQ(b.Line(), r.edited.value_or(r.line));
+      EXPECT_EQ(p, r.PAfter);
+      EXPECT_EQ(b.Diagnostics(), r.Diagnostics);
+      EXPECT_EQ(b.Line(), r.Edited.value_or(r.Line));
     }
   }
 }
@@ -304,15 +304,15 @@ TEST(ScanSectionIdentifier, Table) {
 TEST(ScanSectionIdentifier, ReportShowsTheLineBeforeTheCut) {
   Bench b;
   b.Load(R"(ab\'12x)", 2, ' ');
-  b.s.LineNumber = 41;
+  b.Scan.LineNumber = 41;
   int p = 5, identifier = 0;
-  ScanSectionIdentifier(b.s, p, identifier);
-  EXPECT_EQ(b.out.Written,
+  ScanSectionIdentifier(b.Scan, p, identifier);
+  EXPECT_EQ(b.Out.Written,
             "LORECAST Error at line 41:  Missing quote\r\n"
             "ab\\'12x\r\n"
             "      ^ \r\n");
   EXPECT_EQ(b.Line(), "abx");
-  EXPECT_TRUE(b.s.ErrorSeen);
+  EXPECT_TRUE(b.Scan.ErrorSeen);
 }
 
 }  // namespace

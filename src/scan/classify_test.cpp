@@ -9,9 +9,9 @@ namespace {
 // string of a help file is checked to be).
 TEST(ClassifyLine, HeadingsAndKinds) {
   struct Case {
-    const char* text;
-    bool heading;
-    LineKind kind;
+    const char* Text;
+    bool Heading;
+    LineKind Kind;
   };
   const Case cases[] = {
       {"\\section Intro", true, LineKind::kDirective},
@@ -27,8 +27,8 @@ TEST(ClassifyLine, HeadingsAndKinds) {
       {"", false, LineKind::kBody},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsHeadingLine(c.text), c.heading) << c.text;
-    EXPECT_EQ(ClassifyLine(c.text), c.kind) << c.text;
+    EXPECT_EQ(IsHeadingLine(c.Text), c.Heading) << c.Text;
+    EXPECT_EQ(ClassifyLine(c.Text), c.Kind) << c.Text;
   }
 }
 

@@ -14,9 +14,9 @@ namespace helpc {
 namespace {
 
 struct Read {
-  std::vector<std::string> lines;  // the logical lines handed on
-  std::string diagnostics;         // what was printed
-  int line_number = 0;             // LineNumber after the last call
+  std::vector<std::string> Lines;  // the logical lines handed on
+  std::string Diagnostics;         // what was printed
+  int LineNumber = 0;              // LineNumber after the last call
 };
 
 // Reads every logical line, with ReadSourceLine or, in_place, with
@@ -35,13 +35,13 @@ Read ReadAll(const std::string& bytes, bool in_place = false) {
   Read r;
   try {
     if (!in_place) {
-      while (ReadSourceLine(source, s)) r.lines.push_back(s.CurrentLine.Str());
+      while (ReadSourceLine(source, s)) r.Lines.push_back(s.CurrentLine.Str());
     } else {
       LineView view;
       s.CurrentLine = Text("untouched");
       while (ReadSourceLineInPlace(source, s, view)) {
         const std::string line(reinterpret_cast<const char*>(view.Chars), static_cast<std::size_t>(view.Count));
-        r.lines.push_back(line);
+        r.Lines.push_back(line);
         EXPECT_EQ(view.InCurrentLine, view.Chars == s.CurrentLine.Chars);
         if (view.InCurrentLine) {
           EXPECT_EQ(s.CurrentLine.Str(), line);
@@ -61,18 +61,18 @@ Read ReadAll(const std::string& bytes, bool in_place = false) {
   } catch (const FatalError&) {
   }
   CloseSource(source);
-  r.diagnostics = out.Written;
-  r.line_number = static_cast<int>(s.LineNumber);
+  r.Diagnostics = out.Written;
+  r.LineNumber = static_cast<int>(s.LineNumber);
   return r;
 }
 
 std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>(n), ch); }
 
 struct Case {
-  const char* what;
-  std::string bytes;
-  std::vector<std::string> lines;
-  std::string fatal;  // the fatal message, or empty
+  const char* What;
+  std::string Bytes;
+  std::vector<std::string> Lines;
+  std::string Fatal;  // the fatal message, or empty
 };
 
 TEST(ReadSourceLine, Table) {
@@ -105,12 +105,12 @@ TEST(ReadSourceLine, Table) {
   };
   for (const bool in_place : {false, true}) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(std::string(k.what) + (in_place ? ", in place" : ""));
-      const Read r = ReadAll(k.bytes, in_place);
-      EXPECT_EQ(r.lines, k.lines);
-      EXPECT_EQ(r.diagnostics, k.fatal.empty() ? "" : "LORECAST Fatal error - " + k.fatal + "\r\n");
-      if (k.fatal.empty()) {
-        EXPECT_EQ(r.line_number, static_cast<int>(k.lines.size()));
+      SCOPED_TRACE(std::string(k.What) + (in_place ? ", in place" : ""));
+      const Read r = ReadAll(k.Bytes, in_place);
+      EXPECT_EQ(r.Lines, k.Lines);
+      EXPECT_EQ(r.Diagnostics, k.Fatal.empty() ? "" : "LORECAST Fatal error - " + k.Fatal + "\r\n");
+      if (k.Fatal.empty()) {
+        EXPECT_EQ(r.LineNumber, static_cast<int>(k.Lines.size()));
       }
     }
   }
@@ -148,8 +148,8 @@ TEST(ReadSourceLine, LinesAcrossBlockBoundaries) {
     for (const bool in_place : {false, true}) {
       SCOPED_TRACE("shift " + std::to_string(shift) + (in_place ? ", in place" : ""));
       const Read r = ReadAll(shifted, in_place);
-      EXPECT_EQ(r.diagnostics, "");
-      EXPECT_EQ(r.lines, lines);
+      EXPECT_EQ(r.Diagnostics, "");
+      EXPECT_EQ(r.Lines, lines);
     }
   }
 }
@@ -223,7 +223,7 @@ TEST(SkipPlainLines, CountsTheLinesItGoesOver) {
 TEST(ReadSourceLine, LineNumberDoesNotWrap) {
   std::string bytes;
   for (int i = 0; i < 32768; ++i) bytes += "\r\n";
-  EXPECT_EQ(ReadAll(bytes).line_number, 32768);
+  EXPECT_EQ(ReadAll(bytes).LineNumber, 32768);
 }
 
 // The count is 64-bit: reading on past 2^31 and 2^32 lines counts on, and a
@@ -231,11 +231,11 @@ TEST(ReadSourceLine, LineNumberDoesNotWrap) {
 // the bound, as a source of some billions of lines would bring it there.)
 TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
   struct Row {
-    std::int64_t before;
-    const char* named;  // the number of the second line read
+    std::int64_t Before;
+    const char* Named;  // the number of the second line read
   };
   for (const Row& row : {Row{2147483646, "2147483648"}, Row{4294967294, "4294967296"}}) {
-    SCOPED_TRACE(row.named);
+    SCOPED_TRACE(row.Named);
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     std::fputs("a\r\n\\(16,0)\r\n", f);
@@ -243,16 +243,16 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
     StringSink out;
     ScanState s;
     s.Out = &out;
-    s.LineNumber = row.before;
+    s.LineNumber = row.Before;
     SourceReader source;
     AttachSource(source, f, "test");
     ASSERT_TRUE(ReadSourceLine(source, s));
     ASSERT_TRUE(ReadSourceLine(source, s));
     ReportError(s, "Foreground palette number > 15", 3);
-    EXPECT_EQ(out.Written, std::string("LORECAST Error at line ") + row.named +
+    EXPECT_EQ(out.Written, std::string("LORECAST Error at line ") + row.Named +
                                ":  Foreground palette number > 15\r\n\\(16,0)\r\n  ^ \r\n");
     EXPECT_FALSE(ReadSourceLine(source, s));
-    EXPECT_EQ(s.LineNumber, row.before + 2);
+    EXPECT_EQ(s.LineNumber, row.Before + 2);
     CloseSource(source);
   }
 }

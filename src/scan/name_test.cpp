@@ -17,45 +17,45 @@ using namespace scantest;
 // with no closing character; one that starts with "\<" or "\[" is a link,
 // scanned from position 3 up to '>' or ']'.
 struct NameRow {
-  std::string line;
-  int pass;
-  std::string name;
-  int p_after;
-  Diags diags = {};
-  std::optional<std::string> edited = std::nullopt;  // none: the line is unchanged
-  int pending = kAny;                                // the identifier scanned
+  std::string Line;
+  int Pass;
+  std::string Name;
+  int PAfter;
+  Diags Diagnostics = {};
+  std::optional<std::string> Edited = std::nullopt;  // none: the line is unchanged
+  int Pending = kAny;                                // the identifier scanned
 };
 
 void RunNameRows(const std::vector<NameRow>& rows) {
   for (const NameRow& r : rows) {
-    const bool heading = r.line.rfind("\\section", 0) == 0;
-    ASSERT_TRUE(heading || r.line.rfind("\\<", 0) == 0 || r.line.rfind("\\[", 0) == 0) << r.line;
-    const unsigned char closing = heading ? '\0' : r.line[1] == '<' ? '>' : ']';
+    const bool heading = r.Line.rfind("\\section", 0) == 0;
+    ASSERT_TRUE(heading || r.Line.rfind("\\<", 0) == 0 || r.Line.rfind("\\[", 0) == 0) << r.Line;
+    const unsigned char closing = heading ? '\0' : r.Line[1] == '<' ? '>' : ']';
     for (const char poison : kPoisons) {
-      SCOPED_TRACE("line [" + r.line + "] pass " + std::to_string(r.pass) + " poison " + std::to_string(int(poison)));
+      SCOPED_TRACE("line [" + r.Line + "] pass " + std::to_string(r.Pass) + " poison " + std::to_string(int(poison)));
       Bench b;
-      b.Load(r.line, r.pass, static_cast<unsigned char>(poison));
+      b.Load(r.Line, r.Pass, static_cast<unsigned char>(poison));
       int identifier = -1;
       int p = heading ? 9 : 3;
-      const Text name = ScanName(b.s, p, closing, heading, identifier);
-      EXPECT_EQ(name.Str(), r.name);
-      EXPECT_EQ(p, r.p_after);
-      EXPECT_EQ(b.Diagnostics(), r.diags);
-      EXPECT_EQ(b.s.ErrorSeen, !r.diags.empty());
-      EXPECT_EQ(b.Line(), r.edited.value_or(r.line));
-      if (r.pending != kAny) {
-        EXPECT_EQ(identifier, r.pending);
+      const Text name = ScanName(b.Scan, p, closing, heading, identifier);
+      EXPECT_EQ(name.Str(), r.Name);
+      EXPECT_EQ(p, r.PAfter);
+      EXPECT_EQ(b.Diagnostics(), r.Diagnostics);
+      EXPECT_EQ(b.Scan.ErrorSeen, !r.Diagnostics.empty());
+      EXPECT_EQ(b.Line(), r.Edited.value_or(r.Line));
+      if (r.Pending != kAny) {
+        EXPECT_EQ(identifier, r.Pending);
       }
       // Telling events what it meets changes nothing of the scan.
       Bench told;
-      told.Load(r.line, r.pass, static_cast<unsigned char>(poison));
+      told.Load(r.Line, r.Pass, static_cast<unsigned char>(poison));
       struct : NameEvents {
       } quiet;
       int told_identifier = -1;
       int told_p = heading ? 9 : 3;
-      EXPECT_EQ(ScanName(told.s, told_p, closing, heading, told_identifier, quiet).Str(), r.name);
-      EXPECT_EQ(told_p, r.p_after);
-      EXPECT_EQ(told.out.Written, b.out.Written);
+      EXPECT_EQ(ScanName(told.Scan, told_p, closing, heading, told_identifier, quiet).Str(), r.Name);
+      EXPECT_EQ(told_p, r.PAfter);
+      EXPECT_EQ(told.Out.Written, b.Out.Written);
       EXPECT_EQ(told.Line(), b.Line());
     }
   }
@@ -84,9 +84,9 @@ struct EventLog final : NameEvents {
 
 TEST(ScanName, EventsTellEveryPiece) {
   const struct {
-    std::string line;
-    int pass;
-    std::string log;
+    std::string Line;
+    int Pass;
+    std::string Log;
   } rows[] = {
       {R"(\<ab  c\\d\>\(3)\{65}>)", 1,
        "plain 3-5; plain 5-6; plain 6-7; plain 7-8; escaped 8 \\; plain 10-11; escaped 11 >; attribute 13-17 3,-1; "
@@ -96,11 +96,11 @@ TEST(ScanName, EventsTellEveryPiece) {
   };
   for (const auto& r : rows) {
     Bench b;
-    b.Load(r.line, r.pass, ' ');
+    b.Load(r.Line, r.Pass, ' ');
     EventLog log;
     int p = 3, identifier = -1;
-    ScanName(b.s, p, '>', false, identifier, log);
-    EXPECT_EQ(log.Log, r.log) << r.line;
+    ScanName(b.Scan, p, '>', false, identifier, log);
+    EXPECT_EQ(log.Log, r.Log) << r.Line;
   }
 }
 
@@ -203,10 +203,10 @@ TEST(ScanName, LinkTargets) {
 TEST(ScanName, ReportInTargetShowsTheUncutLine) {
   Bench b;
   b.Load(R"(\<a\=b\qc>)", 2, ' ');
-  b.s.LineNumber = 3;
+  b.Scan.LineNumber = 3;
   int p = 3;
-  EXPECT_EQ(ScanName(b.s, p, '>').Str(), "BC");
-  EXPECT_EQ(b.out.Written,
+  EXPECT_EQ(ScanName(b.Scan, p, '>').Str(), "BC");
+  EXPECT_EQ(b.Out.Written,
             "LORECAST Error at line 3:  Invalid escape sequence\r\n"
             "\\<a\\=b\\qc>\r\n"
             "       ^ \r\n");

@@ -25,22 +25,22 @@ using namespace scantest;
 
 // The bytes of `s` in a heap block of exactly their size.
 struct Exact {
-  std::unique_ptr<unsigned char[]> bytes;
-  int count;
+  std::unique_ptr<unsigned char[]> Bytes;
+  int Count;
   explicit Exact(const std::string& s)
-      : bytes(std::make_unique<unsigned char[]>(s.empty() ? 1 : s.size())), count(static_cast<int>(s.size())) {
-    std::memcpy(bytes.get(), s.data(), s.size());
+      : Bytes(std::make_unique<unsigned char[]>(s.empty() ? 1 : s.size())), Count(static_cast<int>(s.size())) {
+    std::memcpy(Bytes.get(), s.data(), s.size());
   }
 };
 
 struct Random {
-  std::uint64_t s;
-  explicit Random(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15u + 1) {}
+  std::uint64_t State;
+  explicit Random(std::uint64_t seed) : State(seed * 0x9E3779B97F4A7C15u + 1) {}
   int Below(int n) {
-    s ^= s >> 12;
-    s ^= s << 25;
-    s ^= s >> 27;
-    return static_cast<int>(((s * 2685821657736338717u) >> 33) % static_cast<std::uint64_t>(n));
+    State ^= State >> 12;
+    State ^= State << 25;
+    State ^= State >> 27;
+    return static_cast<int>(((State * 2685821657736338717u) >> 33) % static_cast<std::uint64_t>(n));
   }
 };
 
@@ -55,30 +55,30 @@ std::string Pieces(Random& r, const std::vector<std::string>& pieces, int most) 
 // The full scanner on `line` from the escape at 1-based position `at`:
 // the end (0-based, just past what it consumed) and whether it reported.
 struct Full {
-  int end;
-  bool reported;
+  int End;
+  bool Reported;
 };
 
 Full FullAttribute(const std::string& line, int at) {
   Bench b;
   b.Load(line, 1, 0);
   int p = at, fg = 0, bg = 0;
-  ScanAttribute(b.s, p, fg, bg);
-  return {p - 1, b.s.ErrorSeen};
+  ScanAttribute(b.Scan, p, fg, bg);
+  return {p - 1, b.Scan.ErrorSeen};
 }
 
 Full FullCodeList(const std::string& line, int at) {
   Bench b;
   b.Load(line, 1, 0);
   int p = at;
-  ScanCodeList(b.s, p);
-  return {p - 1, b.s.ErrorSeen};
+  ScanCodeList(b.Scan, p);
+  return {p - 1, b.Scan.ErrorSeen};
 }
 
 TEST(QuickScan, AttributesAndCodeListsAsTheFullScanTakesThem) {
   struct Row {
-    std::string text;  // from the '(' or '{' on
-    bool quick;        // the quick scan takes it
+    std::string Text;  // from the '(' or '{' on
+    bool Quick;        // the quick scan takes it
   };
   const std::vector<Row> attributes = {
       {"(14,1)", true}, {"(15)", true}, {"()", true}, {"(,3)", true}, {"(0,0)x", true}, {"(16)", false},
@@ -86,14 +86,14 @@ TEST(QuickScan, AttributesAndCodeListsAsTheFullScanTakesThem) {
       {"(015)", false},  // taken by the full scan; left to it
   };
   for (const Row& r : attributes) {
-    SCOPED_TRACE(r.text);
-    const Exact e(r.text);
+    SCOPED_TRACE(r.Text);
+    const Exact e(r.Text);
     int end = -1;
-    EXPECT_EQ(QuickAttribute(e.bytes.get(), e.count, 0, end), r.quick);
-    if (r.quick) {
-      const Full f = FullAttribute(r.text, 1);
-      EXPECT_FALSE(f.reported);
-      EXPECT_EQ(end, f.end);
+    EXPECT_EQ(QuickAttribute(e.Bytes.get(), e.Count, 0, end), r.Quick);
+    if (r.Quick) {
+      const Full f = FullAttribute(r.Text, 1);
+      EXPECT_FALSE(f.Reported);
+      EXPECT_EQ(end, f.End);
     }
   }
   const std::vector<Row> lists = {
@@ -102,14 +102,14 @@ TEST(QuickScan, AttributesAndCodeListsAsTheFullScanTakesThem) {
       {"{65-256}", false},   {"{,}", false},     {"{65", false},    {"{", false},       {"{a}", false},
   };
   for (const Row& r : lists) {
-    SCOPED_TRACE(r.text);
-    const Exact e(r.text);
+    SCOPED_TRACE(r.Text);
+    const Exact e(r.Text);
     int end = -1;
-    EXPECT_EQ(QuickCodeList(e.bytes.get(), e.count, 0, end), r.quick);
-    if (r.quick) {
-      const Full f = FullCodeList(r.text, 1);
-      EXPECT_FALSE(f.reported);
-      EXPECT_EQ(end, f.end);
+    EXPECT_EQ(QuickCodeList(e.Bytes.get(), e.Count, 0, end), r.Quick);
+    if (r.Quick) {
+      const Full f = FullCodeList(r.Text, 1);
+      EXPECT_FALSE(f.Reported);
+      EXPECT_EQ(end, f.End);
     }
   }
   // Random texts: whatever the quick scan takes, the full scan takes
@@ -123,10 +123,10 @@ TEST(QuickScan, AttributesAndCodeListsAsTheFullScanTakesThem) {
     text.append(Pieces(r, pieces, 8));
     const Exact e(text);
     int end = -1;
-    if (attribute ? QuickAttribute(e.bytes.get(), e.count, 0, end) : QuickCodeList(e.bytes.get(), e.count, 0, end)) {
+    if (attribute ? QuickAttribute(e.Bytes.get(), e.Count, 0, end) : QuickCodeList(e.Bytes.get(), e.Count, 0, end)) {
       const Full f = attribute ? FullAttribute(text, 1) : FullCodeList(text, 1);
-      ASSERT_FALSE(f.reported) << text;
-      ASSERT_EQ(end, f.end) << text;
+      ASSERT_FALSE(f.Reported) << text;
+      ASSERT_EQ(end, f.End) << text;
       ++taken;
     }
   }
@@ -140,7 +140,7 @@ std::string FullName(const std::string& text) {
   line.append(text).append(">");
   b.Load(line, 1, 0);
   int p = 3;
-  return ScanName(b.s, p, '>').Str();
+  return ScanName(b.Scan, p, '>').Str();
 }
 
 TEST(QuickScan, NamesAsTheFullScanNormalisesThem) {
@@ -157,7 +157,7 @@ TEST(QuickScan, NamesAsTheFullScanNormalisesThem) {
       line.append(tail);
       const Exact e(line);
       unsigned char name[Text::kMax];
-      const int n = QuickName(e.bytes.get(), e.count, 0, static_cast<int>(text.size()), name);
+      const int n = QuickName(e.Bytes.get(), e.Count, 0, static_cast<int>(text.size()), name);
       ASSERT_EQ(std::string(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n)), FullName(text));
     }
   };
@@ -171,9 +171,9 @@ TEST(QuickScan, NamesAsTheFullScanNormalisesThem) {
 
 TEST(QuickScan, LinkTexts) {
   struct Row {
-    std::string line;  // the text after the bracket
-    bool quick;
-    QuickLink link = {};
+    std::string Line;  // the text after the bracket
+    bool Quick;
+    QuickLink Link = {};
   };
   const std::vector<Row> rows = {
       {"Index> more", true, {5, 0, 5}},
@@ -189,14 +189,14 @@ TEST(QuickScan, LinkTexts) {
       {"a]>", true, {2, 0, 2}},  // ']' is text in \<...>
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.line);
-    const Exact e(r.line);
+    SCOPED_TRACE(r.Line);
+    const Exact e(r.Line);
     QuickLink link;
-    ASSERT_EQ(QuickLinkText(e.bytes.get(), e.count, 0, '>', link), r.quick);
-    if (r.quick) {
-      EXPECT_EQ(link.ShownEnd, r.link.ShownEnd);
-      EXPECT_EQ(link.TargetBegin, r.link.TargetBegin);
-      EXPECT_EQ(link.Close, r.link.Close);
+    ASSERT_EQ(QuickLinkText(e.Bytes.get(), e.Count, 0, '>', link), r.Quick);
+    if (r.Quick) {
+      EXPECT_EQ(link.ShownEnd, r.Link.ShownEnd);
+      EXPECT_EQ(link.TargetBegin, r.Link.TargetBegin);
+      EXPECT_EQ(link.Close, r.Link.Close);
     }
   }
 }
@@ -205,8 +205,8 @@ TEST(QuickScan, LinkTexts) {
 bool FullBodyReports(const std::string& line) {
   Bench b;
   b.Load(line, 1, 0);
-  ScanBodyLinks(b.s, 1, [](int, const Text&, int&) {});
-  return b.s.ErrorSeen;
+  ScanBodyLinks(b.Scan, 1, [](int, const Text&, int&) {});
+  return b.Scan.ErrorSeen;
 }
 
 TEST(QuickScan, BodyCheckTakesOnlyLinesWithoutReports) {
@@ -217,7 +217,7 @@ TEST(QuickScan, BodyCheckTakesOnlyLinesWithoutReports) {
   for (const std::string& line : taken) {
     SCOPED_TRACE(line);
     const Exact e(line);
-    EXPECT_TRUE(QuickBodyCheck(e.bytes.get(), e.count));
+    EXPECT_TRUE(QuickBodyCheck(e.Bytes.get(), e.Count));
     EXPECT_FALSE(FullBodyReports(line));
   }
   const std::vector<std::string> pieces = {"word ", "\\<", "\\[", ">", "]", "\\=", "\\\\", "\\>", "\\(1,2)",
@@ -228,8 +228,8 @@ TEST(QuickScan, BodyCheckTakesOnlyLinesWithoutReports) {
     std::string line = Pieces(r, pieces, 12);
     if (!line.empty() && line.back() == '\\') line.pop_back();  // a logical line never ends so
     const Exact e(line);
-    const int from = QuickFindBackslash(e.bytes.get(), e.count, 0);
-    if (QuickBodyCheck(e.bytes.get(), e.count, from < 0 ? e.count : from)) {
+    const int from = QuickFindBackslash(e.Bytes.get(), e.Count, 0);
+    if (QuickBodyCheck(e.Bytes.get(), e.Count, from < 0 ? e.Count : from)) {
       ++taken_count;
       ASSERT_FALSE(FullBodyReports(line)) << line;
     }

@@ -22,20 +22,20 @@ inline constexpr int kAny = -999;
 
 // One located error: its message and its caret column (0: no caret).
 struct Diag {
-  std::string message;
-  int column = 0;
+  std::string Message;
+  int Column = 0;
   bool operator==(const Diag&) const = default;
 };
 using Diags = std::vector<Diag>;
 
-inline void PrintTo(const Diag& d, std::ostream* os) { *os << "{\"" << d.message << "\", " << d.column << "}"; }
+inline void PrintTo(const Diag& d, std::ostream* os) { *os << "{\"" << d.Message << "\", " << d.Column << "}"; }
 
 // One located error as printed, all three lines of it.
 struct Printed {
-  int line_number = 0;
-  std::string message;
-  std::string shown;  // the second line: CurrentLine at the time of the report
-  int column = 0;
+  int LineNumber = 0;
+  std::string Message;
+  std::string Shown;  // the second line: CurrentLine at the time of the report
+  int Column = 0;
 };
 
 // Splits the output of ReportError into its diagnostics. Every byte must
@@ -73,18 +73,18 @@ inline std::vector<Printed> ParsePrinted(std::string_view out) {
       break;
     }
     Printed p;
-    p.line_number = std::stoi(number);
-    p.message = head.substr(colon + 3);
-    p.shown = shown;
+    p.LineNumber = std::stoi(number);
+    p.Message = head.substr(colon + 3);
+    p.Shown = shown;
     if (caret == " ") {
-      p.column = 0;
+      p.Column = 0;
     } else {
       const std::size_t k = caret.find_first_not_of(' ');
       if (k == std::string::npos || caret.substr(k) != "^ ") {
         ADD_FAILURE() << "bad caret line [" << caret << "]";
         break;
       }
-      p.column = static_cast<int>(k) + 1;
+      p.Column = static_cast<int>(k) + 1;
     }
     result.push_back(p);
   }
@@ -100,33 +100,33 @@ inline std::string Repeat(char ch, int n) { return std::string(static_cast<std::
 
 // A scan state for one case, its diagnostics collected.
 struct Bench {
-  ScanState s;
-  StringSink out;
+  ScanState Scan;
+  StringSink Out;
 
-  Bench() { s.Out = &out; }
+  Bench() { Scan.Out = &Out; }
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
   // Puts `line` into CurrentLine with `poison` behind its end.
   void Load(std::string_view line, int pass, unsigned char poison) {
-    Text& t = s.CurrentLine;
+    Text& t = Scan.CurrentLine;
     t = Text(line);
     if (t.Count < Text::kMax) std::memset(t.Chars + t.Count, poison, static_cast<std::size_t>(Text::kMax - t.Count));
-    s.Pass = pass;
-    s.LineNumber = 7;
+    Scan.Pass = pass;
+    Scan.LineNumber = 7;
   }
 
   // The diagnostics printed so far, each checked to name LineNumber.
   Diags Diagnostics() const {
     Diags d;
-    for (const Printed& p : ParsePrinted(out.Written)) {
-      EXPECT_EQ(p.line_number, s.LineNumber) << p.message;
-      d.push_back({p.message, p.column});
+    for (const Printed& p : ParsePrinted(Out.Written)) {
+      EXPECT_EQ(p.LineNumber, Scan.LineNumber) << p.Message;
+      d.push_back({p.Message, p.Column});
     }
     return d;
   }
 
-  std::string Line() const { return s.CurrentLine.Str(); }
+  std::string Line() const { return Scan.CurrentLine.Str(); }
 };
 
 // The messages, byte for byte.

@@ -212,75 +212,75 @@ std::vector<std::string> SplitTokens(const std::string& s) {
 
 // A block of expected or created bytes, with the file lines it came from.
 struct Block {
-  std::string bytes;
-  size_t first_line = 0;  // the directive line
-  size_t last_line = 0;   // the last line of the block, inclusive
+  std::string Bytes;
+  size_t FirstLine = 0;  // the directive line
+  size_t LastLine = 0;   // the last line of the block, inclusive
 };
 
 enum class Setup { File, Dir, HardLink, SymLink };
 
 struct SetupStep {
-  Setup kind;
-  std::string path;
-  std::string other;  // link target, or the bytes of a file
+  Setup Kind;
+  std::string Path;
+  std::string Other;  // link target, or the bytes of a file
 };
 
 enum class FileState { Absent, Unchanged, Bytes, Size };
 
 struct FileExpectation {
-  std::string path;
-  FileState state = FileState::Unchanged;
-  std::string bytes;
-  unsigned long long size = 0;
-  Block where;
+  std::string Path;
+  FileState State = FileState::Unchanged;
+  std::string Bytes;
+  unsigned long long Size = 0;
+  Block Where;
 };
 
 enum class ErrState { Empty, NonEmpty, Bytes };
 
 struct Case {
-  std::string name;
-  size_t first_line = 0;  // the "=== case" line
-  size_t end_line = 0;    // one past the case's last line
-  std::vector<std::string> args;
-  bool has_args = false;
-  std::vector<SetupStep> setup;
-  std::string cwd;
-  std::optional<std::string> in;   // the bytes of standard input, when a pipe
-  std::map<int, std::string> fds;  // descriptor -> "closed", "unread", "full"
-  std::vector<std::string> locks;  // files held locked during the run
-  std::optional<Block> out;
-  ErrState err_state = ErrState::Empty;
-  std::optional<Block> err;  // the stderr item, whatever its kind
-  int status = 0;
-  std::optional<Block> status_item;
-  std::vector<FileExpectation> expects;
+  std::string Name;
+  size_t FirstLine = 0;  // the "=== case" line
+  size_t EndLine = 0;    // one past the case's last line
+  std::vector<std::string> Args;
+  bool HasArgs = false;
+  std::vector<SetupStep> Steps;
+  std::string Cwd;
+  std::optional<std::string> In;   // the bytes of standard input, when a pipe
+  std::map<int, std::string> Fds;  // descriptor -> "closed", "unread", "full"
+  std::vector<std::string> Locks;  // files held locked during the run
+  std::optional<Block> Out;
+  ErrState ErrKind = ErrState::Empty;
+  std::optional<Block> Err;  // the stderr item, whatever its kind
+  int Status = 0;
+  std::optional<Block> StatusItem;
+  std::vector<FileExpectation> Expects;
 };
 
 class CaseReader {
  public:
   CaseReader(std::string file_name, std::vector<std::string> lines)
-      : file_name_(std::move(file_name)), lines_(std::move(lines)) {}
+      : FileName(std::move(file_name)), Lines(std::move(lines)) {}
 
   std::vector<Case> ReadAll() {
     std::vector<Case> cases;
-    while (pos_ < lines_.size()) {
-      const std::string& line = lines_[pos_];
+    while (Pos < Lines.size()) {
+      const std::string& line = Lines[Pos];
       if (IsSkippable(line)) {
-        ++pos_;
+        ++Pos;
         continue;
       }
       if (line.rfind("=== case ", 0) == 0) {
-        if (!cases.empty()) cases.back().end_line = pos_;
+        if (!cases.empty()) cases.back().EndLine = Pos;
         cases.emplace_back();
-        cases.back().name = line.substr(9);
-        cases.back().first_line = pos_;
-        ++pos_;
+        cases.back().Name = line.substr(9);
+        cases.back().FirstLine = Pos;
+        ++Pos;
         continue;
       }
       if (cases.empty()) Fail("a directive before the first '=== case' line");
       ReadDirective(cases.back());
     }
-    if (!cases.empty()) cases.back().end_line = lines_.size();
+    if (!cases.empty()) cases.back().EndLine = Lines.size();
     return cases;
   }
 
@@ -299,35 +299,35 @@ class CaseReader {
   }
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw ParseError(file_name_ + ":" + std::to_string(pos_ + 1) + ": " + what);
+    throw ParseError(FileName + ":" + std::to_string(Pos + 1) + ": " + what);
   }
 
-  // Reads the byte lines after the directive at pos_ - 1; leaves pos_ on the
+  // Reads the byte lines after the directive at Pos - 1; leaves Pos on the
   // first line that is no part of the block.
   Block ReadBlock() {
     Block b;
-    b.first_line = pos_ - 1;
-    b.last_line = pos_ - 1;
+    b.FirstLine = Pos - 1;
+    b.LastLine = Pos - 1;
     try {
-      b.bytes = ReadBlockLines(-1, false);
+      b.Bytes = ReadBlockLines(-1, false);
     } catch (const ParseError& e) {
-      if (std::string(e.what()).find(file_name_ + ":") == 0) throw;
+      if (std::string(e.what()).find(FileName + ":") == 0) throw;
       Fail(e.what());
     }
-    b.last_line = last_byte_line_;
+    b.LastLine = LastByteLine;
     return b;
   }
 
   std::string ReadBlockLines(long counter, bool in_repeat) {
     std::string bytes;
-    while (pos_ < lines_.size()) {
-      const std::string& line = lines_[pos_];
+    while (Pos < Lines.size()) {
+      const std::string& line = Lines[Pos];
       if (IsSkippable(line)) {
         // A comment belongs to the block only when byte lines follow it.
-        size_t look = pos_;
-        while (look < lines_.size() && IsSkippable(lines_[look])) ++look;
-        if (look < lines_.size() && IsByteLine(lines_[look])) {
-          pos_ = look;
+        size_t look = Pos;
+        while (look < Lines.size() && IsSkippable(Lines[look])) ++look;
+        if (look < Lines.size() && IsByteLine(Lines[look])) {
+          Pos = look;
           continue;
         }
         if (in_repeat) Fail("a repeat block without its 'end'");
@@ -337,14 +337,14 @@ class CaseReader {
         if (in_repeat) Fail("a repeat block without its 'end'");
         return bytes;
       }
-      last_byte_line_ = pos_;
+      LastByteLine = Pos;
       if (line[0] == '|') {
         bytes += Unescape(line.substr(1), counter);
         bytes += "\r\n";
-        ++pos_;
+        ++Pos;
       } else if (line[0] == ':') {
         bytes += Unescape(line.substr(1), counter);
-        ++pos_;
+        ++Pos;
       } else if (line[0] == 'x') {
         for (const std::string& t : SplitTokens(line.substr(1))) {
           size_t star = t.find('*');
@@ -360,10 +360,10 @@ class CaseReader {
           }
           bytes.append(static_cast<size_t>(n), static_cast<char>(HexValue(hex[0]) * 16 + HexValue(hex[1])));
         }
-        ++pos_;
+        ++Pos;
       } else if (line == "end") {
         if (!in_repeat) Fail("'end' without 'repeat'");
-        ++pos_;
+        ++Pos;
         return bytes;
       } else {  // repeat N [FROM]
         std::vector<std::string> t = SplitTokens(line.substr(7));
@@ -375,17 +375,17 @@ class CaseReader {
         long n = number(0);
         long from = t.size() > 1 ? number(1) : 0;
         if (t.size() > 2) Fail("bad repeat line: repeat COUNT [FROM]");
-        ++pos_;
-        size_t body = pos_;
+        ++Pos;
+        size_t body = Pos;
         if (n == 0) {
           // Skip the body without producing anything.
           ReadBlockLines(0, true);
         }
         for (long k = 0; k < n; ++k) {
-          pos_ = body;
+          Pos = body;
           bytes += ReadBlockLines(from + k, true);
         }
-        last_byte_line_ = pos_ - 1;
+        LastByteLine = Pos - 1;
       }
     }
     if (in_repeat) Fail("a repeat block without its 'end'");
@@ -416,103 +416,103 @@ class CaseReader {
   }
 
   void ReadDirective(Case& c) {
-    const std::string line = lines_[pos_];
+    const std::string line = Lines[Pos];
     std::vector<std::string> t = SplitTokens(line);
     const std::string& word = t[0];
-    ++pos_;
+    ++Pos;
     if (word == "args") {
-      if (c.has_args) Fail("a second 'args' line");
-      c.has_args = true;
-      for (size_t i = 1; i < t.size(); ++i) c.args.push_back(OneToken(t, i, "parameter"));
+      if (c.HasArgs) Fail("a second 'args' line");
+      c.HasArgs = true;
+      for (size_t i = 1; i < t.size(); ++i) c.Args.push_back(OneToken(t, i, "parameter"));
     } else if (word == "file") {
       SetupStep s{Setup::File, CasePath(t, 1), ""};
-      s.other = ReadBlock().bytes;
-      c.setup.push_back(s);
+      s.Other = ReadBlock().Bytes;
+      c.Steps.push_back(s);
     } else if (word == "dir") {
-      c.setup.push_back({Setup::Dir, CasePath(t, 1), ""});
+      c.Steps.push_back({Setup::Dir, CasePath(t, 1), ""});
     } else if (word == "hardlink") {
-      c.setup.push_back({Setup::HardLink, CasePath(t, 1), CasePath(t, 2)});
+      c.Steps.push_back({Setup::HardLink, CasePath(t, 1), CasePath(t, 2)});
     } else if (word == "symlink") {
-      c.setup.push_back({Setup::SymLink, CasePath(t, 1), OneToken(t, 2, "link target")});
+      c.Steps.push_back({Setup::SymLink, CasePath(t, 1), OneToken(t, 2, "link target")});
     } else if (word == "cwd") {
-      c.cwd = CasePath(t, 1);
+      c.Cwd = CasePath(t, 1);
     } else if (word == "stdin") {
-      if (c.in) Fail("a second 'stdin' block");
-      c.in = ReadBlock().bytes;
+      if (c.In) Fail("a second 'stdin' block");
+      c.In = ReadBlock().Bytes;
     } else if (word == "fd") {
       if (t.size() != 3 || (t[1] != "0" && t[1] != "1" && t[1] != "2")) Fail("fd takes 0, 1 or 2 and a state");
       const int fd = t[1][0] - '0';
       if (t[2] != "closed" && !(fd == 1 && (t[2] == "unread" || t[2] == "full")))
         Fail("fd N takes 'closed', fd 1 also 'unread' or 'full'");
-      if (c.fds.count(fd)) Fail("a second fd line for " + t[1]);
-      c.fds[fd] = t[2];
+      if (c.Fds.count(fd)) Fail("a second fd line for " + t[1]);
+      c.Fds[fd] = t[2];
     } else if (word == "lock") {
-      c.locks.push_back(CasePath(t, 1));
+      c.Locks.push_back(CasePath(t, 1));
     } else if (word == "stdout") {
-      if (c.out) Fail("a second 'stdout' block");
-      c.out = ReadBlock();
+      if (c.Out) Fail("a second 'stdout' block");
+      c.Out = ReadBlock();
     } else if (word == "stderr") {
-      if (c.err) Fail("a second 'stderr' line");
+      if (c.Err) Fail("a second 'stderr' line");
       if (t.size() == 1) {
-        c.err_state = ErrState::Bytes;
-        c.err = ReadBlock();
+        c.ErrKind = ErrState::Bytes;
+        c.Err = ReadBlock();
       } else {
-        if (t[1] == "empty") c.err_state = ErrState::Empty;
-        else if (t[1] == "nonempty") c.err_state = ErrState::NonEmpty;
+        if (t[1] == "empty") c.ErrKind = ErrState::Empty;
+        else if (t[1] == "nonempty") c.ErrKind = ErrState::NonEmpty;
         else Fail("stderr takes 'empty', 'nonempty' or byte lines");
-        c.err = Block{"", pos_ - 1, pos_ - 1};
+        c.Err = Block{"", Pos - 1, Pos - 1};
       }
     } else if (word == "status") {
-      if (c.status_item) Fail("a second 'status' line");
+      if (c.StatusItem) Fail("a second 'status' line");
       if (t.size() != 2 || t[1].find_first_not_of("0123456789") != std::string::npos) Fail("status takes a number");
-      c.status = std::stoi(t[1]);
-      c.status_item = Block{"", pos_ - 1, pos_ - 1};
+      c.Status = std::stoi(t[1]);
+      c.StatusItem = Block{"", Pos - 1, Pos - 1};
     } else if (word == "expect") {
       FileExpectation e;
-      e.path = CasePath(t, 1);
+      e.Path = CasePath(t, 1);
       if (t.size() < 3) Fail("expect needs a state");
       const std::string& state = t[2];
-      if (state == "absent") e.state = FileState::Absent;
-      else if (state == "unchanged") e.state = FileState::Unchanged;
-      else if (state == "empty") e.state = FileState::Bytes;
+      if (state == "absent") e.State = FileState::Absent;
+      else if (state == "unchanged") e.State = FileState::Unchanged;
+      else if (state == "empty") e.State = FileState::Bytes;
       else if (state == "size") {
-        e.state = FileState::Size;
+        e.State = FileState::Size;
         if (t.size() < 4 || t[3].find_first_not_of("0123456789") != std::string::npos) Fail("size takes a number");
-        e.size = std::stoull(t[3]);
+        e.Size = std::stoull(t[3]);
       } else if (state == "bytes") {
-        e.state = FileState::Bytes;
-        e.where = ReadBlock();
-        e.bytes = e.where.bytes;
+        e.State = FileState::Bytes;
+        e.Where = ReadBlock();
+        e.Bytes = e.Where.Bytes;
       } else {
         Fail("unknown file state '" + state + "'");
       }
-      if (state != "bytes") e.where = Block{"", pos_ - 1, pos_ - 1};
-      for (const auto& other : c.expects)
-        if (other.path == e.path) Fail("a second expect line for " + e.path);
-      c.expects.push_back(e);
+      if (state != "bytes") e.Where = Block{"", Pos - 1, Pos - 1};
+      for (const auto& other : c.Expects)
+        if (other.Path == e.Path) Fail("a second expect line for " + e.Path);
+      c.Expects.push_back(e);
     } else {
       Fail("unknown directive '" + word + "'");
     }
   }
 
-  std::string file_name_;
-  std::vector<std::string> lines_;
-  size_t pos_ = 0;
-  size_t last_byte_line_ = 0;
+  std::string FileName;
+  std::vector<std::string> Lines;
+  size_t Pos = 0;
+  size_t LastByteLine = 0;
 };
 
 // ------------------------------------------------------------- running --
 
 struct Entry {
-  enum Kind { File, Dir, Link } kind;
-  std::string bytes;
+  enum Kind { File, Dir, Link } Type;
+  std::string Bytes;
 };
 
 struct Result {
-  std::string out, err;
-  int status = -1;      // the exit status, or -1 when it ended otherwise
-  std::string how;      // how it ended when not by exit
-  std::map<std::string, Entry> tree;  // every entry of the case's folder
+  std::string Out, Err;
+  int Status = -1;  // the exit status, or -1 when it ended otherwise
+  std::string How;  // how it ended when not by exit
+  std::map<std::string, Entry> Tree;  // every entry of the case's folder
 };
 
 bool ReadFile(const fs::path& p, std::string& bytes) {
@@ -543,7 +543,7 @@ std::map<std::string, Entry> Survey(const fs::path& root) {
       tree[rel] = {Entry::Dir, ""};
     } else {
       Entry e{Entry::File, ""};
-      ReadFile(it->path(), e.bytes);
+      ReadFile(it->path(), e.Bytes);
       tree[rel] = e;
     }
   }
@@ -551,14 +551,14 @@ std::map<std::string, Entry> Survey(const fs::path& root) {
 }
 
 void Setups(const fs::path& root, const Case& c) {
-  for (const SetupStep& s : c.setup) {
-    fs::path p = root / s.path;
+  for (const SetupStep& s : c.Steps) {
+    fs::path p = root / s.Path;
     fs::create_directories(p.parent_path());
-    switch (s.kind) {
-      case Setup::File: WriteFile(p, s.other); break;
+    switch (s.Kind) {
+      case Setup::File: WriteFile(p, s.Other); break;
       case Setup::Dir: fs::create_directories(p); break;
-      case Setup::HardLink: fs::create_hard_link(root / s.other, p); break;
-      case Setup::SymLink: fs::create_symlink(s.other, p); break;
+      case Setup::HardLink: fs::create_hard_link(root / s.Other, p); break;
+      case Setup::SymLink: fs::create_symlink(s.Other, p); break;
     }
   }
 }
@@ -570,21 +570,21 @@ constexpr int kTimeoutSeconds = 60;
 // what a Windows lock made under wine meets.
 class HeldLock {
  public:
-  explicit HeldLock(const fs::path& p) : fd_(open(p.c_str(), O_RDWR | O_CLOEXEC)) {
+  explicit HeldLock(const fs::path& p) : Fd(open(p.c_str(), O_RDWR | O_CLOEXEC)) {
     struct flock whole = {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0 || fcntl(fd_, F_SETLK, &whole) != 0)
+    if (Fd < 0 || flock(Fd, LOCK_EX | LOCK_NB) != 0 || fcntl(Fd, F_SETLK, &whole) != 0)
       throw std::runtime_error("cannot lock " + p.string());
   }
   ~HeldLock() {
-    if (fd_ >= 0) close(fd_);
+    if (Fd >= 0) close(Fd);
   }
   HeldLock(const HeldLock&) = delete;
   HeldLock& operator=(const HeldLock&) = delete;
 
  private:
-  int fd_;
+  int Fd;
 };
 
 // Runs the program argv_text[0] in `dir`, with standard input, descriptors
@@ -594,10 +594,10 @@ void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const f
   const std::string program = argv_text[0];
   int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1}, unread_pipe[2] = {-1, -1};
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  if (c.in && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (c.In && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
   auto fd_state = [&](int fd) {
-    auto it = c.fds.find(fd);
-    return it == c.fds.end() ? std::string() : it->second;
+    auto it = c.Fds.find(fd);
+    return it == c.Fds.end() ? std::string() : it->second;
   };
   // The reading end goes before helpc starts, so that its first write fails.
   if (fd_state(1) == "unread") {
@@ -605,7 +605,7 @@ void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const f
     close(unread_pipe[0]);
   }
   std::vector<std::unique_ptr<HeldLock>> locks;
-  for (const std::string& p : c.locks) locks.push_back(std::make_unique<HeldLock>(root / p));
+  for (const std::string& p : c.Locks) locks.push_back(std::make_unique<HeldLock>(root / p));
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -613,11 +613,11 @@ void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const f
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int in = c.in ? in_pipe[0] : open("/dev/null", O_RDONLY);
+    int in = c.In ? in_pipe[0] : open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(125);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (c.in) close(in_pipe[1]);
+    if (c.In) close(in_pipe[1]);
     if (fd_state(1) == "unread" && dup2(unread_pipe[1], 1) < 0) _exit(125);
     if (fd_state(1) == "full") {
       int full = open("/dev/full", O_WRONLY);
@@ -633,15 +633,15 @@ void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const f
   close(out_pipe[1]);
   close(err_pipe[1]);
   if (unread_pipe[1] >= 0) close(unread_pipe[1]);
-  if (c.in) {
+  if (c.In) {
     close(in_pipe[0]);
     fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
   }
   size_t in_done = 0;  // bytes of standard input written so far
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
-  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {c.in ? in_pipe[1] : -1, POLLOUT, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {c.In ? in_pipe[1] : -1, POLLOUT, 0}};
+  std::string* sinks[2] = {&r.Out, &r.Err};
   int open_count = 2;
   bool killed = false;
   while (open_count > 0) {
@@ -659,9 +659,9 @@ void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const f
     if (fds[2].fd >= 0 && fds[2].revents != 0) {
       // Standard input is fed as helpc takes it; its end comes after the
       // last byte, or when helpc no longer reads.
-      ssize_t put = c.in->size() > in_done ? write(fds[2].fd, c.in->data() + in_done, c.in->size() - in_done) : 0;
+      ssize_t put = c.In->size() > in_done ? write(fds[2].fd, c.In->data() + in_done, c.In->size() - in_done) : 0;
       if (put > 0) in_done += static_cast<size_t>(put);
-      if (in_done == c.in->size() || (put < 0 && errno != EAGAIN && errno != EINTR)) {
+      if (in_done == c.In->size() || (put < 0 && errno != EAGAIN && errno != EINTR)) {
         close(fds[2].fd);
         fds[2].fd = -1;
       }
@@ -685,12 +685,12 @@ void RunProgram(std::vector<std::string> argv_text, const fs::path& dir, const f
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   if (killed) {
-    r.how = "killed after " + std::to_string(kTimeoutSeconds) + " s";
+    r.How = "killed after " + std::to_string(kTimeoutSeconds) + " s";
   } else if (WIFEXITED(wstatus)) {
-    r.status = WEXITSTATUS(wstatus);
-    if (r.status >= 125 && r.status <= 127) r.how = "could not start " + program + " (status " + std::to_string(r.status) + ")";
+    r.Status = WEXITSTATUS(wstatus);
+    if (r.Status >= 125 && r.Status <= 127) r.How = "could not start " + program + " (status " + std::to_string(r.Status) + ")";
   } else if (WIFSIGNALED(wstatus)) {
-    r.how = "ended by signal " + std::to_string(WTERMSIG(wstatus));
+    r.How = "ended by signal " + std::to_string(WTERMSIG(wstatus));
   }
 }
 
@@ -698,9 +698,9 @@ Result Run(const std::string& helpc, const fs::path& root, const Case& c) {
   Result r;
   std::vector<std::string> argv_text;
   argv_text.push_back(helpc);
-  for (const auto& a : c.args) argv_text.push_back(a);
-  RunProgram(argv_text, c.cwd.empty() ? root : root / c.cwd, root, c, r);
-  r.tree = Survey(root);
+  for (const auto& a : c.Args) argv_text.push_back(a);
+  RunProgram(argv_text, c.Cwd.empty() ? root : root / c.Cwd, root, c, r);
+  r.Tree = Survey(root);
   return r;
 }
 
@@ -721,13 +721,13 @@ std::string RoundTrip(const std::string& hlptool, const std::string& helpc, cons
   RunProgram({hlptool, "decompile", help, ".round-trip/back.txt"}, root, root, Case(), d);
   Result c;
   std::string again;
-  if (!d.how.empty() || d.status != 0 || !d.err.empty()) {
-    problem = "hlptool decompile: " + (d.how.empty() ? "status " + std::to_string(d.status) : d.how) + "\n" + d.err;
+  if (!d.How.empty() || d.Status != 0 || !d.Err.empty()) {
+    problem = "hlptool decompile: " + (d.How.empty() ? "status " + std::to_string(d.Status) : d.How) + "\n" + d.Err;
   } else {
     RunProgram({helpc, "back.txt", "back.hlp"}, dir, root, Case(), c);
-    if (!c.how.empty() || c.status != 0 || !c.out.empty()) {
-      problem = "helpc on the decompiled source: " + (c.how.empty() ? "status " + std::to_string(c.status) : c.how) +
-                "\n" + c.out + c.err;
+    if (!c.How.empty() || c.Status != 0 || !c.Out.empty()) {
+      problem = "helpc on the decompiled source: " + (c.How.empty() ? "status " + std::to_string(c.Status) : c.How) +
+                "\n" + c.Out + c.Err;
     } else if (!ReadFile(dir / "back.hlp", again) || again != bytes) {
       problem = "the decompiled source compiles to other bytes:\n" + ShowDifference(bytes, again, true);
     }
@@ -798,93 +798,93 @@ std::string ShowDifference(const std::string& want, const std::string& got, bool
 }
 
 struct Verdict {
-  bool out_ok = true, err_ok = true, status_ok = true;
-  std::map<std::string, bool> file_ok;  // by path, for the expectations
-  std::vector<std::string> messages;
+  bool OutOk = true, ErrOk = true, StatusOk = true;
+  std::map<std::string, bool> FileOk;  // by path, for the expectations
+  std::vector<std::string> Messages;
 };
 
 Verdict Compare(const Case& c, const Result& r) {
   Verdict v;
-  std::string want_out = c.out ? c.out->bytes : "";
-  if (r.out != want_out) {
-    v.out_ok = false;
-    v.messages.push_back("  stdout differs:\n" + ShowDifference(want_out, r.out, false));
+  std::string want_out = c.Out ? c.Out->Bytes : "";
+  if (r.Out != want_out) {
+    v.OutOk = false;
+    v.Messages.push_back("  stdout differs:\n" + ShowDifference(want_out, r.Out, false));
   }
-  switch (c.err_state) {
-    case ErrState::Empty: v.err_ok = r.err.empty(); break;
-    case ErrState::NonEmpty: v.err_ok = !r.err.empty(); break;
-    case ErrState::Bytes: v.err_ok = r.err == c.err->bytes; break;
+  switch (c.ErrKind) {
+    case ErrState::Empty: v.ErrOk = r.Err.empty(); break;
+    case ErrState::NonEmpty: v.ErrOk = !r.Err.empty(); break;
+    case ErrState::Bytes: v.ErrOk = r.Err == c.Err->Bytes; break;
   }
-  if (!v.err_ok) {
-    std::string want = c.err_state == ErrState::Bytes ? c.err->bytes : "";
-    if (c.err_state == ErrState::NonEmpty) v.messages.push_back("  stderr is empty, expected some text\n");
-    else v.messages.push_back("  stderr differs:\n" + ShowDifference(want, r.err, false));
+  if (!v.ErrOk) {
+    std::string want = c.ErrKind == ErrState::Bytes ? c.Err->Bytes : "";
+    if (c.ErrKind == ErrState::NonEmpty) v.Messages.push_back("  stderr is empty, expected some text\n");
+    else v.Messages.push_back("  stderr differs:\n" + ShowDifference(want, r.Err, false));
   }
-  if (!r.how.empty() || r.status != c.status) {
-    v.status_ok = false;
-    v.messages.push_back("  exit status: expected " + std::to_string(c.status) + ", got " +
-                         (r.how.empty() ? std::to_string(r.status) : r.how) + "\n");
+  if (!r.How.empty() || r.Status != c.Status) {
+    v.StatusOk = false;
+    v.Messages.push_back("  exit status: expected " + std::to_string(c.Status) + ", got " +
+                         (r.How.empty() ? std::to_string(r.Status) : r.How) + "\n");
   }
 
   std::map<std::string, std::string> created;
   std::set<std::string> made;  // every path the setup made, with parents
-  for (const SetupStep& s : c.setup) {
-    for (fs::path p = s.path; !p.empty(); p = p.parent_path()) made.insert(p.generic_string());
-    if (s.kind == Setup::File) created[s.path] = s.other;
-    if (s.kind == Setup::HardLink) created[s.path] = created[s.other];
+  for (const SetupStep& s : c.Steps) {
+    for (fs::path p = s.Path; !p.empty(); p = p.parent_path()) made.insert(p.generic_string());
+    if (s.Kind == Setup::File) created[s.Path] = s.Other;
+    if (s.Kind == Setup::HardLink) created[s.Path] = created[s.Other];
   }
-  if (!c.cwd.empty())
-    for (fs::path p = c.cwd; !p.empty(); p = p.parent_path()) made.insert(p.generic_string());
+  if (!c.Cwd.empty())
+    for (fs::path p = c.Cwd; !p.empty(); p = p.parent_path()) made.insert(p.generic_string());
 
   std::set<std::string> named;
   auto check = [&](const std::string& path, FileState state, const std::string& bytes, unsigned long long size) {
-    auto it = r.tree.find(path);
+    auto it = r.Tree.find(path);
     std::string problem;
     if (state == FileState::Absent) {
-      if (it != r.tree.end()) problem = "exists, expected absent";
+      if (it != r.Tree.end()) problem = "exists, expected absent";
     } else if (state == FileState::Unchanged) {
       auto was = created.find(path);
       const SetupStep* step = nullptr;
-      for (const SetupStep& s : c.setup)
-        if (s.path == path) step = &s;
-      if (it == r.tree.end()) problem = "is gone, expected unchanged";
+      for (const SetupStep& s : c.Steps)
+        if (s.Path == path) step = &s;
+      if (it == r.Tree.end()) problem = "is gone, expected unchanged";
       else if (was != created.end()) {
-        if (it->second.kind != Entry::File) problem = "is no longer a plain file";
-        else if (it->second.bytes != was->second)
-          problem = "changed:\n" + ShowDifference(was->second, it->second.bytes, true);
-      } else if (step && step->kind == Setup::Dir) {
-        if (it->second.kind != Entry::Dir) problem = "is no longer a folder";
-      } else if (step && step->kind == Setup::SymLink) {
-        if (it->second.kind != Entry::Link || it->second.bytes != step->other) problem = "is no longer the same link";
+        if (it->second.Type != Entry::File) problem = "is no longer a plain file";
+        else if (it->second.Bytes != was->second)
+          problem = "changed:\n" + ShowDifference(was->second, it->second.Bytes, true);
+      } else if (step && step->Kind == Setup::Dir) {
+        if (it->second.Type != Entry::Dir) problem = "is no longer a folder";
+      } else if (step && step->Kind == Setup::SymLink) {
+        if (it->second.Type != Entry::Link || it->second.Bytes != step->Other) problem = "is no longer the same link";
       } else {
         problem = "was not made by the case, so it cannot be unchanged";
       }
-    } else if (it == r.tree.end()) {
+    } else if (it == r.Tree.end()) {
       problem = "is absent";
-    } else if (it->second.kind != Entry::File) {
+    } else if (it->second.Type != Entry::File) {
       problem = "is not a plain file";
     } else if (state == FileState::Size) {
-      if (it->second.bytes.size() != size)
-        problem = "has " + std::to_string(it->second.bytes.size()) + " bytes, expected " + std::to_string(size);
-    } else if (it->second.bytes != bytes) {
-      problem = "differs:\n" + ShowDifference(bytes, it->second.bytes, true);
+      if (it->second.Bytes.size() != size)
+        problem = "has " + std::to_string(it->second.Bytes.size()) + " bytes, expected " + std::to_string(size);
+    } else if (it->second.Bytes != bytes) {
+      problem = "differs:\n" + ShowDifference(bytes, it->second.Bytes, true);
     }
-    if (!problem.empty()) v.messages.push_back("  file " + path + " " + problem + (problem.back() == '\n' ? "" : "\n"));
+    if (!problem.empty()) v.Messages.push_back("  file " + path + " " + problem + (problem.back() == '\n' ? "" : "\n"));
     return problem.empty();
   };
-  for (const FileExpectation& e : c.expects) {
-    named.insert(e.path);
-    v.file_ok[e.path] = check(e.path, e.state, e.bytes, e.size);
+  for (const FileExpectation& e : c.Expects) {
+    named.insert(e.Path);
+    v.FileOk[e.Path] = check(e.Path, e.State, e.Bytes, e.Size);
   }
   for (const auto& [path, bytes] : created) {
     if (named.count(path)) continue;
-    v.file_ok[path] = check(path, FileState::Unchanged, "", 0);
+    v.FileOk[path] = check(path, FileState::Unchanged, "", 0);
   }
-  for (const auto& [path, entry] : r.tree) {
+  for (const auto& [path, entry] : r.Tree) {
     if (named.count(path) || made.count(path)) continue;
-    v.file_ok[path] = false;
-    v.messages.push_back("  unexpected " + std::string(entry.kind == Entry::Dir ? "folder " : "file ") + path +
-                         (entry.kind == Entry::File ? " (" + std::to_string(entry.bytes.size()) + " bytes)" : "") +
+    v.FileOk[path] = false;
+    v.Messages.push_back("  unexpected " + std::string(entry.Type == Entry::Dir ? "folder " : "file ") + path +
+                         (entry.Type == Entry::File ? " (" + std::to_string(entry.Bytes.size()) + " bytes)" : "") +
                          "\n");
   }
   return v;
@@ -944,70 +944,70 @@ std::vector<std::string> RebaseCase(const std::vector<std::string>& lines, const
 
   auto keep_or = [&](const Block& where, bool ok, std::vector<std::string> fresh) {
     if (ok) return;
-    replace[where.first_line] = {where.last_line, std::move(fresh)};
+    replace[where.FirstLine] = {where.LastLine, std::move(fresh)};
   };
 
   std::vector<std::string> out_lines;
-  if (!r.out.empty()) {
+  if (!r.Out.empty()) {
     out_lines.push_back("stdout");
-    for (auto& l : ByteLines(r.out, true)) out_lines.push_back(l);
+    for (auto& l : ByteLines(r.Out, true)) out_lines.push_back(l);
   }
-  if (c.out) keep_or(*c.out, v.out_ok, out_lines);
+  if (c.Out) keep_or(*c.Out, v.OutOk, out_lines);
   else for (auto& l : out_lines) added.push_back(l);
 
   std::vector<std::string> err_lines;
-  if (!r.err.empty()) err_lines.push_back(c.err_state == ErrState::Bytes ? "stderr" : "stderr nonempty");
-  if (!r.err.empty() && c.err_state == ErrState::Bytes)
-    for (auto& l : ByteLines(r.err, true)) err_lines.push_back(l);
-  if (c.err) keep_or(*c.err, v.err_ok, err_lines);
+  if (!r.Err.empty()) err_lines.push_back(c.ErrKind == ErrState::Bytes ? "stderr" : "stderr nonempty");
+  if (!r.Err.empty() && c.ErrKind == ErrState::Bytes)
+    for (auto& l : ByteLines(r.Err, true)) err_lines.push_back(l);
+  if (c.Err) keep_or(*c.Err, v.ErrOk, err_lines);
   else for (auto& l : err_lines) added.push_back(l);
 
   std::vector<std::string> status_lines;
-  if (r.status != 0 || c.status_item) status_lines.push_back("status " + std::to_string(r.status));
-  if (c.status_item) keep_or(*c.status_item, v.status_ok, status_lines);
+  if (r.Status != 0 || c.StatusItem) status_lines.push_back("status " + std::to_string(r.Status));
+  if (c.StatusItem) keep_or(*c.StatusItem, v.StatusOk, status_lines);
   else for (auto& l : status_lines) added.push_back(l);
 
   std::map<std::string, std::string> created;
-  for (const SetupStep& s : c.setup)
-    if (s.kind == Setup::File) created[s.path] = s.other;
+  for (const SetupStep& s : c.Steps)
+    if (s.Kind == Setup::File) created[s.Path] = s.Other;
   auto fresh_expect = [&](const std::string& path, const FileExpectation* old) {
     std::vector<std::string> l;
-    auto it = r.tree.find(path);
+    auto it = r.Tree.find(path);
     std::string head = "expect " + PathToken(path);
     auto was = created.find(path);
-    if (it == r.tree.end()) {
+    if (it == r.Tree.end()) {
       l.push_back(head + " absent");
-    } else if (it->second.kind != Entry::File || (was != created.end() && was->second == it->second.bytes)) {
+    } else if (it->second.Type != Entry::File || (was != created.end() && was->second == it->second.Bytes)) {
       l.push_back(head + " unchanged");
-    } else if (old && old->state == FileState::Size) {
-      l.push_back(head + " size " + std::to_string(it->second.bytes.size()));
-    } else if (it->second.bytes.empty()) {
+    } else if (old && old->State == FileState::Size) {
+      l.push_back(head + " size " + std::to_string(it->second.Bytes.size()));
+    } else if (it->second.Bytes.empty()) {
       l.push_back(head + " empty");
     } else {
       l.push_back(head + " bytes");
-      for (auto& b : ByteLines(it->second.bytes, false)) l.push_back(b);
+      for (auto& b : ByteLines(it->second.Bytes, false)) l.push_back(b);
     }
     return l;
   };
   std::set<std::string> named;
-  for (const FileExpectation& e : c.expects) {
-    named.insert(e.path);
-    keep_or(e.where, v.file_ok.at(e.path), fresh_expect(e.path, &e));
+  for (const FileExpectation& e : c.Expects) {
+    named.insert(e.Path);
+    keep_or(e.Where, v.FileOk.at(e.Path), fresh_expect(e.Path, &e));
   }
-  for (const auto& [path, ok] : v.file_ok) {
+  for (const auto& [path, ok] : v.FileOk) {
     if (ok || named.count(path)) continue;
-    auto it = r.tree.find(path);
-    if (it != r.tree.end() && it->second.kind == Entry::Dir) continue;
+    auto it = r.Tree.find(path);
+    if (it != r.Tree.end() && it->second.Type == Entry::Dir) continue;
     for (auto& l : fresh_expect(path, nullptr)) added.push_back(l);
   }
 
   std::vector<std::string> result;
-  size_t last_content = c.first_line;
-  for (size_t i = c.first_line; i < c.end_line; ++i) {
+  size_t last_content = c.FirstLine;
+  for (size_t i = c.FirstLine; i < c.EndLine; ++i) {
     size_t k = lines[i].find_first_not_of(" \t");
     if (k != std::string::npos && lines[i][k] != '#') last_content = i;
   }
-  for (size_t i = c.first_line; i < c.end_line; ++i) {
+  for (size_t i = c.FirstLine; i < c.EndLine; ++i) {
     auto it = replace.find(i);
     if (it != replace.end()) {
       for (auto& l : it->second.second) result.push_back(l);
@@ -1047,13 +1047,13 @@ int Usage() {
 // The help file a clean run wrote: the one file that is new or changed.
 std::vector<std::string> WrittenFiles(const Case& c, const Result& r) {
   std::map<std::string, std::string> created;
-  for (const SetupStep& s : c.setup)
-    if (s.kind == Setup::File) created[s.path] = s.other;
+  for (const SetupStep& s : c.Steps)
+    if (s.Kind == Setup::File) created[s.Path] = s.Other;
   std::vector<std::string> written;
-  for (const auto& [path, entry] : r.tree) {
-    if (entry.kind != Entry::File) continue;
+  for (const auto& [path, entry] : r.Tree) {
+    if (entry.Type != Entry::File) continue;
     auto was = created.find(path);
-    if (was == created.end() || was->second != entry.bytes) written.push_back(path);
+    if (was == created.end() || was->second != entry.Bytes) written.push_back(path);
   }
   return written;
 }
@@ -1097,8 +1097,8 @@ int main(int argc, char** argv) {
     size_t copied = 0;
     bool changed = false;
     for (const Case& c : cases) {
-      if (!c.has_args) {
-        std::cerr << "helpc_e2e: " << file << ":" << c.first_line + 1 << ": case '" << c.name << "' has no args line\n";
+      if (!c.HasArgs) {
+        std::cerr << "helpc_e2e: " << file << ":" << c.FirstLine + 1 << ": case '" << c.Name << "' has no args line\n";
         return 2;
       }
       const char* base = std::getenv("TMPDIR");
@@ -1115,35 +1115,35 @@ int main(int argc, char** argv) {
         Setups(root, c);
         r = Run(helpc, root, c);
       } catch (const std::exception& e) {
-        std::cerr << "helpc_e2e: case '" << c.name << "': " << e.what() << "\n";
+        std::cerr << "helpc_e2e: case '" << c.Name << "': " << e.what() << "\n";
         fs::remove_all(root);
         return 2;
       }
       Verdict v = Compare(c, r);
-      if (!hlptool.empty() && r.how.empty() && r.status == 0) {
+      if (!hlptool.empty() && r.How.empty() && r.Status == 0) {
         for (const std::string& path : WrittenFiles(c, r)) {
-          const std::string problem = RoundTrip(hlptool, helpc, root, path, r.tree[path].bytes);
+          const std::string problem = RoundTrip(hlptool, helpc, root, path, r.Tree[path].Bytes);
           ++round_trips;
-          if (!problem.empty()) v.messages.push_back("  round trip of " + path + ": " + problem);
+          if (!problem.empty()) v.Messages.push_back("  round trip of " + path + ": " + problem);
         }
       }
-      bool ok = v.messages.empty();
+      bool ok = v.Messages.empty();
       if (ok) {
         ++passed;
       } else {
         ++failed;
-        std::cout << "FAIL " << file << ":" << c.first_line + 1 << ": " << c.name << "\n";
-        for (const auto& m : v.messages) std::cout << m;
+        std::cout << "FAIL " << file << ":" << c.FirstLine + 1 << ": " << c.Name << "\n";
+        for (const auto& m : v.Messages) std::cout << m;
         if (keep) std::cout << "  kept in " << root.string() << "\n";
       }
       if (!keep || ok) fs::remove_all(root);
       if (rebase) {
-        while (copied < c.first_line) rebased.push_back(lines[copied++]);
+        while (copied < c.FirstLine) rebased.push_back(lines[copied++]);
         if (ok) {
-          while (copied < c.end_line) rebased.push_back(lines[copied++]);
+          while (copied < c.EndLine) rebased.push_back(lines[copied++]);
         } else {
           for (auto& l : RebaseCase(lines, c, r, v)) rebased.push_back(l);
-          copied = c.end_line;
+          copied = c.EndLine;
           changed = true;
         }
       }

@@ -39,18 +39,18 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "hlptool_test_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    Path = mkdtemp(pattern.data());
   }
   ~TempDir() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(Path, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  fs::path operator/(const std::string& name) const { return path_ / name; }
+  fs::path operator/(const std::string& name) const { return Path / name; }
 
  private:
-  fs::path path_;
+  fs::path Path;
 };
 
 Bytes ReadFile(const fs::path& p) {
@@ -100,62 +100,62 @@ std::string Dump(const Bytes& b, bool json) {
 // a listing that breaks its own format.
 class JsonChecker {
  public:
-  explicit JsonChecker(std::string_view s) : s_(s) {}
+  explicit JsonChecker(std::string_view s) : Text(s) {}
   bool Valid() {
     Blank();
     if (!Value()) return false;
     Blank();
-    return i_ == s_.size();
+    return Pos == Text.size();
   }
 
  private:
   void Blank() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
+    while (Pos < Text.size() && (Text[Pos] == ' ' || Text[Pos] == '\n' || Text[Pos] == '\t' || Text[Pos] == '\r')) ++Pos;
   }
   bool Eat(char ch) {
     Blank();
-    if (i_ < s_.size() && s_[i_] == ch) {
-      ++i_;
+    if (Pos < Text.size() && Text[Pos] == ch) {
+      ++Pos;
       return true;
     }
     return false;
   }
   bool Word(std::string_view w) {
-    if (s_.substr(i_, w.size()) != w) return false;
-    i_ += w.size();
+    if (Text.substr(Pos, w.size()) != w) return false;
+    Pos += w.size();
     return true;
   }
   bool String() {
     if (!Eat('"')) return false;
-    while (i_ < s_.size() && s_[i_] != '"') {
-      const auto ch = static_cast<unsigned char>(s_[i_]);
+    while (Pos < Text.size() && Text[Pos] != '"') {
+      const auto ch = static_cast<unsigned char>(Text[Pos]);
       if (ch < 32 || ch > 126) return false;  // the listing writes ASCII only
       if (ch == '\\') {
-        ++i_;
-        if (i_ >= s_.size()) return false;
-        if (s_[i_] == 'u') {
+        ++Pos;
+        if (Pos >= Text.size()) return false;
+        if (Text[Pos] == 'u') {
           for (int k = 0; k < 4; ++k) {
-            ++i_;
-            if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_]))) return false;
+            ++Pos;
+            if (Pos >= Text.size() || !std::isxdigit(static_cast<unsigned char>(Text[Pos]))) return false;
           }
-        } else if (std::string_view("\"\\/bfnrt").find(s_[i_]) == std::string_view::npos) {
+        } else if (std::string_view("\"\\/bfnrt").find(Text[Pos]) == std::string_view::npos) {
           return false;
         }
       }
-      ++i_;
+      ++Pos;
     }
     return Eat('"');
   }
   bool Number() {
-    const std::size_t start = i_;
-    if (i_ < s_.size() && s_[i_] == '-') ++i_;
-    while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
-    return i_ > start && std::isdigit(static_cast<unsigned char>(s_[i_ - 1]));
+    const std::size_t start = Pos;
+    if (Pos < Text.size() && Text[Pos] == '-') ++Pos;
+    while (Pos < Text.size() && std::isdigit(static_cast<unsigned char>(Text[Pos]))) ++Pos;
+    return Pos > start && std::isdigit(static_cast<unsigned char>(Text[Pos - 1]));
   }
   bool Value() {
     Blank();
-    if (i_ >= s_.size()) return false;
-    const char ch = s_[i_];
+    if (Pos >= Text.size()) return false;
+    const char ch = Text[Pos];
     if (ch == '"') return String();
     if (ch == '{') return Members('}', true);
     if (ch == '[') return Members(']', false);
@@ -165,7 +165,7 @@ class JsonChecker {
     return Number();
   }
   bool Members(char close, bool object) {
-    ++i_;
+    ++Pos;
     if (Eat(close)) return true;
     do {
       if (object && (!String() || !Eat(':'))) return false;
@@ -174,8 +174,8 @@ class JsonChecker {
     return Eat(close);
   }
 
-  std::string_view s_;
-  std::size_t i_ = 0;
+  std::string_view Text;
+  std::size_t Pos = 0;
 };
 
 // Well formed, where this build has the JSON listing at all.
@@ -334,9 +334,9 @@ TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
   ASSERT_EQ(Faults(base), "");
   const Layout at(base);
   struct Case {
-    const char* name;
-    std::function<void(Bytes&)> damage;
-    const char* fault;  // a part of one of the fault lines
+    const char* Name;
+    std::function<void(Bytes&)> Damage;
+    const char* Fault;  // a part of one of the fault lines
   };
   const Case cases[] = {
       // The trailer.
@@ -423,11 +423,11 @@ TEST(HlptoolCheck, DamagedFilesAreRejectedWithTheirFaultNamed) {
       {"empty file", [&](Bytes& b) { b.clear(); }, "empty file"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Bytes damaged = base;
-    c.damage(damaged);
+    c.Damage(damaged);
     const std::string faults = Faults(damaged);
-    EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+    EXPECT_NE(faults.find(c.Fault), std::string::npos) << faults;
     StringSink out;
     EXPECT_FALSE(DumpHelpFile(damaged, true, out));
     EXPECT_TRUE(JsonValid(out.Written)) << out.Written;
@@ -458,8 +458,8 @@ TEST(HlptoolCheck, EveryPrefixAndEveryChangedByteIsHandled) {
 // ------------------------------------------------------------ command line
 
 struct ToolRun {
-  int status;
-  std::string out, err;
+  int Status;
+  std::string Out, Err;
 };
 
 ToolRun Hlptool(const std::vector<std::string>& args) {
@@ -507,22 +507,22 @@ TEST(HlptoolCommandLine, HelpAndVersion) {
   for (const std::vector<std::string>& args : help_lines) {
     const ToolRun r = Hlptool(args);
     SCOPED_TRACE(args[0]);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, help);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, help);
+    EXPECT_EQ(r.Err, "");
   }
   const ToolRun r = Hlptool({"--version"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "hlptool " HELPC_VERSION "\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, "hlptool " HELPC_VERSION "\n");
+  EXPECT_EQ(r.Err, "");
 }
 
 TEST(HlptoolCommandLine, Usage) {
   struct Case {
-    std::vector<std::string> args;
-    int status;
-    const char* out;  // a part of standard output ("" for none at all)
-    const char* err;  // a part of standard error ("" for none at all)
+    std::vector<std::string> Args;
+    int Status;
+    const char* Out;  // a part of standard output ("" for none at all)
+    const char* Err;  // a part of standard error ("" for none at all)
   };
   const Case cases[] = {
       {{}, 2, "", "hlptool: missing command\nusage: hlptool check FILE\n"},
@@ -534,11 +534,11 @@ TEST(HlptoolCommandLine, Usage) {
       {{"check", "/nonexistent/x.hlp"}, 1, "", "hlptool: cannot read /nonexistent/x.hlp: "},
   };
   for (const Case& c : cases) {
-    const ToolRun r = Hlptool(c.args);
-    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
-    EXPECT_EQ(r.status, c.status);
-    if (*c.out == 0) EXPECT_EQ(r.out, ""); else EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
-    if (*c.err == 0) EXPECT_EQ(r.err, ""); else EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    const ToolRun r = Hlptool(c.Args);
+    SCOPED_TRACE(c.Args.empty() ? std::string("(none)") : c.Args[0]);
+    EXPECT_EQ(r.Status, c.Status);
+    if (*c.Out == 0) EXPECT_EQ(r.Out, ""); else EXPECT_NE(r.Out.find(c.Out), std::string::npos) << r.Out;
+    if (*c.Err == 0) EXPECT_EQ(r.Err, ""); else EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
   }
 }
 
@@ -554,31 +554,31 @@ TEST(HlptoolCommandLine, CheckAndDumpFiles) {
   WriteFile(bad, AsString(file));
 
   ToolRun r = Hlptool({"check", good});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out + r.Err, "");
 
   r = Hlptool({"check", bad});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, bad + ": offset 61: the last section body ends at 31, not at AreaTablePosition 49\n" + bad +
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out, bad + ": offset 61: the last section body ends at 31, not at AreaTablePosition 49\n" + bad +
                        ": offset 65: section 1: BodySize 0 is not in 1..64000\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Err, "");
 
   r = Hlptool({"dump", "--", dashed});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("section 1 at 61: NEXT\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(r.Out.find("section 1 at 61: NEXT\n"), std::string::npos) << r.Out;
 
   // A damaged file is still listed as far as it can be read; the faults go
   // to standard error.
   r = Hlptool({"dump", bad, "--json"});
   if (!HLPTOOL_HAVE_JSON) {
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("dump --json is not in this build"), std::string::npos) << r.err;
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("dump --json is not in this build"), std::string::npos) << r.Err;
     return;
   }
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"name\": \"INTRO\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"strings\": null"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find(bad + ": offset 65: section 1: BodySize 0"), std::string::npos) << r.err;
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("\"name\": \"INTRO\""), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"strings\": null"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find(bad + ": offset 65: section 1: BodySize 0"), std::string::npos) << r.Err;
 }
 
 // What a compile that failed in its second pass leaves, the section bodies
@@ -596,9 +596,9 @@ TEST(HlptoolCommandLine, CheckNamesBodiesWithoutTables) {
   std::string long_body = one_body;
   for (int k = 0; k < 260; ++k) long_body += std::string(1, static_cast<char>(250)) + std::string(250, 'x');
   struct Case {
-    const char* what;
-    std::string bytes;
-    std::string first_line;  // empty: no such line
+    const char* What;
+    std::string Bytes;
+    std::string FirstLine;  // empty: no such line
   };
   const Case cases[] = {
       {"two bodies", bodies, line},
@@ -609,17 +609,17 @@ TEST(HlptoolCommandLine, CheckNamesBodiesWithoutTables) {
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     const std::string path = (dir / "case.hlp").string();
-    WriteFile(path, c.bytes);
+    WriteFile(path, c.Bytes);
     const ToolRun r = Hlptool({"check", path});
-    EXPECT_EQ(r.status, 1);
-    const std::string first = r.out.substr(0, r.out.find('\n') + 1);
-    if (c.first_line.empty()) {
-      EXPECT_EQ(first.find("no tables"), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 1);
+    const std::string first = r.Out.substr(0, r.Out.find('\n') + 1);
+    if (c.FirstLine.empty()) {
+      EXPECT_EQ(first.find("no tables"), std::string::npos) << r.Out;
     } else {
-      EXPECT_EQ(first, path + c.first_line);
-      EXPECT_NE(r.out.find(": offset ", first.size()), std::string::npos) << "then the faults: " << r.out;
+      EXPECT_EQ(first, path + c.FirstLine);
+      EXPECT_NE(r.Out.find(": offset ", first.size()), std::string::npos) << "then the faults: " << r.Out;
     }
   }
 }

@@ -132,8 +132,8 @@ TEST(TextMate, ScopesOfTheFixtureMatchTheVimGroups) {
   for (std::string l; std::getline(fixture, l);) lines.push_back(l.substr(0, l.size() - 1));  // without the CR
   // The places of the Neovim test, 1-based line and column.
   const struct {
-    int line, col;
-    const char* scope;
+    int Line, Col;
+    const char* Scope;
   } cases[] = {
       {1, 1, "comment.line.helpc"},
       {2, 2, "keyword.control.directive.helpc"}, {2, 7, "constant.numeric.area.helpc"},
@@ -144,9 +144,9 @@ TEST(TextMate, ScopesOfTheFixtureMatchTheVimGroups) {
       {9, 2, "invalid.illegal.directive.helpc"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.col));
-    const std::vector<std::string> scopes = grammar.Scopes(lines[static_cast<std::size_t>(c.line - 1)]);
-    EXPECT_EQ(scopes[static_cast<std::size_t>(c.col - 1)], c.scope);
+    SCOPED_TRACE(std::to_string(c.Line) + ":" + std::to_string(c.Col));
+    const std::vector<std::string> scopes = grammar.Scopes(lines[static_cast<std::size_t>(c.Line - 1)]);
+    EXPECT_EQ(scopes[static_cast<std::size_t>(c.Col - 1)], c.Scope);
   }
 }
 

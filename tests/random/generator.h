@@ -22,20 +22,20 @@ enum class Expect {
 };
 
 struct ExpectedSection {
-  std::string name;                 // normalised
-  std::int16_t identifier = -1;
-  std::string heading;              // the stored heading line
-  std::vector<std::string> lines;   // the stored body lines
+  std::string Name;                 // normalised
+  std::int16_t Identifier = -1;
+  std::string Heading;             // the stored heading line
+  std::vector<std::string> Lines;  // the stored body lines
 };
 
 struct GeneratedSource {
-  std::uint64_t seed = 0;
-  std::string bytes;                // the help source
-  Expect expect = Expect::kClean;
-  std::string message;              // for a broken source: a message it must report
-  std::vector<ExpectedSection> sections;
-  std::vector<AreaEntry> areas;     // areas 1 to AreaCount
-  std::uint16_t max_section_lines = 0;
+  std::uint64_t Seed = 0;
+  std::string Bytes;                // the help source
+  Expect Expected = Expect::kClean;
+  std::string Message;              // for a broken source: a message it must report
+  std::vector<ExpectedSection> Sections;
+  std::vector<AreaEntry> Areas;     // areas 1 to AreaCount
+  std::uint16_t MaxSectionLines = 0;
 };
 
 // The same seed gives the same source on every platform.

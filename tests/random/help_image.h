@@ -16,14 +16,14 @@
 namespace helpc::testing {
 
 struct ImageSection {
-  SectionEntry entry;
-  std::vector<std::string> strings;  // the heading line first
+  SectionEntry Entry;
+  std::vector<std::string> Strings;  // the heading line first
 };
 
 struct HelpImage {
-  HelpTrailer trailer;
-  std::vector<AreaEntry> areas;  // areas 1 to AreaCount
-  std::vector<ImageSection> sections;
+  HelpTrailer Trailer;
+  std::vector<AreaEntry> Areas;  // areas 1 to AreaCount
+  std::vector<ImageSection> Sections;
 };
 
 // Blanks, then "\section": the first string of every body.
@@ -53,7 +53,7 @@ inline std::string DecodeHelpImage(std::span<const unsigned char> bytes, HelpIma
   if (bytes.size() < kTrailerSize) return "shorter than a trailer";
   const std::uint64_t size = bytes.size();
   const HelpTrailer t = DecodeTrailer(bytes.data() + size - kTrailerSize);
-  image.trailer = t;
+  image.Trailer = t;
   if (t.LastSection < 0 || t.LastSection >= kMaxSections) return "LastSection out of range";
   if (t.AreaCount < 1 || t.AreaCount > kMaxAreas) return "AreaCount out of range";
   if (t.MaxSectionLines < 1) return "MaxSectionLines below 1";
@@ -62,28 +62,28 @@ inline std::string DecodeHelpImage(std::span<const unsigned char> bytes, HelpIma
     return "size formula broken";
   }
   const unsigned char* areas = bytes.data() + t.AreaTablePosition;
-  for (std::size_t a = 0; a < t.AreaCount; ++a) image.areas.push_back(DecodeAreaEntry(areas + kAreaEntrySize * a));
+  for (std::size_t a = 0; a < t.AreaCount; ++a) image.Areas.push_back(DecodeAreaEntry(areas + kAreaEntrySize * a));
   const unsigned char* table = areas + kAreaEntrySize * t.AreaCount;
   std::uint64_t offset = 0;
   std::size_t most_strings = 0;
   for (std::size_t k = 0; k < sections; ++k) {
     ImageSection s;
-    s.entry = DecodeSectionEntry(table + kSectionEntrySize * k);
-    if (s.entry.BodyOffset != offset) return "section " + std::to_string(k) + ": offset not chained";
-    if (s.entry.BodySize < 1 || s.entry.BodySize > kMaxBodySize) return "section " + std::to_string(k) + ": BodySize";
-    if (offset + s.entry.BodySize > t.AreaTablePosition) return "section " + std::to_string(k) + ": body past the bodies";
-    if (!SplitStrings(bytes.subspan(offset, s.entry.BodySize), s.strings)) {
+    s.Entry = DecodeSectionEntry(table + kSectionEntrySize * k);
+    if (s.Entry.BodyOffset != offset) return "section " + std::to_string(k) + ": offset not chained";
+    if (s.Entry.BodySize < 1 || s.Entry.BodySize > kMaxBodySize) return "section " + std::to_string(k) + ": BodySize";
+    if (offset + s.Entry.BodySize > t.AreaTablePosition) return "section " + std::to_string(k) + ": body past the bodies";
+    if (!SplitStrings(bytes.subspan(offset, s.Entry.BodySize), s.Strings)) {
       return "section " + std::to_string(k) + ": strings overrun the body";
     }
-    if (!IsHeadingLine(s.strings.front())) return "section " + std::to_string(k) + ": no heading line";
-    if (s.strings.size() > most_strings) most_strings = s.strings.size();
-    offset += s.entry.BodySize;
-    image.sections.push_back(std::move(s));
+    if (!IsHeadingLine(s.Strings.front())) return "section " + std::to_string(k) + ": no heading line";
+    if (s.Strings.size() > most_strings) most_strings = s.Strings.size();
+    offset += s.Entry.BodySize;
+    image.Sections.push_back(std::move(s));
   }
   if (offset != t.AreaTablePosition) return "bodies do not end at the area table";
   int last_used = -1;
-  for (std::size_t a = 0; a < image.areas.size(); ++a) {
-    const AreaEntry& e = image.areas[a];
+  for (std::size_t a = 0; a < image.Areas.size(); ++a) {
+    const AreaEntry& e = image.Areas[a];
     if (e.First == -1) continue;
     if (e.First <= last_used || e.First > e.Last || e.Last > t.LastSection) {
       return "area " + std::to_string(a + 1) + ": sections out of order or range";

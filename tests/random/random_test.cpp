@@ -33,33 +33,33 @@ class RandomSources : public ::testing::Test {
   void SetUp() override {
     std::string templ = (fs::temp_directory_path() / "helpc-random-XXXXXX").string();
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    Dir = templ;
   }
   void TearDown() override {
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    fs::remove_all(Dir, ec);
   }
 
   struct Outcome {
-    int status;
-    std::string diagnostics, errors;
-    std::string help;
+    int Status;
+    std::string Diagnostics, Errors;
+    std::string Help;
   };
 
   Outcome Compile(const std::string& source) {
-    const std::string src = (dir_ / "src.txt").string(), hlp = (dir_ / "src.hlp").string();
+    const std::string src = (Dir / "src.txt").string(), hlp = (Dir / "src.hlp").string();
     std::ofstream(src, std::ios::binary) << source;
     StringSink d, e;
     Outcome o;
-    o.status = RunHelpc({src, hlp}, d, e);
-    o.diagnostics = d.Written;
-    o.errors = e.Written;
+    o.Status = RunHelpc({src, hlp}, d, e);
+    o.Diagnostics = d.Written;
+    o.Errors = e.Written;
     std::ifstream in(hlp, std::ios::binary);
-    o.help.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    o.Help.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return o;
   }
 
-  fs::path dir_;
+  fs::path Dir;
 };
 
 std::span<const unsigned char> Bytes(const std::string& s) {
@@ -71,32 +71,32 @@ std::string FirstDifference(const std::string& got, const GeneratedSource& g) {
   HelpImage image;
   const std::string broken = DecodeHelpImage(Bytes(got), image);
   if (!broken.empty()) return "layout: " + broken;
-  if (image.sections.size() != g.sections.size()) {
-    return std::to_string(image.sections.size()) + " sections for " + std::to_string(g.sections.size());
+  if (image.Sections.size() != g.Sections.size()) {
+    return std::to_string(image.Sections.size()) + " sections for " + std::to_string(g.Sections.size());
   }
-  for (std::size_t k = 0; k < g.sections.size(); ++k) {
-    const ImageSection& s = image.sections[k];
-    const ExpectedSection& e = g.sections[k];
-    const std::string at = "section " + std::to_string(k) + " (" + Readable(e.name) + "): ";
-    if (s.entry.Identifier != e.identifier) {
-      return at + "identifier " + std::to_string(s.entry.Identifier) + ", expected " + std::to_string(e.identifier);
+  for (std::size_t k = 0; k < g.Sections.size(); ++k) {
+    const ImageSection& s = image.Sections[k];
+    const ExpectedSection& e = g.Sections[k];
+    const std::string at = "section " + std::to_string(k) + " (" + Readable(e.Name) + "): ";
+    if (s.Entry.Identifier != e.Identifier) {
+      return at + "identifier " + std::to_string(s.Entry.Identifier) + ", expected " + std::to_string(e.Identifier);
     }
-    if (s.strings.front() != e.heading) return at + "heading " + Readable(s.strings.front()) + ", expected " + Readable(e.heading);
-    if (s.strings.size() != e.lines.size() + 1) {
-      return at + std::to_string(s.strings.size() - 1) + " body lines, expected " + std::to_string(e.lines.size());
+    if (s.Strings.front() != e.Heading) return at + "heading " + Readable(s.Strings.front()) + ", expected " + Readable(e.Heading);
+    if (s.Strings.size() != e.Lines.size() + 1) {
+      return at + std::to_string(s.Strings.size() - 1) + " body lines, expected " + std::to_string(e.Lines.size());
     }
-    for (std::size_t i = 0; i < e.lines.size(); ++i) {
-      if (s.strings[i + 1] != e.lines[i]) {
-        return at + "line " + std::to_string(i + 1) + " " + Readable(s.strings[i + 1]) + ", expected " + Readable(e.lines[i]);
+    for (std::size_t i = 0; i < e.Lines.size(); ++i) {
+      if (s.Strings[i + 1] != e.Lines[i]) {
+        return at + "line " + std::to_string(i + 1) + " " + Readable(s.Strings[i + 1]) + ", expected " + Readable(e.Lines[i]);
       }
     }
   }
-  if (image.areas.size() != g.areas.size()) return std::to_string(image.areas.size()) + " areas for " + std::to_string(g.areas.size());
-  for (std::size_t a = 0; a < g.areas.size(); ++a) {
-    if (image.areas[a].First != g.areas[a].First || image.areas[a].Last != g.areas[a].Last) {
-      return "area " + std::to_string(a + 1) + ": " + std::to_string(image.areas[a].First) + ".." +
-             std::to_string(image.areas[a].Last) + ", expected " + std::to_string(g.areas[a].First) + ".." +
-             std::to_string(g.areas[a].Last);
+  if (image.Areas.size() != g.Areas.size()) return std::to_string(image.Areas.size()) + " areas for " + std::to_string(g.Areas.size());
+  for (std::size_t a = 0; a < g.Areas.size(); ++a) {
+    if (image.Areas[a].First != g.Areas[a].First || image.Areas[a].Last != g.Areas[a].Last) {
+      return "area " + std::to_string(a + 1) + ": " + std::to_string(image.Areas[a].First) + ".." +
+             std::to_string(image.Areas[a].Last) + ", expected " + std::to_string(g.Areas[a].First) + ".." +
+             std::to_string(g.Areas[a].Last);
     }
   }
   return "trailer";
@@ -111,44 +111,44 @@ TEST_F(RandomSources, CompileAsPlanned) {
   const int seeds = SeedCount();
   for (int seed = 1; seed <= seeds && failures < 5; ++seed) {
     const GeneratedSource g = GenerateSource(static_cast<std::uint64_t>(seed));
-    const Outcome o = Compile(g.bytes);
-    const std::string context = "seed " + std::to_string(seed) + ", source: " + Readable(g.bytes.substr(0, 3000)) +
-                                "\ndiagnostics: " + Readable(o.diagnostics.substr(0, 2000));
-    EXPECT_EQ(o.errors, "") << context;
-    if (o.diagnostics.empty()) {
-      EXPECT_EQ(o.status, 0) << context;
-      EXPECT_TRUE(g.expect == Expect::kClean || g.expect == Expect::kAny) << "no diagnostic for a broken source, " << context;
-      for (const auto& f : tool::CheckHelpFile(Bytes(o.help))) ADD_FAILURE() << "check: " << f.Offset << ": " << f.What << ", " << context;
+    const Outcome o = Compile(g.Bytes);
+    const std::string context = "seed " + std::to_string(seed) + ", source: " + Readable(g.Bytes.substr(0, 3000)) +
+                                "\ndiagnostics: " + Readable(o.Diagnostics.substr(0, 2000));
+    EXPECT_EQ(o.Errors, "") << context;
+    if (o.Diagnostics.empty()) {
+      EXPECT_EQ(o.Status, 0) << context;
+      EXPECT_TRUE(g.Expected == Expect::kClean || g.Expected == Expect::kAny) << "no diagnostic for a broken source, " << context;
+      for (const auto& f : tool::CheckHelpFile(Bytes(o.Help))) ADD_FAILURE() << "check: " << f.Offset << ": " << f.What << ", " << context;
       HelpImage image;
-      EXPECT_EQ(DecodeHelpImage(Bytes(o.help), image), "") << context;
-      if (g.expect == Expect::kClean && o.help != ExpectedHelpFile(g)) ADD_FAILURE() << FirstDifference(o.help, g) << ", " << context;
+      EXPECT_EQ(DecodeHelpImage(Bytes(o.Help), image), "") << context;
+      if (g.Expected == Expect::kClean && o.Help != ExpectedHelpFile(g)) ADD_FAILURE() << FirstDifference(o.Help, g) << ", " << context;
       // The round trip: the decompiled source compiles to the same bytes.
       StringSink source, reasons;
-      EXPECT_EQ(tool::DecompileHelpFile(Bytes(o.help), "src.hlp", source, reasons), tool::kToolSound)
+      EXPECT_EQ(tool::DecompileHelpFile(Bytes(o.Help), "src.hlp", source, reasons), tool::kToolSound)
           << reasons.Written << context;
       const Outcome again = Compile(source.Written);
-      EXPECT_EQ(again.status, 0) << again.diagnostics << "decompiled: " << Readable(source.Written.substr(0, 3000)) << "\n"
+      EXPECT_EQ(again.Status, 0) << again.Diagnostics << "decompiled: " << Readable(source.Written.substr(0, 3000)) << "\n"
                                  << context;
-      EXPECT_TRUE(again.help == o.help) << "decompiled: " << Readable(source.Written.substr(0, 3000)) << "\n" << context;
+      EXPECT_TRUE(again.Help == o.Help) << "decompiled: " << Readable(source.Written.substr(0, 3000)) << "\n" << context;
     } else {
-      EXPECT_EQ(o.status, 1) << context;
-      EXPECT_TRUE(o.diagnostics.ends_with("\r\n")) << context;
-      EXPECT_NE(g.expect, Expect::kClean) << context;
-      if (!g.message.empty()) {
-        EXPECT_NE(o.diagnostics.find(g.message), std::string::npos) << "expected " << g.message << ", " << context;
+      EXPECT_EQ(o.Status, 1) << context;
+      EXPECT_TRUE(o.Diagnostics.ends_with("\r\n")) << context;
+      EXPECT_NE(g.Expected, Expect::kClean) << context;
+      if (!g.Message.empty()) {
+        EXPECT_NE(o.Diagnostics.find(g.Message), std::string::npos) << "expected " << g.Message << ", " << context;
       }
-      if (g.expect == Expect::kPass1Error) {
-        EXPECT_EQ(o.help.size(), 0u) << context;
+      if (g.Expected == Expect::kPass1Error) {
+        EXPECT_EQ(o.Help.size(), 0u) << context;
       }
-      if (g.expect == Expect::kPass2Error) {
+      if (g.Expected == Expect::kPass2Error) {
         std::vector<std::string> headings, expected;
-        EXPECT_EQ(CheckBodiesOnly(Bytes(o.help), g.sections.size(), &headings), "") << context;
-        for (const auto& s : g.sections) expected.push_back(s.heading);
+        EXPECT_EQ(CheckBodiesOnly(Bytes(o.Help), g.Sections.size(), &headings), "") << context;
+        for (const auto& s : g.Sections) expected.push_back(s.Heading);
         EXPECT_EQ(headings, expected) << context;
       }
-      if (g.expect == Expect::kAny && !o.help.empty()) {
+      if (g.Expected == Expect::kAny && !o.Help.empty()) {
         std::vector<std::string> strings;
-        EXPECT_TRUE(SplitStrings(Bytes(o.help), strings) && IsHeadingLine(strings.front())) << context;
+        EXPECT_TRUE(SplitStrings(Bytes(o.Help), strings) && IsHeadingLine(strings.front())) << context;
       }
     }
     if (::testing::Test::HasFailure()) ++failures;  // a few more seeds after the first failure, then stop
@@ -158,8 +158,8 @@ TEST_F(RandomSources, CompileAsPlanned) {
 // The generator is reproducible, and across the default seeds it writes
 // every construct of the source language and every kind of outcome.
 TEST(RandomSourceGenerator, ReproducibleAndComplete) {
-  EXPECT_EQ(GenerateSource(7).bytes, GenerateSource(7).bytes);
-  EXPECT_NE(GenerateSource(7).bytes, GenerateSource(8).bytes);
+  EXPECT_EQ(GenerateSource(7).Bytes, GenerateSource(7).Bytes);
+  EXPECT_NE(GenerateSource(7).Bytes, GenerateSource(8).Bytes);
 
   const std::vector<std::string> constructs = {
       "\\area", "\\section", "\\'", "\\{", "\\(", "\\<", "\\[", "\\=", "\\\\", "\\*", "\\end", "\\index", "\\>", "\\]",
@@ -170,23 +170,23 @@ TEST(RandomSourceGenerator, ReproducibleAndComplete) {
   for (int seed = 1; seed <= 400; ++seed) {
     const GeneratedSource g = GenerateSource(static_cast<std::uint64_t>(seed));
     for (const auto& c : constructs) {
-      if (g.bytes.find(c) != std::string::npos) missing.erase(c);
+      if (g.Bytes.find(c) != std::string::npos) missing.erase(c);
     }
-    outcomes.insert(g.expect);
-    for (std::size_t i = 0; i < g.bytes.size(); ++i) {
-      const auto c = static_cast<unsigned char>(g.bytes[i]);
+    outcomes.insert(g.Expected);
+    for (std::size_t i = 0; i < g.Bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(g.Bytes[i]);
       high |= c >= 128;
-      lone_lf |= c == '\n' && (i == 0 || g.bytes[i - 1] != '\r');
-      lone_cr |= c == '\r' && (i + 1 == g.bytes.size() || g.bytes[i + 1] != '\n');
+      lone_lf |= c == '\n' && (i == 0 || g.Bytes[i - 1] != '\r');
+      lone_cr |= c == '\r' && (i + 1 == g.Bytes.size() || g.Bytes[i + 1] != '\n');
     }
-    dummy |= g.bytes.find("ummy") != std::string::npos;
-    for (const auto& s : g.sections) {
-      for (const auto& l : s.lines) {
+    dummy |= g.Bytes.find("ummy") != std::string::npos;
+    for (const auto& s : g.Sections) {
+      for (const auto& l : s.Lines) {
         long_line |= l.size() == 255;
         cut |= l.size() == 255 && l.find("\\<") != std::string::npos;
       }
-      std::size_t bytes = s.heading.size() + 1;
-      for (const auto& l : s.lines) bytes += l.size() + 1;
+      std::size_t bytes = s.Heading.size() + 1;
+      for (const auto& l : s.Lines) bytes += l.size() + 1;
       huge |= bytes == 64000;
     }
   }

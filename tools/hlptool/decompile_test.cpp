@@ -26,18 +26,18 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "decompile_test_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    Path = mkdtemp(pattern.data());
   }
   ~TempDir() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(Path, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return (Path / name).string(); }
 
  private:
-  fs::path path_;
+  fs::path Path;
 };
 
 std::string ReadAll(const std::string& name) {

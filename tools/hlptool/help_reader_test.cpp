@@ -113,11 +113,11 @@ TEST(HelpReader, BodySizeAboveSignedRangeAndEmptyStrings) {
 // Faults are found at the offsets of the bytes that are wrong.
 TEST(HelpReader, FaultsNameTheirOffsets) {
   struct Case {
-    const char* name;
-    std::size_t at;  // byte to change
-    unsigned char value;
-    std::uint64_t fault_offset;
-    const char* what;
+    const char* Name;
+    std::size_t At;  // byte to change
+    unsigned char Value;
+    std::uint64_t FaultOffset;
+    const char* What;
   };
   const Case cases[] = {
       {"LastSection", 69 + 4, 0xA0, 73, "LastSection 4000 is not in 0..3999"},  // 0x0FA0
@@ -129,14 +129,14 @@ TEST(HelpReader, FaultsNameTheirOffsets) {
       {"comment stored", 46, '\\', 45, "section 1: a comment line is stored as a body line"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Bytes b = WorkedExample();
-    b[c.at] = c.value;
-    if (std::string_view(c.name) == "LastSection") b[c.at + 1] = 0x0F;
-    if (std::string_view(c.name) == "comment stored") b[47] = '*';
+    b[c.At] = c.Value;
+    if (std::string_view(c.Name) == "LastSection") b[c.At + 1] = 0x0F;
+    if (std::string_view(c.Name) == "comment stored") b[47] = '*';
     const HelpFileView v = ReadHelpFile(b);
     bool found = false;
-    for (const HelpFault& f : v.Faults) found = found || (f.Offset == c.fault_offset && f.What == c.what);
+    for (const HelpFault& f : v.Faults) found = found || (f.Offset == c.FaultOffset && f.What == c.What);
     EXPECT_TRUE(found) << FaultList(v);
   }
 }

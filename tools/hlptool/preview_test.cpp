@@ -27,18 +27,18 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "preview_test_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    Path = mkdtemp(pattern.data());
   }
   ~TempDir() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(Path, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  fs::path operator/(const std::string& name) const { return path_ / name; }
+  fs::path operator/(const std::string& name) const { return Path / name; }
 
  private:
-  fs::path path_;
+  fs::path Path;
 };
 
 std::string ReadText(const fs::path& p) {
@@ -67,8 +67,8 @@ Bytes Compile(const std::vector<std::string>& lines) {
 
 // A compiled source and its contents, which point into its bytes.
 struct Compiled {
-  explicit Compiled(const std::vector<std::string>& lines) : Bytes_(Compile(lines)), H(ReadHelpContents(Bytes_)) {}
-  Bytes Bytes_;
+  explicit Compiled(const std::vector<std::string>& lines) : Image(Compile(lines)), H(ReadHelpContents(Image)) {}
+  Bytes Image;
   HelpContents H;
 };
 
@@ -97,8 +97,8 @@ std::string Describe(const Page& page, const PageLine& line) {
 }
 
 struct CellRow {
-  std::string source_line;  // a body line of section 0
-  std::string cells;        // Describe of its page line
+  std::string SourceLine;  // a body line of section 0
+  std::string Cells;       // Describe of its page line
 };
 
 // Each row's line is the body of section 0 of a source whose sections 1
@@ -129,7 +129,7 @@ TEST(PreviewCells, TheCompilersReadingOfEachEscape) {
       {R"(a\=b \'1' \x \>)", "{7,0}a\\=b \\'1' \\x \\>"},
   };
   std::vector<std::string> source = {"\\area 1", "\\section Lines"};
-  for (const CellRow& r : rows) source.push_back(r.source_line);
+  for (const CellRow& r : rows) source.push_back(r.SourceLine);
   for (const char* l : {"\\section Next", "\\section a\\\\b\\>c\\{65}d"}) source.push_back(l);
   const Compiled h_file(source);
   const HelpContents& h = h_file.H;
@@ -137,7 +137,7 @@ TEST(PreviewCells, TheCompilersReadingOfEachEscape) {
   const Page page = SectionPage(h, 0);
   ASSERT_EQ(page.Lines.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(Describe(page, page.Lines[i]), rows[i].cells) << rows[i].source_line;
+    EXPECT_EQ(Describe(page, page.Lines[i]), rows[i].Cells) << rows[i].SourceLine;
   }
   EXPECT_EQ(page.Title, "Lines");
   EXPECT_EQ(SectionTitle(h, 2), "a\\b>cAd");
@@ -154,10 +154,10 @@ TEST(PreviewCells, DamagedLinesShowAsWritten) {
   };
   for (const CellRow& r : rows) {
     std::vector<PageLink> links;
-    const PageLine line = LineCells(r.source_line, FindLinks(r.source_line, 1), 0, links);
+    const PageLine line = LineCells(r.SourceLine, FindLinks(r.SourceLine, 1), 0, links);
     Page page;
     page.Links = links;
-    EXPECT_EQ(Describe(page, line), r.cells) << r.source_line;
+    EXPECT_EQ(Describe(page, line), r.Cells) << r.SourceLine;
   }
   // A number cut at the end of a full line leaves no text to show.
   const std::string cut = std::string(251, 'a') + "\\<12";
@@ -236,8 +236,8 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
 }
 
 struct ToolRun {
-  int status;
-  std::string out, err;
+  int Status;
+  std::string Out, Err;
 };
 
 ToolRun Hlptool(const std::vector<std::string>& args) {
@@ -253,22 +253,22 @@ TEST(PreviewCommand, ViewAndHtml) {
   const std::string f = (dir / "f.hlp").string();
 
   ToolRun r = Hlptool({"view", f});
-  EXPECT_EQ(r.status, kToolSound);
-  EXPECT_EQ(r.out, "First\nTitle\ngo <Second> or [dummy]\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(Hlptool({"view", f, "second"}).out, "Second\nzebra\n");
-  EXPECT_EQ(Hlptool({"view", "--all", f}).out, "First\nTitle\ngo <Second> or [dummy]\n\nSecond\nzebra\n");
-  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).out, "Second\n\x1b[37;40mzebra\x1b[0m\n");
-  EXPECT_EQ(Hlptool({"--color=always", "view", "--color=never", f, "1"}).out, "Second\nzebra\n");
+  EXPECT_EQ(r.Status, kToolSound);
+  EXPECT_EQ(r.Out, "First\nTitle\ngo <Second> or [dummy]\n");
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(Hlptool({"view", f, "second"}).Out, "Second\nzebra\n");
+  EXPECT_EQ(Hlptool({"view", "--all", f}).Out, "First\nTitle\ngo <Second> or [dummy]\n\nSecond\nzebra\n");
+  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).Out, "Second\n\x1b[37;40mzebra\x1b[0m\n");
+  EXPECT_EQ(Hlptool({"--color=always", "view", "--color=never", f, "1"}).Out, "Second\nzebra\n");
 
   r = Hlptool({"view", f, "third"});
-  EXPECT_EQ(r.status, kToolFaults);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "hlptool: " + f + " has no section 'third'\n");
+  EXPECT_EQ(r.Status, kToolFaults);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "hlptool: " + f + " has no section 'third'\n");
 
   r = Hlptool({"html", f, (dir / "site").string()});
-  EXPECT_EQ(r.status, kToolSound);
-  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(r.Status, kToolSound);
+  EXPECT_EQ(r.Out + r.Err, "");
   for (const char* name : {"index.html", "help.css", "s0.html", "s1.html"}) {
     EXPECT_TRUE(fs::exists(dir / "site" / name)) << name;
   }
@@ -281,10 +281,10 @@ TEST(PreviewCommand, NoColourWinsOverAlways) {
   WriteText(dir / "f.hlp", std::string(file.begin(), file.end()));
   const std::string f = (dir / "f.hlp").string();
   setenv("COLORTERM", "truecolor", 1);
-  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).out,
+  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).Out,
             "Second\n\x1b[38;2;170;170;170;48;2;0;0;0mzebra\x1b[0m\n");
   setenv("NO_COLOR", "1", 1);
-  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).out, "Second\nzebra\n");
+  EXPECT_EQ(Hlptool({"view", "--color=always", f, "1"}).Out, "Second\nzebra\n");
   unsetenv("NO_COLOR");
   unsetenv("COLORTERM");
 }
@@ -296,22 +296,22 @@ TEST(PreviewCommand, DamagedFilesShowWhatCanBeRead) {
   WriteText(dir / "d.hlp", std::string(file.begin(), file.end()));
   const std::string d = (dir / "d.hlp").string();
   ToolRun r = Hlptool({"view", "--all", d});
-  EXPECT_EQ(r.status, kToolFaults);
-  EXPECT_EQ(r.out, "section 0\nTitle\ngo <Second> or [dummy]\n\nSecond\nzebra\n");
+  EXPECT_EQ(r.Status, kToolFaults);
+  EXPECT_EQ(r.Out, "section 0\nTitle\ngo <Second> or [dummy]\n\nSecond\nzebra\n");
   StringSink check_out, check_err;
   RunHlptool({"check", d}, check_out, check_err);
-  EXPECT_EQ(r.err, check_out.Written);
+  EXPECT_EQ(r.Err, check_out.Written);
   r = Hlptool({"html", d, (dir / "site").string()});
-  EXPECT_EQ(r.status, kToolFaults);
-  EXPECT_EQ(r.err, check_out.Written);
+  EXPECT_EQ(r.Status, kToolFaults);
+  EXPECT_EQ(r.Err, check_out.Written);
   EXPECT_TRUE(fs::exists(dir / "site" / "s1.html"));
 
   // Without its tables nothing but the contents can be shown.
   WriteText(dir / "t.hlp", std::string(file.begin(), file.begin() + 20));
   r = Hlptool({"view", (dir / "t.hlp").string()});
-  EXPECT_EQ(r.status, kToolFaults);
-  EXPECT_EQ(r.out, "Contents\nContents: 0 sections in 0 areas\n");
-  EXPECT_NE(r.err, "");
+  EXPECT_EQ(r.Status, kToolFaults);
+  EXPECT_EQ(r.Out, "Contents\nContents: 0 sections in 0 areas\n");
+  EXPECT_NE(r.Err, "");
 }
 
 TEST(PreviewCommand, WrongCommandLines) {
@@ -328,8 +328,8 @@ TEST(PreviewCommand, WrongCommandLines) {
   };
   for (const auto& [args, problem] : rows) {
     const ToolRun r = Hlptool(args);
-    EXPECT_EQ(r.status, kToolUsage) << args[0];
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "hlptool: " + problem);
+    EXPECT_EQ(r.Status, kToolUsage) << args[0];
+    EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), "hlptool: " + problem);
   }
 }
 

@@ -36,9 +36,9 @@ std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>
 // Each source's complete list of diagnostics, as the check prints them.
 TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
   struct Case {
-    std::string name;
-    std::string source;
-    std::string expected;
+    std::string Name;
+    std::string Source;
+    std::string Expected;
   };
   const std::string ten_sections = [] {
     std::string s;
@@ -91,8 +91,8 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        "not reach the help file whole [cut-link-number]\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Check(c.source), c.expected);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Check(c.Source), c.Expected);
   }
 }
 
@@ -142,7 +142,7 @@ TEST(Analysis, CompilerOutputIsHelpcs) {
     sources.emplace_back(name, read(fs::path(HELPC_SOURCE_DIR) / "examples" / name));
   }
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
-    sources.emplace_back("random seed " + std::to_string(seed), testing::GenerateSource(seed).bytes);
+    sources.emplace_back("random seed " + std::to_string(seed), testing::GenerateSource(seed).Bytes);
   }
   const fs::path dir = fs::temp_directory_path() / ("helpc-lsp-parity-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -174,11 +174,11 @@ TEST(Check, StatusAndWerror) {
   const std::string warned = write("warned.txt", Crlf({"\\area 1", "\\Section X", "\\section A", "\\<A>"}));
   const std::string failed = write("failed.txt", Crlf({"\\area 1", "\\section A", "\\<B>"}));
   struct Case {
-    std::vector<std::string> files;
-    bool werror;
-    int status;
-    std::string out_part;
-    std::string err_part;
+    std::vector<std::string> Files;
+    bool Werror;
+    int Status;
+    std::string OutPart;
+    std::string ErrPart;
   };
   const std::vector<Case> cases = {
       {{clean}, false, 0, "", ""},
@@ -188,11 +188,11 @@ TEST(Check, StatusAndWerror) {
       {{(dir / "missing.txt").string(), clean}, false, 2, "", "helpc-lsp: cannot read " + (dir / "missing.txt").string()},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.files[0]);
+    SCOPED_TRACE(c.Files[0]);
     StringSink out, err;
-    EXPECT_EQ(RunCheck(c.files, {c.werror, CodePage::kCp437}, out, err), c.status);
-    if (c.out_part.empty()) EXPECT_EQ(out.Written, ""); else EXPECT_NE(out.Written.find(c.out_part), std::string::npos) << out.Written;
-    if (c.err_part.empty()) EXPECT_EQ(err.Written, ""); else EXPECT_NE(err.Written.find(c.err_part), std::string::npos) << err.Written;
+    EXPECT_EQ(RunCheck(c.Files, {c.Werror, CodePage::kCp437}, out, err), c.Status);
+    if (c.OutPart.empty()) EXPECT_EQ(out.Written, ""); else EXPECT_NE(out.Written.find(c.OutPart), std::string::npos) << out.Written;
+    if (c.ErrPart.empty()) EXPECT_EQ(err.Written, ""); else EXPECT_NE(err.Written.find(c.ErrPart), std::string::npos) << err.Written;
   }
   // Control characters of a message are shown escaped, high bytes through
   // the code page.
