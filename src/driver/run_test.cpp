@@ -24,29 +24,14 @@
 #include <vector>
 
 #include "ground/records.h"
+#include "temp_dir.h"
 
 namespace helpc {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "helpc_run_test_XXXXXX").string();
-    Path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return (Path / name).string(); }
-
- private:
-  fs::path Path;
-};
+using test_support::TempDir;
 
 // Runs the rest of a scope in another working folder.
 class InFolder {
@@ -317,7 +302,7 @@ TEST(RunHelpc, SourceThatChangesBetweenThePasses) {
       EXPECT_EQ(left, CompileCleanly(r.First).File);
     } else {
       EXPECT_EQ(status, kExitUnchecked);
-      EXPECT_EQ(err.Written, "helpc: " + (dir / "s.txt") + " changed between the two passes\r\n");
+      EXPECT_EQ(err.Written, "helpc: " + (dir / "s.txt").string() + " changed between the two passes\r\n");
       // Only bodies of the text that both passes read alike, no tables.
       const std::string bodies = CompileCleanly(r.First).Bodies;
       EXPECT_LT(left.size(), bodies.size());

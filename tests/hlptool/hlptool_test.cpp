@@ -26,6 +26,7 @@
 #include "helpc_version.h"
 #include "hlptool.h"
 #include "ground/records.h"
+#include "temp_dir.h"
 
 namespace helpc::tool {
 namespace {
@@ -35,23 +36,7 @@ using Bytes = std::vector<unsigned char>;
 
 // ---------------------------------------------------------------- helpers
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "hlptool_test_XXXXXX").string();
-    Path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  fs::path operator/(const std::string& name) const { return Path / name; }
-
- private:
-  fs::path Path;
-};
+using test_support::TempDir;
 
 Bytes ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

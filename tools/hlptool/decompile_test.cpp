@@ -16,29 +16,14 @@
 #include "ground/records.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
+#include "temp_dir.h"
 
 namespace helpc::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "decompile_test_XXXXXX").string();
-    Path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return (Path / name).string(); }
-
- private:
-  fs::path Path;
-};
+using test_support::TempDir;
 
 std::string ReadAll(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -215,7 +200,7 @@ TEST(HlptoolDecompile, CommandLine) {
   TempDir dir;
   const std::string help = Compile("\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\\'7'\r\nBye\r\n");
   WriteAll(dir / "w.hlp", help);
-  const std::string expected = "\\* Decompiled by hlptool from \"" + (dir / "w.hlp") +
+  const std::string expected = "\\* Decompiled by hlptool from \"" + (dir / "w.hlp").string() +
                                "\"\r\n\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\\'7'\r\nBye\r\n";
   StringSink out, err;
   EXPECT_EQ(RunHlptool({"decompile", dir / "w.hlp"}, out, err), kToolSound);

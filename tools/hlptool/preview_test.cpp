@@ -16,6 +16,7 @@
 #include "hlptool.h"
 #include "page.h"
 #include "preview.h"
+#include "temp_dir.h"
 
 namespace helpc::tool {
 namespace {
@@ -23,23 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "preview_test_XXXXXX").string();
-    Path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  fs::path operator/(const std::string& name) const { return Path / name; }
-
- private:
-  fs::path Path;
-};
+using test_support::TempDir;
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
