@@ -26,6 +26,7 @@
 #include "helpc_version.h"
 #include "hlptool.h"
 #include "ground/records.h"
+#include "hlptool_fixture.h"
 #include "temp_dir.h"
 
 namespace helpc::tool {
@@ -38,36 +39,17 @@ using Bytes = std::vector<unsigned char>;
 
 using test_support::TempDir;
 
+using test_support::Compile;
+using test_support::Source;
+
 Bytes ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string text = test_support::ReadText(p);
+  return Bytes(text.begin(), text.end());
 }
 
-void WriteFile(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteFile(const fs::path& p, std::string_view bytes) { test_support::WriteText(p, bytes); }
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// The source's lines, each ended by CR LF.
-std::string Source(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-
-// Compiles `source` in-process; the run must be clean.
-Bytes Compile(const std::string& source) {
-  TempDir dir;
-  WriteFile(dir / "source.txt", source);
-  StringSink diagnostics, errors;
-  const int status =
-      RunHelpc({(dir / "source.txt").string(), (dir / "source.hlp").string()}, diagnostics, errors);
-  EXPECT_EQ(status, kExitClean) << diagnostics.Written << errors.Written;
-  EXPECT_EQ(diagnostics.Written, "");
-  return ReadFile(dir / "source.hlp");
-}
 
 std::string Faults(const Bytes& b) {
   std::string s;
@@ -442,16 +424,8 @@ TEST(HlptoolCheck, EveryPrefixAndEveryChangedByteIsHandled) {
 
 // ------------------------------------------------------------ command line
 
-struct ToolRun {
-  int Status;
-  std::string Out, Err;
-};
-
-ToolRun Hlptool(const std::vector<std::string>& args) {
-  StringSink out, err;
-  const int status = RunHlptool(args, out, err);
-  return {status, out.Written, err.Written};
-}
+using test_support::Hlptool;
+using test_support::ToolRun;
 
 // --help and --version whole, byte for byte: the manual page and the docs
 // describe this text, so a change to it is a change to them too.

@@ -16,6 +16,7 @@
 #include "hlptool.h"
 #include "page.h"
 #include "preview.h"
+#include "hlptool_fixture.h"
 #include "temp_dir.h"
 
 namespace helpc::tool {
@@ -26,29 +27,12 @@ using Bytes = std::vector<unsigned char>;
 
 using test_support::TempDir;
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::ReadText;
+using test_support::WriteText;
 
 // Compiles the source made of `lines` (each ended by CR LF) in-process; the
 // run must be clean.
-Bytes Compile(const std::vector<std::string>& lines) {
-  std::string source;
-  for (const std::string& l : lines) source += l + "\r\n";
-  TempDir dir;
-  WriteText(dir / "s.txt", source);
-  StringSink diagnostics, errors;
-  EXPECT_EQ(RunHelpc({(dir / "s.txt").string(), (dir / "s.hlp").string()}, diagnostics, errors), kExitClean)
-      << diagnostics.Written << errors.Written;
-  const std::string bytes = ReadText(dir / "s.hlp");
-  return Bytes(bytes.begin(), bytes.end());
-}
+Bytes Compile(const std::vector<std::string>& lines) { return test_support::Compile(test_support::Source(lines)); }
 
 // A compiled source and its contents, which point into its bytes.
 struct Compiled {
@@ -220,16 +204,8 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   EXPECT_NE(page.find("<pre>&lt;i&gt;&amp;amp;</pre>"), std::string::npos);
 }
 
-struct ToolRun {
-  int Status;
-  std::string Out, Err;
-};
-
-ToolRun Hlptool(const std::vector<std::string>& args) {
-  StringSink out, err;
-  const int status = RunHlptool(args, out, err);
-  return {status, out.Written, err.Written};
-}
+using test_support::Hlptool;
+using test_support::ToolRun;
 
 TEST(PreviewCommand, ViewAndHtml) {
   TempDir dir;
