@@ -19,14 +19,22 @@ struct Read {
   int LineNumber = 0;              // LineNumber after the last call
 };
 
+// A temporary file holding `bytes`, read from its start; nullptr when none
+// can be made.
+std::FILE* FileOf(const std::string& bytes) {
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) return nullptr;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  return f;
+}
+
 // Reads every logical line, with ReadSourceLine or, in_place, with
 // ReadSourceLineInPlace; each view in place is checked: its first backslash,
 // and CurrentLine left alone.
 Read ReadAll(const std::string& bytes, bool in_place = false) {
-  std::FILE* f = std::tmpfile();
+  std::FILE* f = FileOf(bytes);
   EXPECT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
   StringSink out;
   ScanState s;
   s.Out = &out;
@@ -158,10 +166,8 @@ TEST(ReadSourceLine, LinesAcrossBlockBoundaries) {
 // every line read is the one its number says, every line gone over holds
 // no backslash, and the count comes out right.
 void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines, std::size_t* skipped_out = nullptr) {
-  std::FILE* f = std::tmpfile();
+  std::FILE* f = FileOf(bytes);
   ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
   StringSink out;
   ScanState s;
   s.Out = &out;
@@ -236,10 +242,8 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
   };
   for (const Row& row : {Row{2147483646, "2147483648"}, Row{4294967294, "4294967296"}}) {
     SCOPED_TRACE(row.Named);
-    std::FILE* f = std::tmpfile();
+    std::FILE* f = FileOf("a\r\n\\(16,0)\r\n");
     ASSERT_NE(f, nullptr);
-    std::fputs("a\r\n\\(16,0)\r\n", f);
-    std::rewind(f);
     StringSink out;
     ScanState s;
     s.Out = &out;
