@@ -41,6 +41,20 @@ bool AppendBodyLine(Compiler& c, const unsigned char* chars, int count) {
   return true;
 }
 
+void AppendPlainLines(Compiler& c) {
+  unsigned char* buffer = c.SectionBuffer.get();
+  std::uint32_t used = c.SectionBufferUsed;
+  const std::size_t taken = TakePlainLines(c.Source, c.Scan, [&](const unsigned char* chars, int count) {
+    if (used + static_cast<std::uint32_t>(count) + 1 > kMaxBodySize) return false;
+    buffer[used] = static_cast<unsigned char>(count);
+    std::memcpy(buffer + used + 1, chars, static_cast<std::size_t>(count));
+    used += static_cast<std::uint32_t>(count) + 1;
+    return true;
+  });
+  c.SectionBufferUsed = used;
+  c.SectionLineCount += static_cast<std::uint32_t>(taken);
+}
+
 unsigned char* BodyLineRoom(Compiler& c) {
   if (c.SectionBufferUsed + 1 + static_cast<std::uint32_t>(Text::kMax) > kMaxBodySize) return nullptr;
   return c.SectionBuffer.get() + c.SectionBufferUsed;

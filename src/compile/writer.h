@@ -21,6 +21,11 @@ void StartSectionBody(Compiler& c, int section, const Text& heading);
 bool AppendBodyLine(Compiler& c, const Text& line);
 bool AppendBodyLine(Compiler& c, const unsigned char* chars, int count);
 
+// Appends the body lines from the source's read position on that hold no
+// backslash and lie whole in its block, as AppendBodyLine would one by one,
+// while they fit; the next line is left to be read as any other.
+void AppendPlainLines(Compiler& c);
+
 // Where a body line can be built in place: the place of its length byte,
 // with room behind it for 255 characters; nullptr when the buffer has less
 // room left (the line then goes through AppendBodyLine, which decides).

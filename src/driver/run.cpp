@@ -17,13 +17,18 @@ namespace helpc {
 namespace {
 
 // Each line is handled where it lies in the block read, when it can be.
-// Once a section is registered, pass 1 only counts the lines that hold no
-// backslash: nothing in them can be wrong, and no report after them shows
-// them.
+// The lines that hold no backslash are body lines with nothing to check or
+// resolve: once a section is registered, pass 1 only counts them (no report
+// after them shows them), and pass 2 appends each run of them to the
+// section buffer at once.
 void RunLoop(Compiler& c) {
   LineView line;
   while (!c.EndSeen) {
-    if (c.Scan.Pass == 1 && c.LastSection >= 0) SkipPlainLines(c.Source, c.Scan);
+    if (c.Scan.Pass == 1) {
+      if (c.LastSection >= 0) SkipPlainLines(c.Source, c.Scan);
+    } else {
+      AppendPlainLines(c);
+    }
     if (!ReadSourceLineInPlace(c.Source, c.Scan, line)) break;
     ProcessLineInPlace(c, line);
   }

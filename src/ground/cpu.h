@@ -21,4 +21,16 @@ inline bool CpuHasAvx2() {
 #endif
 }
 
+inline bool CpuHasPopcnt() {
+#ifdef HELPC_HAVE_X86_VECTORS
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+  }();
+  return have;
+#else
+  return false;
+#endif
+}
+
 }  // namespace helpc

@@ -49,6 +49,37 @@ int CountBits(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
+// The CRs of words `first` to `last` of the bits, the bits before `from`
+// and from `limit` on left out: their number, and where the last of them
+// stands in `last_cr`.
+template <int (*Count)(std::uint64_t)>
+inline __attribute__((always_inline)) std::size_t CountCrs(const std::uint64_t* crs, std::size_t from,
+                                                           std::size_t limit, std::size_t& last_cr) {
+  std::size_t count = 0;
+  for (std::size_t w = from / 64; w <= (limit - 1) / 64 && 64 * w < limit; ++w) {
+    std::uint64_t m = crs[w];
+    if (64 * w < from) m &= ~std::uint64_t{0} << (from % 64);
+    if (64 * w + 64 > limit) m &= (std::uint64_t{1} << (limit % 64)) - 1;
+    if (m == 0) continue;
+    count += static_cast<std::size_t>(Count(m));
+    last_cr = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+  }
+  return count;
+}
+
+std::size_t CountCrsPortable(const std::uint64_t* crs, std::size_t from, std::size_t limit, std::size_t& last_cr) {
+  return CountCrs<CountBits>(crs, from, limit, last_cr);
+}
+
+#ifdef HELPC_HAVE_X86_VECTORS
+__attribute__((target("popcnt"))) int CountBitsPopcnt(std::uint64_t x) { return __builtin_popcountll(x); }
+
+__attribute__((target("popcnt"))) std::size_t CountCrsPopcnt(const std::uint64_t* crs, std::size_t from,
+                                                             std::size_t limit, std::size_t& last_cr) {
+  return CountCrs<CountBitsPopcnt>(crs, from, limit, last_cr);
+}
+#endif
+
 // Sets the bits of the block's CRs and backslashes, 64 bytes to a word.
 void MarkBlock(SourceReader& r) {
   const unsigned char* block = r.Block.get();
@@ -249,22 +280,6 @@ bool ReadSourceLine(SourceReader& r, ScanState& s) {
   return true;
 }
 
-namespace {
-
-// The first set bit at or after bit `from` of the bits, up to word `last`;
-// `none` when there is none.
-std::size_t NextBit(const std::uint64_t* bits, std::size_t from, std::size_t last, std::size_t none) {
-  std::size_t w = from / 64;
-  std::uint64_t m = bits[w] >> (from % 64);
-  if (m != 0) return from + static_cast<std::size_t>(__builtin_ctzll(m));
-  while (++w <= last) {
-    if (bits[w] != 0) return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits[w]));
-  }
-  return none;
-}
-
-}  // namespace
-
 bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line) {
   // In place only when the CR is in the block and is not its last byte:
   // taking the LF after it must not read the next block over the line.
@@ -296,16 +311,13 @@ std::size_t SkipPlainLines(SourceReader& r, ScanState& s) {
   // block's last byte (whose LF could not be taken without reading on).
   const std::size_t last = (r.End - 1) / 64;
   const std::size_t limit = NextBit(r.BackslashBits.get(), r.Pos, last, r.End - 1);
-  const std::uint64_t* crs = r.CrBits.get();
-  std::size_t count = 0, last_cr = 0;
-  for (std::size_t w = r.Pos / 64; w <= (limit - 1) / 64 && 64 * w < limit; ++w) {
-    std::uint64_t m = crs[w];
-    if (64 * w < r.Pos) m &= ~std::uint64_t{0} << (r.Pos % 64);
-    if (64 * w + 64 > limit) m &= (std::uint64_t{1} << (limit % 64)) - 1;
-    if (m == 0) continue;
-    count += static_cast<std::size_t>(CountBits(m));
-    last_cr = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(m));
-  }
+  std::size_t last_cr = 0;
+#ifdef HELPC_HAVE_X86_VECTORS
+  const std::size_t count = CpuHasPopcnt() ? CountCrsPopcnt(r.CrBits.get(), r.Pos, limit, last_cr)
+                                           : CountCrsPortable(r.CrBits.get(), r.Pos, limit, last_cr);
+#else
+  const std::size_t count = CountCrsPortable(r.CrBits.get(), r.Pos, limit, last_cr);
+#endif
   if (count == 0) return 0;
   r.Pos = last_cr + 1;
   if (r.Block[r.Pos] == kLF) ++r.Pos;

@@ -113,6 +113,44 @@ bool ReadSourceLineInPlace(SourceReader& r, ScanState& s, LineView& line);
 // The number of lines gone over.
 std::size_t SkipPlainLines(SourceReader& r, ScanState& s);
 
+// The first set bit at or after bit `from` of the block's bits, up to word
+// `last`; `none` when there is none.
+inline std::size_t NextBit(const std::uint64_t* bits, std::size_t from, std::size_t last, std::size_t none) {
+  std::size_t w = from / 64;
+  std::uint64_t m = bits[w] >> (from % 64);
+  if (m != 0) return from + static_cast<std::size_t>(__builtin_ctzll(m));
+  while (++w <= last) {
+    if (bits[w] != 0) return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits[w]));
+  }
+  return none;
+}
+
+// Hands the lines from the read position on that SkipPlainLines goes over
+// to `take(chars, count)`, each where it lies and cut to 255 characters,
+// and counts each that `take` accepts in LineNumber; stops before the first
+// line that `take` refuses (returns false for). The number of lines taken.
+template <typename Take>
+std::size_t TakePlainLines(SourceReader& r, ScanState& s, Take take) {
+  if (r.End - r.Pos < 2) return 0;
+  const unsigned char* block = r.Block.get();
+  const std::size_t limit = NextBit(r.BackslashBits.get(), r.Pos, (r.End - 1) / 64, r.End - 1);
+  const std::size_t last = limit == 0 ? 0 : (limit - 1) / 64;
+  std::size_t taken = 0;
+  std::size_t pos = r.Pos;
+  for (;;) {
+    const std::size_t cr = NextBit(r.CrBits.get(), pos, last, limit);
+    if (cr >= limit) break;
+    const std::size_t span = cr - pos;
+    if (!take(block + pos, span < static_cast<std::size_t>(Text::kMax) ? static_cast<int>(span) : Text::kMax)) break;
+    ++taken;
+    pos = cr + 1;
+    if (block[pos] == '\n') ++pos;
+  }
+  r.Pos = pos;
+  s.LineNumber += static_cast<std::int64_t>(taken);
+  return taken;
+}
+
 // Copies a line that lies in the block into CurrentLine, as the
 // diagnostics print it, and points the view there.
 void PutInCurrentLine(ScanState& s, LineView& line);

@@ -162,10 +162,15 @@ TEST(ReadSourceLine, LinesAcrossBlockBoundaries) {
   }
 }
 
-// Skipping the lines without a backslash, before each line read in place:
-// every line read is the one its number says, every line gone over holds
-// no backslash, and the count comes out right.
-void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines, std::size_t* skipped_out = nullptr) {
+// Going over the lines without a backslash before each line read in place,
+// by counting them (SkipPlainLines) or by taking each (TakePlainLines,
+// which here refuses every fifth line it is offered): every line read or
+// taken is the one its number says, every line gone over holds no
+// backslash, and the count comes out right.
+enum class Over { kSkip, kTake };
+
+void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines, std::size_t* skipped_out = nullptr,
+                Over over = Over::kSkip) {
   std::FILE* f = FileOf(bytes);
   ASSERT_NE(f, nullptr);
   StringSink out;
@@ -175,10 +180,29 @@ void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines,
   AttachSource(source, f, "test");
   std::vector<bool> seen(lines.size());
   std::size_t skipped = 0;
+  std::vector<std::size_t> taken;
+  std::size_t taken_before = 0;
+  int offered = 0;
   LineView view;
   for (;;) {
     const std::int64_t before = s.LineNumber;
-    const std::size_t n = SkipPlainLines(source, s);
+    std::size_t n = 0;
+    if (over == Over::kSkip) {
+      n = SkipPlainLines(source, s);
+    } else {
+      n = TakePlainLines(source, s, [&](const unsigned char* chars, int count) {
+        if (++offered % 5 == 0) return false;
+        const std::size_t k = static_cast<std::size_t>(before) + taken.size() - taken_before;
+        EXPECT_LT(k, lines.size());
+        if (k < lines.size()) {
+          EXPECT_EQ(std::string(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(count)), lines[k]);
+        }
+        taken.push_back(k);
+        return true;
+      });
+      ASSERT_EQ(taken.size() - taken_before, n);
+      taken_before = taken.size();
+    }
     ASSERT_EQ(s.LineNumber - before, static_cast<std::int64_t>(n));
     skipped += n;
     if (!ReadSourceLineInPlace(source, s, view)) break;
@@ -224,6 +248,39 @@ TEST(SkipPlainLines, CountsTheLinesItGoesOver) {
     shifted[0] = "x" + shifted[0];
     return shifted;
   }());
+}
+
+TEST(TakePlainLines, HandsOverTheLinesItGoesOver) {
+  const std::string z(1, '\x1a');
+  for (const char* bytes : {"", "a\r\nb\r\nc", "a\rb\r\n\nc\r\r\n\\<x>\r\ny\r\n", "\r\n\r\n\r\n\r\n\r\n\r\n\r\nq\r\n"}) {
+    std::vector<std::string> lines;
+    std::string line;
+    const std::string text = bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') {
+        line += text[i];
+        continue;
+      }
+      lines.push_back(line);
+      line.clear();
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    if (!line.empty()) lines.push_back(line);
+    CheckSkips(text, lines, nullptr, Over::kTake);
+  }
+  CheckSkips("a\r\nb\r\n" + z + "c\r\n", {"a", "b"}, nullptr, Over::kTake);
+  CheckSkips(Repeat('q', 300) + "\r\nw\r\n\r\n", {Repeat('q', 255), "w", ""}, nullptr, Over::kTake);
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 3 * SourceReader::kBlockSize; ++i) {
+    std::string line = Repeat(static_cast<char>('a' + i % 26), (i * 37) % 300);
+    if (i % 11 == 0 && line.size() < 200) line += "\\(1)";
+    lines.push_back(line.substr(0, 255));
+    bytes += line + (i % 7 == 0 ? "\r" : "\r\n");
+  }
+  std::size_t taken = 0;
+  CheckSkips(bytes, lines, &taken, Over::kTake);
+  EXPECT_GT(taken, lines.size() / 2);
 }
 
 TEST(ReadSourceLine, LineNumberDoesNotWrap) {
