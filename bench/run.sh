@@ -12,6 +12,11 @@
 #   - the median wall time of the floor on the same files: reading the source
 #     twice (cat SRC SRC >/dev/null) and writing as many bytes as the help
 #     file holds (cat HLP >COPY), and the ratio compile/floor,
+#   - the median wall time of helpc's own reads and writes without the
+#     compile (replay_io: the source read twice in 64 KiB reads, the help
+#     file emptied and written in one write per section body and per table,
+#     as the file format has it), and the ratio compile/replay: the part of
+#     the compile that is not the format's input and output,
 #   - the peak resident memory of a compile (/usr/bin/time -v),
 #   - the number of read system calls (strace -c), beside the source size
 #     in 64 KiB blocks (the source is read once per pass),
@@ -50,8 +55,9 @@ fi
 HELPC=$BUILD/helpc
 GEN=$BUILD/bench/gen_source
 LOOKUP=$BUILD/bench/helpc_bench_lookup
-if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup >"$BUILD/bench-build.log" 2>&1; then
-  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ]; then
+REPLAY=$BUILD/bench/replay_io
+if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup replay_io >"$BUILD/bench-build.log" 2>&1; then
+  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$REPLAY" ]; then
     echo "run.sh: the build failed (see $BUILD/bench-build.log); using the programs built before" >&2
   else
     cat "$BUILD/bench-build.log" >&2
@@ -69,10 +75,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 info() { awk -v k="$2" '$1 == k { print $2 }' "$1.info"; }
 
-printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %10s %6s\n' \
-  source "MB" "hlp MB" "compile" "MB/s" "floor" "ratio" "peak RSS" "reads" "64K blks" "r/blk"
-printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %10s %6s\n' \
-  "" "" "" "ms" "" "ms" "" "KiB" "" "per pass" "/pass"
+printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %9s %7s %10s %6s\n' \
+  source "MB" "hlp MB" "compile" "MB/s" "floor" "ratio" "replay" "ratio" "peak RSS" "reads" "64K blks" "r/blk"
+printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %9s %7s %10s %6s\n' \
+  "" "" "" "ms" "" "ms" "" "ms" "" "KiB" "" "per pass" "/pass"
 
 declare -A RSS RATIO MB
 for shape in $SHAPES; do
@@ -94,9 +100,10 @@ for shape in $SHAPES; do
     exit 1
   fi
 
-  # Compile and floor, interleaved so that both see the same machine.
+  # Compile, floor and replay, interleaved so that all see the same machine.
   : >"$shape.compile.ns"
   : >"$shape.floor.ns"
+  : >"$shape.replay.ns"
   for _ in $(seq "$RUNS"); do
     t0=$(now_ns)
     "$HELPC" "$src" "$hlp" >/dev/null
@@ -107,10 +114,15 @@ for shape in $SHAPES; do
     cat "$hlp" >"$shape.copy"
     t1=$(now_ns)
     echo $((t1 - t0)) >>"$shape.floor.ns"
+    t0=$(now_ns)
+    "$REPLAY" "$src" "$hlp" "$shape.replay"
+    t1=$(now_ns)
+    echo $((t1 - t0)) >>"$shape.replay.ns"
   done
-  rm -f "$shape.copy"
+  rm -f "$shape.copy" "$shape.replay"
   compile_ns=$(median <"$shape.compile.ns")
   floor_ns=$(median <"$shape.floor.ns")
+  replay_ns=$(median <"$shape.replay.ns")
 
   rss=$(/usr/bin/time -f '%M' -o "$shape.time" "$HELPC" "$src" "$hlp" >/dev/null && tail -n 1 "$shape.time")
   RSS[$shape]=$rss
@@ -120,10 +132,10 @@ for shape in $SHAPES; do
   reads=$(awk '$NF == "read" { print $4 }' "$shape.strace")
   blocks=$(( (size + 65535) / 65536 ))
 
-  awk -v s="$shape" -v size="$size" -v hsize="$got" -v c="$compile_ns" -v f="$floor_ns" \
+  awk -v s="$shape" -v size="$size" -v hsize="$got" -v c="$compile_ns" -v f="$floor_ns" -v p="$replay_ns" \
       -v rss="$rss" -v reads="$reads" -v blocks="$blocks" 'BEGIN {
-    printf "%-9s %10.2f %10.2f %9.1f %9.1f %9.1f %7.2f %9d %7d %10d %6.3f\n",
-      s, size / 1e6, hsize / 1e6, c / 1e6, size / 1e6 / (c / 1e9), f / 1e6, c / f, rss, reads, blocks,
+    printf "%-9s %10.2f %10.2f %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %9d %7d %10d %6.3f\n",
+      s, size / 1e6, hsize / 1e6, c / 1e6, size / 1e6 / (c / 1e9), f / 1e6, c / f, p / 1e6, c / p, rss, reads, blocks,
       reads / 2 / blocks
   }'
 done

@@ -20,25 +20,6 @@ constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 constexpr unsigned char kCtrlZ = 26;
 
-#ifdef HELPC_HAVE_X86_VECTORS
-// MarkBlock's words, 32 bytes to a compare.
-__attribute__((target("avx2"))) void MarkWordsAvx2(SourceReader& r, std::size_t words) {
-  const unsigned char* block = r.Block.get();
-  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCR));
-  const __m256i bs = _mm256_set1_epi8('\\');
-  for (std::size_t w = 0; w < words; ++w) {
-    const auto* at = reinterpret_cast<const __m256i*>(block + 64 * w);
-    const __m256i lo = _mm256_loadu_si256(at);
-    const __m256i hi = _mm256_loadu_si256(at + 1);
-    const auto cr_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, cr)));
-    const auto cr_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, cr)));
-    const auto bs_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bs)));
-    const auto bs_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bs)));
-    r.CrBits[w] = cr_lo | static_cast<std::uint64_t>(cr_hi) << 32;
-    r.BackslashBits[w] = bs_lo | static_cast<std::uint64_t>(bs_hi) << 32;
-  }
-}
-#endif
 
 // The number of set bits (the processor's base set has no instruction for
 // it).
@@ -49,20 +30,32 @@ int CountBits(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
-// The CRs of words `first` to `last` of the bits, the bits before `from`
-// and from `limit` on left out: their number, and where the last of them
-// stands in `last_cr`.
+// The CRs of the bits from bit `from` to before bit `limit`: their number,
+// and where the last of them stands in `last_cr`.
 template <int (*Count)(std::uint64_t)>
 inline __attribute__((always_inline)) std::size_t CountCrs(const std::uint64_t* crs, std::size_t from,
                                                            std::size_t limit, std::size_t& last_cr) {
-  std::size_t count = 0;
-  for (std::size_t w = from / 64; w <= (limit - 1) / 64 && 64 * w < limit; ++w) {
-    std::uint64_t m = crs[w];
-    if (64 * w < from) m &= ~std::uint64_t{0} << (from % 64);
-    if (64 * w + 64 > limit) m &= (std::uint64_t{1} << (limit % 64)) - 1;
-    if (m == 0) continue;
-    count += static_cast<std::size_t>(Count(m));
-    last_cr = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+  if (from >= limit) return 0;
+  const std::size_t first = from / 64, last = (limit - 1) / 64;
+  const std::uint64_t head = ~std::uint64_t{0} << (from % 64);
+  const std::uint64_t tail = limit % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (limit % 64)) - 1;
+  std::uint64_t m = crs[first] & head;
+  if (first == last) m &= tail;
+  std::size_t count = static_cast<std::size_t>(Count(m));
+  if (first != last) {
+    for (std::size_t w = first + 1; w < last; ++w) count += static_cast<std::size_t>(Count(crs[w]));
+    const std::uint64_t end = crs[last] & tail;
+    count += static_cast<std::size_t>(Count(end));
+    // The last CR: in the last word, or the nearest word before it that has one.
+    std::size_t w = last;
+    m = end;
+    while (m == 0 && w > first) {
+      --w;
+      m = w == first ? crs[first] & head : crs[w];
+    }
+    if (m != 0) last_cr = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+  } else if (m != 0) {
+    last_cr = 64 * first + 63 - static_cast<std::size_t>(__builtin_clzll(m));
   }
   return count;
 }
@@ -84,14 +77,7 @@ __attribute__((target("popcnt"))) std::size_t CountCrsPopcnt(const std::uint64_t
 void MarkBlock(SourceReader& r) {
   const unsigned char* block = r.Block.get();
   const std::size_t words = (r.End + 63) / 64;
-  std::size_t w = 0;
-#ifdef HELPC_HAVE_X86_VECTORS
-  if (CpuHasAvx2()) {
-    MarkWordsAvx2(r, words);
-    w = words;
-  }
-#endif
-  for (; w < words; ++w) {
+  for (std::size_t w = 0; w < words; ++w) {
     const unsigned char* at = block + 64 * w;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
@@ -155,10 +141,69 @@ std::uint64_t HashBlock(const unsigned char* p, std::size_t n) {
   return Mix(h, n);
 }
 
+#ifdef HELPC_HAVE_X86_VECTORS
+// MarkBlock and HashBlock in one go over the first n bytes of the block,
+// 64 bytes at a time, with the bytes after them zero: sets the bits of the
+// CRs and backslashes and puts a 64-bit hash of the bytes into `hash`.
+// Stops at the first ^Z and returns where it stands (n when there is none);
+// the bits and the hash are then unfinished.
+//
+// The hash adds up, in eight 64-bit lanes, the product of the two halves of
+// each 8 bytes taken with a key that changes from one 64 bytes to the next,
+// and the 8 bytes themselves, crosswise; the lanes are mixed at the end.
+// It is not the portable HashBlock's: a run takes all its hashes one way.
+__attribute__((target("avx2"))) std::size_t MarkAndHashAvx2(SourceReader& r, std::size_t n, std::uint64_t& hash) {
+  const unsigned char* block = r.Block.get();
+  const std::size_t words = (n + 63) / 64;
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCR));
+  const __m256i bs = _mm256_set1_epi8('\\');
+  const __m256i z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
+  const auto k = [](std::uint64_t m) { return static_cast<long long>(kMultiplier * m); };
+  __m256i key_lo = _mm256_set_epi64x(k(3), k(5), k(7), k(11));
+  __m256i key_hi = _mm256_set_epi64x(k(13), k(17), k(19), k(23));
+  const __m256i step = _mm256_set1_epi64x(k(29));
+  __m256i acc_lo = _mm256_set1_epi64x(static_cast<long long>(n));
+  __m256i acc_hi = acc_lo;
+  for (std::size_t w = 0; w < words; ++w) {
+    const auto* at = reinterpret_cast<const __m256i*>(block + 64 * w);
+    const __m256i lo = _mm256_loadu_si256(at);
+    const __m256i hi = _mm256_loadu_si256(at + 1);
+    const __m256i zs = _mm256_or_si256(_mm256_cmpeq_epi8(lo, z), _mm256_cmpeq_epi8(hi, z));
+    if (!_mm256_testz_si256(zs, zs)) {
+      const auto z_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, z)));
+      const auto z_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, z)));
+      return 64 * w + static_cast<std::size_t>(__builtin_ctzll(z_lo | static_cast<std::uint64_t>(z_hi) << 32));
+    }
+    const auto cr_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, cr)));
+    const auto cr_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, cr)));
+    const auto bs_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bs)));
+    const auto bs_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bs)));
+    r.CrBits[w] = cr_lo | static_cast<std::uint64_t>(cr_hi) << 32;
+    r.BackslashBits[w] = bs_lo | static_cast<std::uint64_t>(bs_hi) << 32;
+    const __m256i keyed_lo = _mm256_xor_si256(lo, key_lo);
+    const __m256i keyed_hi = _mm256_xor_si256(hi, key_hi);
+    acc_lo = _mm256_add_epi64(acc_lo, _mm256_mul_epu32(keyed_lo, _mm256_srli_epi64(keyed_lo, 32)));
+    acc_hi = _mm256_add_epi64(acc_hi, _mm256_mul_epu32(keyed_hi, _mm256_srli_epi64(keyed_hi, 32)));
+    acc_lo = _mm256_add_epi64(acc_lo, _mm256_shuffle_epi32(hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc_hi = _mm256_add_epi64(acc_hi, _mm256_shuffle_epi32(lo, _MM_SHUFFLE(1, 0, 3, 2)));
+    key_lo = _mm256_add_epi64(key_lo, step);
+    key_hi = _mm256_add_epi64(key_hi, step);
+  }
+  r.CrBits[words] = r.BackslashBits[words] = 0;
+  alignas(32) std::uint64_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc_lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), acc_hi);
+  std::uint64_t h = Mix(n, lanes[0]);
+  for (int lane = 1; lane < 8; ++lane) h = Mix(h, lanes[lane]);
+  hash = Mix(h, n);
+  return n;
+}
+#endif
+
 // The first read keeps the print of the block just read, the second
 // compares it with the first read's at its place.
-void NoteBlock(SourceReader& r) {
-  const SourceReader::BlockPrint print{r.End, HashBlock(r.Block.get(), r.End)};
+void NoteBlock(SourceReader& r, std::uint64_t hash) {
+  const SourceReader::BlockPrint print{r.End, hash};
   if (!r.Rereading) {
     r.FirstRead.push_back(print);
     return;
@@ -173,13 +218,31 @@ bool Fill(SourceReader& r) {
   r.End = std::fread(r.Block.get(), 1, SourceReader::kBlockSize, r.File);
   if (r.End != 0) {
     // A ^Z ends the text: the block is cut there once, so that the lines
-    // need not be searched for it, and nothing more is read.
-    const void* z = std::memchr(r.Block.get(), kCtrlZ, r.End);
+    // need not be searched for it, and nothing more is read. The bytes
+    // after the text are zero, for the marking and the hash that read on
+    // to the end of the last 64.
+    unsigned char* block = r.Block.get();
+    std::memset(block + r.End, 0, SourceReader::kBlockSlack);
+#ifdef HELPC_HAVE_X86_VECTORS
+    if (r.UseAvx2) {
+      std::uint64_t hash = 0;
+      const std::size_t z = MarkAndHashAvx2(r, r.End, hash);
+      if (z != r.End) {
+        r.End = z;
+        r.Eof = true;
+        std::memset(block + r.End, 0, SourceReader::kBlockSlack);
+        MarkAndHashAvx2(r, r.End, hash);
+      }
+      NoteBlock(r, hash);
+      return r.End != 0;
+    }
+#endif
+    const void* z = std::memchr(block, kCtrlZ, r.End);
     if (z != nullptr) {
-      r.End = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - r.Block.get());
+      r.End = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - block);
       r.Eof = true;
     }
-    NoteBlock(r);
+    NoteBlock(r, HashBlock(block, r.End));
     if (r.End != 0) MarkBlock(r);
     return r.End != 0;
   }
@@ -216,12 +279,15 @@ void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
   r.FirstRead.clear();
   r.Rereading = false;
   r.Compared = 0;
+  r.UseAvx2 = CpuHasAvx2();
 }
 
 void ReattachSource(SourceReader& r, std::FILE* file) {
   std::vector<SourceReader::BlockPrint> first = std::move(r.FirstRead);
+  const bool avx2 = r.UseAvx2;
   AttachSource(r, file, std::move(r.Name));
   r.FirstRead = std::move(first);
+  r.UseAvx2 = avx2;
   r.Rereading = true;
 }
 

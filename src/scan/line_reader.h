@@ -53,6 +53,9 @@ struct SourceReader {
   std::size_t End = 0;
   bool Eof = false;
   bool Error = false;
+  // Blocks are marked and hashed with AVX2 (where the processor has it;
+  // both reads of a run take the same way).
+  bool UseAvx2 = false;
 
   std::vector<BlockPrint> FirstRead;  // the blocks of the first read
   bool Rereading = false;             // the second read compares with them

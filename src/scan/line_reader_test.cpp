@@ -170,7 +170,7 @@ TEST(ReadSourceLine, LinesAcrossBlockBoundaries) {
 enum class Over { kSkip, kTake };
 
 void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines, std::size_t* skipped_out = nullptr,
-                Over over = Over::kSkip) {
+                Over over = Over::kSkip, bool avx2 = true) {
   std::FILE* f = FileOf(bytes);
   ASSERT_NE(f, nullptr);
   StringSink out;
@@ -178,6 +178,7 @@ void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines,
   s.Out = &out;
   SourceReader source;
   AttachSource(source, f, "test");
+  source.UseAvx2 = source.UseAvx2 && avx2;
   std::vector<bool> seen(lines.size());
   std::size_t skipped = 0;
   std::vector<std::size_t> taken;
@@ -281,6 +282,72 @@ TEST(TakePlainLines, HandsOverTheLinesItGoesOver) {
   std::size_t taken = 0;
   CheckSkips(bytes, lines, &taken, Over::kTake);
   EXPECT_GT(taken, lines.size() / 2);
+  // The same without the processor's vector instructions, as the blocks
+  // are marked on any other processor.
+  std::size_t skipped = 0;
+  CheckSkips(bytes, lines, &skipped, Over::kSkip, false);
+  EXPECT_GT(skipped, lines.size() / 2);
+  CheckSkips("a\r\nb\\(1)\r\nc\r\n\x1a" + bytes, {"a", "b\\(1)", "c"}, nullptr, Over::kTake, false);
+}
+
+// The second read must give the first read's bytes: one byte changed
+// anywhere in a block (in either half of an 8-byte word, at either end of a
+// block, before or after a ^Z's block), or two 64-byte pieces swapped,
+// stops the run; the same bytes read again do not.
+TEST(ReattachSource, TheSecondReadMustGiveTheSameBytes) {
+  std::string text;
+  for (int i = 0; text.size() < 2 * SourceReader::kBlockSize + 3000; ++i) {
+    text += "line " + std::to_string(i * 7919 % 100003) + " of the text\r\n";
+  }
+  bool avx2 = true;
+  const auto read_twice = [&avx2](const std::string& first, const std::string& second) {
+    StringSink out;
+    ScanState s;
+    s.Out = &out;
+    SourceReader source;
+    AttachSource(source, FileOf(first), "test");
+    source.UseAvx2 = source.UseAvx2 && avx2;
+    while (ReadSourceLine(source, s)) {
+    }
+    ReattachSource(source, FileOf(second));
+    bool changed = false;
+    try {
+      while (ReadSourceLine(source, s)) {
+      }
+      EndReread(source);
+    } catch (const UncheckedFailure& failure) {
+      EXPECT_EQ(failure.What, "test changed between the two passes");
+      changed = true;
+    }
+    CloseSource(source);
+    return changed;
+  };
+  // Both ways of hashing: with the processor's vector instructions, and as
+  // on any other processor.
+  for (const bool vector : {true, false}) {
+    avx2 = vector;
+    EXPECT_FALSE(read_twice(text, text));
+    const std::string stopped = text.substr(0, 70000) + "\x1a" + text.substr(70001);
+    EXPECT_FALSE(read_twice(stopped, stopped));
+    EXPECT_FALSE(read_twice(stopped, text.substr(0, 70000) + "\x1a" + "other bytes after the end"));
+    const std::size_t block = SourceReader::kBlockSize;
+    for (std::size_t at : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{7}, std::size_t{63},
+                           std::size_t{64}, block - 1, block, block + 4444, 2 * block + 2999}) {
+      std::string other = text;
+      other[at] = other[at] == 'x' ? 'y' : 'x';
+      EXPECT_TRUE(read_twice(text, other)) << at;
+      if (at < 70000) {
+        EXPECT_TRUE(read_twice(stopped, other.substr(0, 70000) + "\x1a")) << at;
+      }
+    }
+    std::string swapped = text;
+    swapped.replace(128, 64, text, 640, 64);
+    swapped.replace(640, 64, text, 128, 64);
+    ASSERT_NE(swapped, text);
+    EXPECT_TRUE(read_twice(text, swapped));
+    EXPECT_TRUE(read_twice(text, text + "more"));
+    EXPECT_TRUE(read_twice(text, text.substr(0, text.size() - 1)));
+  }
 }
 
 TEST(ReadSourceLine, LineNumberDoesNotWrap) {
