@@ -45,8 +45,10 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
   int length = count;  // of the line as edited so far
   int copied = 0;      // chars[0, copied) stands in out
   int k = line.BackslashFrom;
+  QuickStops stops;
+  MarkQuickStops(chars, count, k, stops);
   for (;;) {
-    const int at = QuickFindBackslash(chars, count, k);
+    const int at = QuickFindBackslash(stops, k);
     if (at < 0) break;
     if (at + 1 >= count) return false;
     const unsigned char ch = chars[at + 1];
@@ -57,7 +59,7 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
     } else if (ch == '<' || ch == '[') {
       const int start = at + 2;
       QuickLink link;
-      if (!QuickLinkText(chars, count, start, ch == '<' ? '>' : ']', link)) return false;
+      if (!QuickLinkText(stops, chars, start, ch == '<' ? '>' : ']', link)) return false;
       unsigned char name[Text::kMax];
       const int n = QuickName(chars, count, link.TargetBegin, link.Close, name);
       int number = kDummySection;

@@ -58,10 +58,24 @@ int FindEither(const unsigned char* chars, int count, int from, unsigned char a,
   return -1;
 }
 
+// The first bit at or after `from` of either bit set, below `count`; -1
+// when there is none.
+int NextStop(const std::uint64_t* a, const std::uint64_t* b, int from, int count) {
+  if (from >= count) return -1;
+  int w = from / 64;
+  std::uint64_t m = (a[w] | b[w]) & (~std::uint64_t{0} << (from % 64));
+  while (m == 0) {
+    if (++w >= 4) return -1;
+    m = a[w] | b[w];
+  }
+  const int at = 64 * w + __builtin_ctzll(m);
+  return at < count ? at : -1;
+}
+
 // The first of the closing character and the backslash at or after `from`,
 // or -1 when the line holds neither.
-int FindStop(const unsigned char* chars, int count, int from, unsigned char closing) {
-  return FindEither(chars, count, from, closing, '\\');
+int FindStop(const QuickStops& stops, int from, unsigned char closing) {
+  return NextStop(stops.Backslash, closing == '>' ? stops.Greater : stops.Bracket, from, stops.Count);
 }
 
 unsigned char Upper(unsigned char ch) {
@@ -69,6 +83,53 @@ unsigned char Upper(unsigned char ch) {
 }
 
 }  // namespace
+
+void MarkQuickStops(const unsigned char* chars, int count, int from, QuickStops& stops) {
+  for (int w = 0; w < 4; ++w) stops.Backslash[w] = stops.Greater[w] = stops.Bracket[w] = 0;
+  stops.Count = count;
+  const auto put = [&](int at, unsigned backslashes, unsigned greater, unsigned brackets) {
+    stops.Backslash[at / 64] |= static_cast<std::uint64_t>(backslashes) << (at % 64);
+    stops.Greater[at / 64] |= static_cast<std::uint64_t>(greater) << (at % 64);
+    stops.Bracket[at / 64] |= static_cast<std::uint64_t>(brackets) << (at % 64);
+  };
+  int k = from - from % 16;
+#if defined(__SSE2__)
+  // 16 characters to a compare; the last 16 of the line end it, or a copy
+  // of a line shorter than that.
+  alignas(16) unsigned char copy[16] = {};
+  if (count < 16) {
+    for (int i = 0; i < count; ++i) copy[i] = chars[i];
+    chars = copy;
+    count = 16;
+  }
+  const unsigned char* tail = chars + count - 16;
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i bracket = _mm_set1_epi8(']');
+  const auto bits = [](__m128i v, __m128i want) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
+  };
+  for (; k < count; k += 16) {
+    const unsigned char* at = k + 16 <= count ? chars + k : tail;
+    const int shift = static_cast<int>(chars + k - at);  // the bytes of the tail read before k
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    put(k, bits(v, backslash) >> shift, bits(v, greater) >> shift, bits(v, bracket) >> shift);
+  }
+#else
+  for (; k < count; ++k) put(k, chars[k] == '\\', chars[k] == '>', chars[k] == ']');
+#endif
+  // Nothing before `from` is a stop.
+  const int w = from / 64;
+  const std::uint64_t keep = ~std::uint64_t{0} << (from % 64);
+  for (int i = 0; i < w; ++i) stops.Backslash[i] = stops.Greater[i] = stops.Bracket[i] = 0;
+  stops.Backslash[w] &= keep;
+  stops.Greater[w] &= keep;
+  stops.Bracket[w] &= keep;
+}
+
+int QuickFindBackslash(const QuickStops& stops, int from) {
+  return NextStop(stops.Backslash, stops.Backslash, from, stops.Count);
+}
 
 int QuickFindBackslash(const unsigned char* chars, int count, int from) {
   return FindEither(chars, count, from, '\\', '\\');
@@ -118,18 +179,25 @@ bool QuickCodeList(const unsigned char* chars, int count, int at, int& end) {
   }
 }
 
-bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned char closing, QuickLink& link) {
-  const int stop = FindStop(chars, count, start, closing);
+bool QuickLinkText(const QuickStops& stops, const unsigned char* chars, int start, unsigned char closing,
+                   QuickLink& link) {
+  const int stop = FindStop(stops, start, closing);
   if (stop < 0) return false;
   if (chars[stop] == closing) {
     link = {stop, start, stop};
     return true;
   }
-  if (stop + 1 >= count || chars[stop + 1] != '=') return false;
-  const int close = FindStop(chars, count, stop + 2, closing);
+  if (stop + 1 >= stops.Count || chars[stop + 1] != '=') return false;
+  const int close = FindStop(stops, stop + 2, closing);
   if (close < 0 || chars[close] != closing) return false;
   link = {stop, stop + 2, close};
   return true;
+}
+
+bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned char closing, QuickLink& link) {
+  QuickStops stops;
+  MarkQuickStops(chars, count, start, stops);
+  return QuickLinkText(stops, chars, start, closing, link);
 }
 
 int QuickName(const unsigned char* chars, int count, int from, int to, unsigned char* name) {
@@ -184,9 +252,11 @@ int QuickName(const unsigned char* chars, int count, int from, int to, unsigned 
 }
 
 bool QuickBodyCheck(const unsigned char* chars, int count, int from) {
+  QuickStops stops;
+  MarkQuickStops(chars, count, from, stops);
   int k = from;
   for (;;) {
-    const int at = QuickFindBackslash(chars, count, k);
+    const int at = QuickFindBackslash(stops, k);
     if (at < 0) return true;
     if (at + 1 >= count) return false;
     const unsigned char ch = chars[at + 1];
@@ -201,7 +271,7 @@ bool QuickBodyCheck(const unsigned char* chars, int count, int from) {
       const unsigned char closing = ch == '<' ? '>' : ']';
       int q = at + 2;
       for (;;) {
-        q = FindStop(chars, count, q, closing);
+        q = FindStop(stops, q, closing);
         if (q < 0) return false;
         if (chars[q] == closing) break;
         if (q + 1 >= count) return false;

@@ -9,7 +9,23 @@
 // Offsets here are 0-based into `chars`, of `count` bytes.
 #pragma once
 
+#include <cstdint>
+
 namespace helpc {
+
+// Where the backslashes and the closing characters '>' and ']' of a line
+// stand, one bit per character (bit k of word k / 64 for offset k), from
+// the offset it was marked from to the line's end: the stops of the scans
+// below, found once for the line.
+struct QuickStops {
+  std::uint64_t Backslash[4];
+  std::uint64_t Greater[4];
+  std::uint64_t Bracket[4];
+  int Count = 0;
+};
+
+// Marks the line's characters from `from` on; none before it is a stop.
+void MarkQuickStops(const unsigned char* chars, int count, int from, QuickStops& stops);
 
 // The end (just past the ')') of the colour attribute whose '(' stands at
 // `at`, when the attribute scanner takes it without a diagnostic.
@@ -32,6 +48,8 @@ struct QuickLink {
 // A link text that holds no backslash, or one \= between two texts that
 // hold none, closed on this line.
 bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned char closing, QuickLink& link);
+bool QuickLinkText(const QuickStops& stops, const unsigned char* chars, int start, unsigned char closing,
+                   QuickLink& link);
 
 // The normalised name of [from, to), a text without backslashes in a line
 // of `count` bytes, into `name`, which has room for 255 bytes (and so for
@@ -40,6 +58,7 @@ int QuickName(const unsigned char* chars, int count, int from, int to, unsigned 
 
 // The offset of the first backslash at or after `from`, or -1.
 int QuickFindBackslash(const unsigned char* chars, int count, int from);
+int QuickFindBackslash(const QuickStops& stops, int from);
 
 // True when the body line takes the pass-1 scan without a diagnostic, as
 // far as this quick scan can tell; false says only "ask the full scan".
