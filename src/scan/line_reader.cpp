@@ -190,9 +190,10 @@ __attribute__((target("avx2"))) std::size_t MarkAndHashAvx2(SourceReader& r, std
     key_hi = _mm256_add_epi64(key_hi, step);
   }
   r.CrBits[words] = r.BackslashBits[words] = 0;
-  alignas(32) std::uint64_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc_lo);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), acc_hi);
+  // Unaligned stores: not every target (MinGW) aligns a stack slot to 32.
+  std::uint64_t lanes[8];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), acc_lo);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 4), acc_hi);
   std::uint64_t h = Mix(n, lanes[0]);
   for (int lane = 1; lane < 8; ++lane) h = Mix(h, lanes[lane]);
   hash = Mix(h, n);

@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ground/cpu.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#ifdef HELPC_HAVE_X86_VECTORS
+#include <immintrin.h>
 #endif
 
 namespace helpc {
@@ -82,10 +87,74 @@ unsigned char Upper(unsigned char ch) {
   return static_cast<unsigned char>(ch - (static_cast<unsigned>(ch - 'a') < 26u ? 'a' - 'A' : 0));
 }
 
+// Nothing before `from` is a stop.
+void ClearBefore(int from, QuickStops& stops) {
+  const int w = from / 64;
+  const std::uint64_t keep = ~std::uint64_t{0} << (from % 64);
+  for (int i = 0; i < w; ++i) stops.Backslash[i] = stops.Greater[i] = stops.Bracket[i] = 0;
+  stops.Backslash[w] &= keep;
+  stops.Greater[w] &= keep;
+  stops.Bracket[w] &= keep;
+}
+
+#ifdef HELPC_HAVE_X86_VECTORS
+// The bits of the 32 bytes of v that equal `want`, from bit `shift` on.
+__attribute__((target("avx2"))) inline std::uint64_t EqualBits32(__m256i v, __m256i want, int shift) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, want))) >> shift;
+}
+
+// As MarkQuickStopsPortable, 32 characters to a compare.
+__attribute__((target("avx2"))) void MarkQuickStopsAvx2(const unsigned char* chars, int count, int from,
+                                                        QuickStops& stops) {
+  // Three vector stores clear the words (a loop of them became a rep stos,
+  // slow to start, on a path taken once per line).
+  const __m256i zero = _mm256_setzero_si256();
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(stops.Backslash), zero);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(stops.Greater), zero);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(stops.Bracket), zero);
+  stops.Count = count;
+  unsigned char copy[32] = {};
+  if (count < 32) {
+    for (int i = 0; i < count; ++i) copy[i] = chars[i];
+    chars = copy;
+    count = 32;
+  }
+  const unsigned char* tail = chars + count - 32;
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i greater = _mm256_set1_epi8('>');
+  const __m256i bracket = _mm256_set1_epi8(']');
+  for (int k = from - from % 32; k < count; k += 32) {
+    const unsigned char* at = k + 32 <= count ? chars + k : tail;
+    const int shift = static_cast<int>(chars + k - at);  // the bytes of the tail read before k
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    stops.Backslash[k / 64] |= EqualBits32(v, backslash, shift) << (k % 64);
+    stops.Greater[k / 64] |= EqualBits32(v, greater, shift) << (k % 64);
+    stops.Bracket[k / 64] |= EqualBits32(v, bracket, shift) << (k % 64);
+  }
+  ClearBefore(from, stops);
+}
+#endif
+
 }  // namespace
 
 void MarkQuickStops(const unsigned char* chars, int count, int from, QuickStops& stops) {
+#ifdef HELPC_HAVE_X86_VECTORS
+  if (CpuHasAvx2()) return MarkQuickStopsAvx2(chars, count, from, stops);
+#endif
+  MarkQuickStopsPortable(chars, count, from, stops);
+}
+
+void MarkQuickStopsPortable(const unsigned char* chars, int count, int from, QuickStops& stops) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (int w = 0; w < 4; w += 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(stops.Backslash + w), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(stops.Greater + w), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(stops.Bracket + w), zero);
+  }
+#else
   for (int w = 0; w < 4; ++w) stops.Backslash[w] = stops.Greater[w] = stops.Bracket[w] = 0;
+#endif
   stops.Count = count;
   const auto put = [&](int at, unsigned backslashes, unsigned greater, unsigned brackets) {
     stops.Backslash[at / 64] |= static_cast<std::uint64_t>(backslashes) << (at % 64);
@@ -118,13 +187,7 @@ void MarkQuickStops(const unsigned char* chars, int count, int from, QuickStops&
 #else
   for (; k < count; ++k) put(k, chars[k] == '\\', chars[k] == '>', chars[k] == ']');
 #endif
-  // Nothing before `from` is a stop.
-  const int w = from / 64;
-  const std::uint64_t keep = ~std::uint64_t{0} << (from % 64);
-  for (int i = 0; i < w; ++i) stops.Backslash[i] = stops.Greater[i] = stops.Bracket[i] = 0;
-  stops.Backslash[w] &= keep;
-  stops.Greater[w] &= keep;
-  stops.Bracket[w] &= keep;
+  ClearBefore(from, stops);
 }
 
 int QuickFindBackslash(const QuickStops& stops, int from) {

@@ -25,7 +25,10 @@ struct QuickStops {
 };
 
 // Marks the line's characters from `from` on; none before it is a stop.
+// Where the processor has AVX2, 32 characters to a compare; the portable
+// form gives the same marks everywhere.
 void MarkQuickStops(const unsigned char* chars, int count, int from, QuickStops& stops);
+void MarkQuickStopsPortable(const unsigned char* chars, int count, int from, QuickStops& stops);
 
 // The end (just past the ')') of the colour attribute whose '(' stands at
 // `at`, when the attribute scanner takes it without a diagnostic.

@@ -202,7 +202,8 @@ TEST(QuickScan, LinkTexts) {
 }
 
 // The stops of a line are its backslashes, '>' and ']' from the offset on,
-// for every length up to 255 and every offset, read only within the line.
+// for every length up to 255 and every offset, read only within the line,
+// in the processor's form and in the portable one.
 TEST(QuickScan, StopsAreTheLinesBackslashesAndClosingCharacters) {
   Random r(7);
   for (int count = 0; count <= 255; ++count) {
@@ -210,17 +211,20 @@ TEST(QuickScan, StopsAreTheLinesBackslashesAndClosingCharacters) {
     for (int k = 0; k < count; ++k) line += "ab\\>]x "[r.Below(8)];
     const Exact e(line);
     for (int from = 0; from <= count; from += count < 40 ? 1 : 7) {
-      QuickStops stops;
-      MarkQuickStops(e.Bytes.get(), e.Count, from, stops);
-      for (int k = 0; k < 256; ++k) {
-        const auto bit = [k](const std::uint64_t* words) { return (words[k / 64] >> (k % 64)) & 1; };
-        const bool in = k >= from && k < count;
-        ASSERT_EQ(bit(stops.Backslash), in && line[k] == '\\') << count << " " << from << " " << k;
-        ASSERT_EQ(bit(stops.Greater), in && line[k] == '>') << count << " " << from << " " << k;
-        ASSERT_EQ(bit(stops.Bracket), in && line[k] == ']') << count << " " << from << " " << k;
+      for (const auto mark : {MarkQuickStops, MarkQuickStopsPortable}) {
+        QuickStops stops;
+        mark(e.Bytes.get(), e.Count, from, stops);
+        for (int k = 0; k < 256; ++k) {
+          const auto bit = [k](const std::uint64_t* words) { return (words[k / 64] >> (k % 64)) & 1; };
+          const bool in = k >= from && k < count;
+          ASSERT_EQ(bit(stops.Backslash), in && line[k] == '\\') << count << " " << from << " " << k;
+          ASSERT_EQ(bit(stops.Greater), in && line[k] == '>') << count << " " << from << " " << k;
+          ASSERT_EQ(bit(stops.Bracket), in && line[k] == ']') << count << " " << from << " " << k;
+        }
+        const std::size_t backslash = line.find('\\', static_cast<std::size_t>(from));
+        EXPECT_EQ(QuickFindBackslash(stops, from),
+                  backslash == std::string::npos ? -1 : static_cast<int>(backslash));
       }
-      const std::size_t backslash = line.find('\\', static_cast<std::size_t>(from));
-      EXPECT_EQ(QuickFindBackslash(stops, from), backslash == std::string::npos ? -1 : static_cast<int>(backslash));
     }
   }
 }
