@@ -23,8 +23,7 @@ bool NameAt(const SectionNames& names, int s, const unsigned char* chars, int co
 // compiler turns into vector compares of the processor's base set; only a
 // block with an equal key is walked, in order, so that the first equal name
 // is the one found.
-int ScanKeysPortable(const SectionNames& names, int i, int count, std::uint16_t k, const unsigned char* chars,
-                     int n) {
+int ScanKeysPortable(const SectionNames& names, int i, int count, std::uint16_t k, const unsigned char* chars, int n) {
   const std::uint16_t* keys = names.Key;
   constexpr int kBlock = 64;
   for (; i + kBlock <= count; i += kBlock) {
@@ -62,7 +61,7 @@ __attribute__((target("avx2"))) inline unsigned EqualKeys(const std::uint16_t* k
   return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, want)));
 }
 
-// As ScanKeysPortable, 16 keys to one 256-bit compare and 64 keys to one
+// As ScanKeysPortable, 16 keys to one 256-bit compare and 128 keys to one
 // test. Vectors stay in registers: no array of them, since mingw-w64 cannot
 // align a stack slot to 32 bytes.
 __attribute__((target("avx2"))) int ScanKeysAvx2(const SectionNames& names, int count, std::uint16_t k,
@@ -70,17 +69,14 @@ __attribute__((target("avx2"))) int ScanKeysAvx2(const SectionNames& names, int 
   const std::uint16_t* keys = names.Key;
   const __m256i want = _mm256_set1_epi16(static_cast<short>(k));
   int i = 0;
-  for (; i + 64 <= count; i += 64) {
+  for (; i + 128 <= count; i += 128) {
     const auto* v = reinterpret_cast<const __m256i*>(keys + i);
-    const __m256i a = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), want);
-    const __m256i b = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), want);
-    const __m256i c = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), want);
-    const __m256i d = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), want);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    __m256i any = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), want);
+    for (int j = 1; j < 8; ++j) any = _mm256_or_si256(any, _mm256_cmpeq_epi16(_mm256_loadu_si256(v + j), want));
     if (_mm256_testz_si256(any, any)) continue;
     // Rare: an equal key in this block. The compares are made again, one
     // group of 16 at a time, in order.
-    for (int q = i; q < i + 64; q += 16) {
+    for (int q = i; q < i + 128; q += 16) {
       const int s = FirstNameOf(names, q, EqualKeys(keys, q, want), chars, n);
       if (s >= 0) return s;
     }

@@ -38,6 +38,7 @@ TEST(FindSection, BothKeyScansFindTheFirstEqualName) {
   // length only; a name of 80 characters.
   names[70] = names[3] = "TWIN";
   names[1999] = names[64] = "TWIN AT A BLOCK START";
+  names[230] = names[200] = "TWINS IN ONE BLOCK";
   names[3999] = std::string(80, 'L');
   names[3998] = std::string(79, 'L');
   names[100] = "A";
@@ -46,8 +47,9 @@ TEST(FindSection, BothKeyScansFindTheFirstEqualName) {
 
   // Names that share a key with a registered one, but not its bytes: the
   // key alone must not decide.
-  std::vector<std::string> sought = {"TWIN", "TWIN AT A BLOCK START", std::string(80, 'L'), std::string(79, 'L'),
-                                     std::string(81, 'L'), "A", "", "NOT THERE", names[0], names[15], names[16],
+  std::vector<std::string> sought = {"TWIN", "TWIN AT A BLOCK START", "TWINS IN ONE BLOCK",
+                                     std::string(80, 'L'), std::string(79, 'L'), std::string(81, 'L'),
+                                     "A", "", "NOT THERE", names[0], names[15], names[16],
                                      names[63], names[1000], names[3997]};
   const std::uint16_t key = NameKey(Text("TWIN"));
   for (int k = 0, found = 0; found < 3 && k < 2000000; ++k) {
@@ -57,9 +59,10 @@ TEST(FindSection, BothKeyScansFindTheFirstEqualName) {
       ++found;
     }
   }
-  ASSERT_GE(sought.size(), 17u);
+  ASSERT_GE(sought.size(), 18u);
 
-  for (const int last : {-1, 0, 2, 3, 15, 16, 17, 63, 64, 65, 70, 127, 128, 1000, 1999, 3998, 3999}) {
+  for (const int last :
+       {-1, 0, 2, 3, 15, 16, 17, 63, 64, 65, 70, 127, 128, 129, 200, 255, 256, 1000, 1999, 3998, 3999}) {
     for (const std::string& name : sought) {
       SCOPED_TRACE("last " + std::to_string(last) + " name [" + name + "]");
       const int want = name.size() > 80 ? -1 : Walk(names, last, name);
