@@ -1,5 +1,6 @@
 #include "compile/registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ground/cpu.h"
@@ -13,8 +14,37 @@ namespace helpc {
 
 namespace {
 
+std::uint64_t Word(const unsigned char* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, 8);
+  return w;
+}
+
+std::uint32_t Half(const unsigned char* at) {
+  std::uint32_t w;
+  std::memcpy(&w, at, 4);
+  return w;
+}
+
+// Whether the n bytes (at most 32) at a and b are equal: words that may
+// overlap cover them, without a call and without a byte past either.
+bool SameShort(const unsigned char* a, const unsigned char* b, int n) {
+  if (n >= 8) {
+    const int last = n - 8;
+    const int mid = n >= 16 ? 8 : last;
+    const int third = n >= 24 ? 16 : last;
+    return ((Word(a) ^ Word(b)) | (Word(a + mid) ^ Word(b + mid)) | (Word(a + third) ^ Word(b + third)) |
+            (Word(a + last) ^ Word(b + last))) == 0;
+  }
+  if (n >= 4) return ((Half(a) ^ Half(b)) | (Half(a + n - 4) ^ Half(b + n - 4))) == 0;
+  if (n == 0) return true;
+  return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+}
+
 bool NameAt(const SectionNames& names, int s, const unsigned char* chars, int count) {
-  return names.Length[s] == count && std::memcmp(names.Chars[s], chars, static_cast<std::size_t>(count)) == 0;
+  if (names.Length[s] != count) return false;
+  if (count <= SectionNames::kHead) return SameShort(names.Head[s], chars, count);
+  return std::memcmp(names.Chars[s], chars, static_cast<std::size_t>(count)) == 0;
 }
 
 // The first section from `i` on, below `count`, whose key is `k` and whose
@@ -160,6 +190,7 @@ void StoreSectionName(SectionNames& names, int n, const Text& name) {
   names.Key[n] = NameKey(name);
   names.Length[n] = static_cast<unsigned char>(name.Count);
   std::memcpy(names.Chars[n], name.Chars, static_cast<std::size_t>(name.Count));
+  std::memcpy(names.Head[n], name.Chars, static_cast<std::size_t>(std::min(name.Count, SectionNames::kHead)));
 }
 
 bool KeyScanUsesAvx2() {

@@ -13,8 +13,13 @@
 namespace helpc {
 
 struct SectionNames {
+  static constexpr int kHead = 32;
   std::uint16_t Key[kMaxSections];
   unsigned char Length[kMaxSections];
+  // The first 32 bytes of each name once more, in a slot of a cache line's
+  // half: the bytes that a lookup compares (most names are shorter) lie in
+  // one line, and all of them in 128 KB, which stays in cache.
+  alignas(kHead) unsigned char Head[kMaxSections][kHead];
   unsigned char Chars[kMaxSections][kMaxNameLength];
 };
 

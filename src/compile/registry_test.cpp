@@ -73,6 +73,26 @@ TEST(FindSection, BothKeyScansFindTheFirstEqualName) {
   }
 }
 
+// Keys that agree leave the decision to the bytes: a name whose stored
+// copy differs in any one byte is not found, for every length.
+TEST(FindSection, AnEqualKeyIsCheckedByteByByte) {
+  const auto table = std::make_unique<SectionNames>();
+  for (int n = 1; n <= kMaxNameLength; ++n) {
+    std::string name;
+    for (int k = 0; k < n; ++k) name += static_cast<char>('A' + k % 26);
+    StoreSectionName(*table, 0, Text(name));
+    // The copy a lookup compares: the head of a short name, else the whole.
+    unsigned char* stored = n <= SectionNames::kHead ? table->Head[0] : table->Chars[0];
+    for (int p = 0; p < n; ++p) {
+      stored[p] ^= 1;
+      EXPECT_EQ(Find(*table, 0, name, false), -1) << n << " " << p;
+      EXPECT_EQ(Find(*table, 0, name, true), -1) << n << " " << p;
+      stored[p] ^= 1;
+    }
+    EXPECT_EQ(Find(*table, 0, name, false), 0) << n;
+  }
+}
+
 TEST(NameKey, TheSameForATextAndItsBytes) {
   // Every length up to 80, so that each way of reading the last word is
   // taken; the bytes lie at the end of a block of their own size.
