@@ -47,7 +47,7 @@ void AppendPlainLines(Compiler& c) {
   const std::size_t taken = TakePlainLines(c.Source, c.Scan, [&](const unsigned char* chars, int count) {
     if (used + static_cast<std::uint32_t>(count) + 1 > kMaxBodySize) return false;
     buffer[used] = static_cast<unsigned char>(count);
-    std::memcpy(buffer + used + 1, chars, static_cast<std::size_t>(count));
+    CopyLineBytes(buffer + used + 1, chars, static_cast<std::size_t>(count));
     used += static_cast<std::uint32_t>(count) + 1;
     return true;
   });

@@ -71,6 +71,36 @@ inline void Text::Erase(int from, int to) {
   Count -= to - from;
 }
 
+// Copies the n bytes (at most a line's 255) at `from` to `to`, which do not
+// overlap: 16 at a time, the last 16 overlapping the ones before, and a
+// short text in words that overlap. No byte outside either range is read or
+// written. A variable-length memcpy that the compiler inlines becomes a
+// rep movs here, whose start costs more than a whole line.
+inline void CopyLineBytes(unsigned char* to, const unsigned char* from, std::size_t n) {
+  const auto copy = [&](std::size_t at, auto width) {
+    unsigned char piece[decltype(width)::value];
+    std::memcpy(piece, from + at, sizeof piece);
+    std::memcpy(to + at, piece, sizeof piece);
+  };
+  using W16 = std::integral_constant<std::size_t, 16>;
+  using W8 = std::integral_constant<std::size_t, 8>;
+  using W4 = std::integral_constant<std::size_t, 4>;
+  if (n >= 16) {
+    for (std::size_t k = 0; k + 16 < n; k += 16) copy(k, W16{});
+    copy(n - 16, W16{});
+  } else if (n >= 8) {
+    copy(0, W8{});
+    copy(n - 8, W8{});
+  } else if (n >= 4) {
+    copy(0, W4{});
+    copy(n - 4, W4{});
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // Concatenation as a message is built: "Cannot open " followed by a name.
 inline Text Concat(std::string_view a, std::string_view b) {
   Text t(a);
