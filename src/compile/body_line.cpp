@@ -71,11 +71,11 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
       const int width = LinkNumber(number, digits);
       length += width - (link.Close - link.ShownEnd);
       if (length > Text::kMax) return false;
-      std::memcpy(out, chars + copied, static_cast<std::size_t>(start - copied));
+      CopyLineBytes(out, chars + copied, static_cast<std::size_t>(start - copied));
       out += start - copied;
-      std::memcpy(out, digits, static_cast<std::size_t>(width));
+      CopyLineBytes(out, reinterpret_cast<const unsigned char*>(digits), static_cast<std::size_t>(width));
       out += width;
-      std::memcpy(out, chars + start, static_cast<std::size_t>(link.ShownEnd - start));
+      CopyLineBytes(out, chars + start, static_cast<std::size_t>(link.ShownEnd - start));
       out += link.ShownEnd - start;
       copied = link.Close;
       k = link.Close;
@@ -83,7 +83,7 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
       k = at + 1;
     }
   }
-  std::memcpy(out, chars + copied, static_cast<std::size_t>(count - copied));
+  CopyLineBytes(out, chars + copied, static_cast<std::size_t>(count - copied));
   CommitBodyLine(c, length);
   return true;
 }
