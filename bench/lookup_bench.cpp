@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "compile/registry.h"
 #include "ground/text.h"
 #include "ground/records.h"
-#include "compile/registry.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define HELPC_BENCH_AVX2 1
@@ -94,9 +94,11 @@ const NameSet& Distinct() {
 void Lookup(benchmark::State& state, const NameSet& set, const Text& name, int expect) {
   const int last = kMaxSections - 1;
   for (auto _ : state) {
-    Text query = name;
+    // The name is reached through a pointer the compiler cannot see through
+    // (no copy of the 255-byte text is timed with the lookup).
+    const Text* query = &name;
     benchmark::DoNotOptimize(query);
-    const int found = helpc::FindSection(*set.Names, last, query);
+    const int found = helpc::FindSection(*set.Names, last, *query);
     benchmark::DoNotOptimize(found);
     if (found != expect) state.SkipWithError("lookup found the wrong section");
   }
@@ -120,14 +122,28 @@ void BareLoop(benchmark::State& state, const NameSet& set, const Text& name) {
 
 #ifdef HELPC_BENCH_AVX2
 // The keys of all 4000 names compared with `key`, 16 to one compare, the
-// results folded into one flag: no hash, no name bytes, no branch.
+// results folded into one flag: no hash, no name bytes, no branch. Four
+// flags, folded at the end, so that the compares do not wait for each
+// other's results (one flag made a chain of ORs whose latency, not the
+// loads, set the time, and which moved with the placement of the loop).
 __attribute__((target("avx2"))) bool AnyKeyAvx2(const std::uint16_t* keys, std::uint16_t key) {
   const __m256i want = _mm256_set1_epi16(static_cast<short>(key));
-  __m256i any = _mm256_setzero_si256();
-  for (int i = 0; i < kMaxSections; i += 16) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i));
-    any = _mm256_or_si256(any, _mm256_cmpeq_epi16(v, want));
+  __m256i a = _mm256_setzero_si256();
+  __m256i b = a;
+  __m256i c = a;
+  __m256i d = a;
+  const auto* v = reinterpret_cast<const __m256i*>(keys);
+  static_assert(kMaxSections % 16 == 0);
+  constexpr int kVectors = kMaxSections / 16;
+  int i = 0;
+  for (; i + 4 <= kVectors; i += 4) {
+    a = _mm256_or_si256(a, _mm256_cmpeq_epi16(_mm256_loadu_si256(v + i), want));
+    b = _mm256_or_si256(b, _mm256_cmpeq_epi16(_mm256_loadu_si256(v + i + 1), want));
+    c = _mm256_or_si256(c, _mm256_cmpeq_epi16(_mm256_loadu_si256(v + i + 2), want));
+    d = _mm256_or_si256(d, _mm256_cmpeq_epi16(_mm256_loadu_si256(v + i + 3), want));
   }
+  for (; i < kVectors; ++i) a = _mm256_or_si256(a, _mm256_cmpeq_epi16(_mm256_loadu_si256(v + i), want));
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
   return _mm256_testz_si256(any, any) == 0;
 }
 #endif

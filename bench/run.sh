@@ -174,14 +174,18 @@ if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf 
   echo
   echo "book: share of the sampled time (perf, self)"
   perf report -i book.perf --no-children --stdio --sort symbol 2>/dev/null |
-    awk '/helpc::(FindSection|NameKey|.*ScanKeys|.*FirstNameOf)/ { find += $1 } /memcmp/ { cmp += $1 }
-      END { printf "  the lookup (helpc::FindSection, its key scan and NameKey) %.1f%%, memcmp of all callers (the lookup checks a hit with it) %.1f%%\n", find, cmp }'
+    awk '/helpc::(FindSection|NameKey|.*ScanKeys|.*FirstNameOf|.*FirstInBlock)/ { find += $1 } /memcmp/ { cmp += $1 }
+      END { printf "  the lookup (helpc::FindSection, its key scan and NameKey) %.1f%%, memcmp of all callers %.1f%%\n", find, cmp }'
 fi
 
 echo
 echo "lookup micro-benchmark (one FindSection among 4000 names beside the bare loop over {length, first byte}"
 echo "and beside the bare AVX2 scan of the 4000 16-bit keys)"
-"$LOOKUP" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null |
+# Medians of 10 repetitions, the repetitions of all cases interleaved at
+# random, so that a lookup and the scan it is held against see the same
+# moments of a machine whose load moves.
+"$LOOKUP" --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null |
   awk '/^case/ { on = 1 } on' | tee lookup.out
 LOOKUP_RATIO=$(awk '$1 ~ /_(HitLast|Miss)$/ && $6 != "-" { if ($6 > worst) worst = $6 } END { if (worst != "") print worst }' lookup.out)
 

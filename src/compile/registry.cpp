@@ -5,6 +5,10 @@
 
 #include "ground/cpu.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #ifdef HELPC_HAVE_X86_VECTORS
 #define HELPC_KEY_SCAN_AVX2 1
 #include <immintrin.h>
@@ -41,10 +45,28 @@ bool SameShort(const unsigned char* a, const unsigned char* b, int n) {
   return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
 }
 
+// The same for a longer name (more than 16 bytes, at most 80): 16 bytes at
+// a time, the last 16 ending at the name's end.
+bool SameLong(const unsigned char* a, const unsigned char* b, int n) {
+#if defined(__SSE2__)
+  const auto same = [a, b](int k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+  };
+  for (int k = 0; k + 16 < n; k += 16) {
+    if (!same(k)) return false;
+  }
+  return same(n - 16);
+#else
+  return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+#endif
+}
+
 bool NameAt(const SectionNames& names, int s, const unsigned char* chars, int count) {
   if (names.Length[s] != count) return false;
   if (count <= SectionNames::kHead) return SameShort(names.Head[s], chars, count);
-  return std::memcmp(names.Chars[s], chars, static_cast<std::size_t>(count)) == 0;
+  return SameLong(names.Chars[s], chars, count);
 }
 
 // The first section from `i` on, below `count`, whose key is `k` and whose
@@ -85,37 +107,62 @@ int FirstNameOf(const SectionNames& names, int base, unsigned mask, const unsign
   return -1;
 }
 
-// The byte mask of the compare of the 16 keys from i on with `want`.
-__attribute__((target("avx2"))) inline unsigned EqualKeys(const std::uint16_t* keys, int i, __m256i want) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i));
-  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, want)));
+// The byte mask of a compare of 16 keys: a pair of bits for each equal key.
+__attribute__((target("avx2"))) inline unsigned EqualBits(__m256i equal) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(equal));
+}
+
+// The first section of the block of 128 keys from `i` on, below `count`,
+// whose key was equal (the byte masks of the block's eight compares) and
+// whose name is the one sought; -1 when none. Its groups of 16 are walked
+// in order. Kept out of the lookup's loop, whose every call would otherwise
+// pay for setting up the checks of the names.
+__attribute__((noinline)) int FirstInBlock(const SectionNames& names, int i, int count, const unsigned* masks,
+                                           const unsigned char* chars, int n) {
+  for (int g = 0; g < 8 && i + 16 * g < count; ++g) {
+    const int q = i + 16 * g;
+    unsigned mask = masks[g];
+    if (count - q < 16) mask &= (1u << (2 * (count - q))) - 1;  // no key past `count`
+    const int s = FirstNameOf(names, q, mask, chars, n);
+    if (s >= 0) return s;
+  }
+  return -1;
 }
 
 // As ScanKeysPortable, 16 keys to one 256-bit compare and 128 keys to one
-// test. Vectors stay in registers: no array of them, since mingw-w64 cannot
-// align a stack slot to 32 bytes.
+// test, over whole blocks of 128 keys: the keys past `count` are read but
+// belong to no section, and none of them is ever taken. Vectors stay in
+// registers: no array of them, since mingw-w64 cannot align a stack slot to
+// 32 bytes.
 __attribute__((target("avx2"))) int ScanKeysAvx2(const SectionNames& names, int count, std::uint16_t k,
                                                  const unsigned char* chars, int n) {
   const std::uint16_t* keys = names.Key;
   const __m256i want = _mm256_set1_epi16(static_cast<short>(k));
-  int i = 0;
-  for (; i + 128 <= count; i += 128) {
+  for (int i = 0; i < count; i += 128) {
     const auto* v = reinterpret_cast<const __m256i*>(keys + i);
-    __m256i any = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), want);
-    for (int j = 1; j < 8; ++j) any = _mm256_or_si256(any, _mm256_cmpeq_epi16(_mm256_loadu_si256(v + j), want));
+    // A tree of ORs: three steps from the compares to the test, not seven.
+    const __m256i e0 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), want);
+    const __m256i e1 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), want);
+    const __m256i e2 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), want);
+    const __m256i e3 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), want);
+    const __m256i e4 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 4), want);
+    const __m256i e5 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 5), want);
+    const __m256i e6 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 6), want);
+    const __m256i e7 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 7), want);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3)),
+                                        _mm256_or_si256(_mm256_or_si256(e4, e5), _mm256_or_si256(e6, e7)));
     if (_mm256_testz_si256(any, any)) continue;
-    // Rare: an equal key in this block. The compares are made again, one
-    // group of 16 at a time, in order.
-    for (int q = i; q < i + 128; q += 16) {
-      const int s = FirstNameOf(names, q, EqualKeys(keys, q, want), chars, n);
-      if (s >= 0) return s;
-    }
-  }
-  for (; i + 16 <= count; i += 16) {
-    const int s = FirstNameOf(names, i, EqualKeys(keys, i, want), chars, n);
+    // Rare: an equal key in this block.
+    const unsigned masks[8] = {EqualBits(e0), EqualBits(e1), EqualBits(e2), EqualBits(e3),
+                               EqualBits(e4), EqualBits(e5), EqualBits(e6), EqualBits(e7)};
+    // The upper halves of the vector registers are cleared before the call
+    // (the compiler takes a call to leave them clean, and would return with
+    // them dirty): SSE code with them dirty runs many times slower.
+    _mm256_zeroupper();
+    const int s = FirstInBlock(names, i, count, masks, chars, n);
     if (s >= 0) return s;
   }
-  return ScanKeysPortable(names, i, count, k, chars, n);
+  return -1;
 }
 
 #endif

@@ -14,7 +14,13 @@ namespace helpc {
 
 struct SectionNames {
   static constexpr int kHead = 32;
-  std::uint16_t Key[kMaxSections];
+  // The keys fill whole blocks of the vector scan (128 keys); a key of no
+  // section so far (at or past the count the lookup is given) is never
+  // taken for one, and the keys start as zeros, so that no key is read
+  // before it is written.
+  static constexpr int kKeySlots = 4096;
+  static_assert(kKeySlots % 128 == 0 && kKeySlots >= kMaxSections);
+  std::uint16_t Key[kKeySlots] = {};
   unsigned char Length[kMaxSections];
   // The first 32 bytes of each name once more, in a slot of a cache line's
   // half: the bytes that a lookup compares (most names are shorter) lie in
