@@ -115,10 +115,9 @@ __attribute__((target("avx2"))) inline unsigned EqualBits(__m256i equal) {
 // The first section of the block of 128 keys from `i` on, below `count`,
 // whose key was equal (the byte masks of the block's eight compares) and
 // whose name is the one sought; -1 when none. Its groups of 16 are walked
-// in order. Kept out of the lookup's loop, whose every call would otherwise
-// pay for setting up the checks of the names.
-__attribute__((noinline)) int FirstInBlock(const SectionNames& names, int i, int count, const unsigned* masks,
-                                           const unsigned char* chars, int n) {
+// in order.
+int FirstInBlock(const SectionNames& names, int i, int count, const unsigned* masks, const unsigned char* chars,
+                 int n) {
   for (int g = 0; g < 8 && i + 16 * g < count; ++g) {
     const int q = i + 16 * g;
     unsigned mask = masks[g];
@@ -129,16 +128,18 @@ __attribute__((noinline)) int FirstInBlock(const SectionNames& names, int i, int
   return -1;
 }
 
-// As ScanKeysPortable, 16 keys to one 256-bit compare and 128 keys to one
-// test, over whole blocks of 128 keys: the keys past `count` are read but
-// belong to no section, and none of them is ever taken. Vectors stay in
-// registers: no array of them, since mingw-w64 cannot align a stack slot to
-// 32 bytes.
-__attribute__((target("avx2"))) int ScanKeysAvx2(const SectionNames& names, int count, std::uint16_t k,
-                                                 const unsigned char* chars, int n) {
-  const std::uint16_t* keys = names.Key;
+// The start of the first block of 128 keys from `from` on (a multiple of
+// 128), below `count`, that holds a key equal to k, with the byte masks of
+// its eight compares of 16 keys in `masks`; -1 when none. 16 keys to one
+// 256-bit compare and 128 keys to one test, over whole blocks: the keys
+// past `count` are read (they belong to no section, and FirstInBlock never
+// takes them). A leaf, so that a call costs little; vectors stay in
+// registers, with no array of them, since mingw-w64 cannot align a stack
+// slot to 32 bytes.
+__attribute__((target("avx2"))) int NextKeyBlockAvx2(const std::uint16_t* keys, int from, int count, std::uint16_t k,
+                                                     unsigned* masks) {
   const __m256i want = _mm256_set1_epi16(static_cast<short>(k));
-  for (int i = 0; i < count; i += 128) {
+  for (int i = from; i < count; i += 128) {
     const auto* v = reinterpret_cast<const __m256i*>(keys + i);
     // A tree of ORs: three steps from the compares to the test, not seven.
     const __m256i e0 = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), want);
@@ -152,13 +153,23 @@ __attribute__((target("avx2"))) int ScanKeysAvx2(const SectionNames& names, int 
     const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3)),
                                         _mm256_or_si256(_mm256_or_si256(e4, e5), _mm256_or_si256(e6, e7)));
     if (_mm256_testz_si256(any, any)) continue;
-    // Rare: an equal key in this block.
-    const unsigned masks[8] = {EqualBits(e0), EqualBits(e1), EqualBits(e2), EqualBits(e3),
-                               EqualBits(e4), EqualBits(e5), EqualBits(e6), EqualBits(e7)};
-    // The upper halves of the vector registers are cleared before the call
-    // (the compiler takes a call to leave them clean, and would return with
-    // them dirty): SSE code with them dirty runs many times slower.
-    _mm256_zeroupper();
+    masks[0] = EqualBits(e0);
+    masks[1] = EqualBits(e1);
+    masks[2] = EqualBits(e2);
+    masks[3] = EqualBits(e3);
+    masks[4] = EqualBits(e4);
+    masks[5] = EqualBits(e5);
+    masks[6] = EqualBits(e6);
+    masks[7] = EqualBits(e7);
+    return i;
+  }
+  return -1;
+}
+
+// As ScanKeysPortable, with the vector scan of the keys.
+int ScanKeysAvx2(const SectionNames& names, int count, std::uint16_t k, const unsigned char* chars, int n) {
+  unsigned masks[8];
+  for (int i = 0; (i = NextKeyBlockAvx2(names.Key, i, count, k, masks)) >= 0; i += 128) {
     const int s = FirstInBlock(names, i, count, masks, chars, n);
     if (s >= 0) return s;
   }
