@@ -174,7 +174,7 @@ if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf 
   echo
   echo "book: share of the sampled time (perf, self)"
   perf report -i book.perf --no-children --stdio --sort symbol 2>/dev/null |
-    awk '/helpc::(FindSection|NameKey|.*ScanKeys|.*FirstNameOf|.*FirstInBlock)/ { find += $1 } /memcmp/ { cmp += $1 }
+    awk '/helpc::(FindSection|NameKey|.*ScanKeys|.*NextKeyBlock|.*FirstNameOf|.*FirstInBlock|.*SameShort|.*SameLong)/ { find += $1 } /memcmp/ { cmp += $1 }
       END { printf "  the lookup (helpc::FindSection, its key scan and NameKey) %.1f%%, memcmp of all callers %.1f%%\n", find, cmp }'
 fi
 
