@@ -69,15 +69,16 @@ bool NameAt(const SectionNames& names, int s, const unsigned char* chars, int co
   return SameLong(names.Chars[s], chars, count);
 }
 
-// The first section from `i` on, below `count`, whose key is `k` and whose
-// name is the one sought; -1 when none. The keys are compared 64 at a time
+// The first section below `count` whose key is `k` and whose name is the
+// one sought; -1 when none. The keys are compared 64 at a time
 // with compares that have no branches and fold into one flag, which the
 // compiler turns into vector compares of the processor's base set; only a
 // block with an equal key is walked, in order, so that the first equal name
 // is the one found.
-int ScanKeysPortable(const SectionNames& names, int i, int count, std::uint16_t k, const unsigned char* chars, int n) {
+int ScanKeysPortable(const SectionNames& names, int count, std::uint16_t k, const unsigned char* chars, int n) {
   const std::uint16_t* keys = names.Key;
   constexpr int kBlock = 64;
+  int i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     std::uint16_t any = 0;
     for (int j = 0; j < kBlock; ++j) any |= keys[i + j] == k ? 0xFFFFu : 0u;
@@ -232,12 +233,12 @@ int FindSection(const SectionNames& names, int last, const unsigned char* chars,
 #ifdef HELPC_KEY_SCAN_AVX2
   if (CpuHasAvx2()) return ScanKeysAvx2(names, last + 1, k, chars, count);
 #endif
-  return ScanKeysPortable(names, 0, last + 1, k, chars, count);
+  return ScanKeysPortable(names, last + 1, k, chars, count);
 }
 
 int FindSectionPortable(const SectionNames& names, int last, const unsigned char* chars, int count) {
   if (count > kMaxNameLength) return -1;
-  return ScanKeysPortable(names, 0, last + 1, NameKey(chars, count), chars, count);
+  return ScanKeysPortable(names, last + 1, NameKey(chars, count), chars, count);
 }
 
 int FindSection(const SectionNames& names, int last, const Text& name) {
