@@ -23,7 +23,7 @@
 #include "driver/run.h"
 #include "help_image.h"
 #include "hlptool.h"
-#include "page.h"
+#include "helpc/page.h"
 #include "preview.h"
 
 namespace {

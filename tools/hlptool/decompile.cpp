@@ -12,7 +12,7 @@
 
 #include "compile/body_line.h"
 #include "compile/registry.h"
-#include "contents.h"
+#include "helpc/contents.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
@@ -236,12 +236,12 @@ struct StoredLink {
   std::uint32_t Number = 0;
 };
 
-std::vector<StoredLink> StoredLinks(std::string_view text, const std::vector<LinkInfo>& infos) {
+std::vector<StoredLink> StoredLinks(std::string_view text, const std::vector<FoundLink>& infos) {
   std::vector<StoredLink> links;
   const int length = static_cast<int>(text.size());
   DiscardSink discard;
   ScanState s = ScanOf(text, discard);
-  for (const LinkInfo& info : infos) {
+  for (const FoundLink& info : infos) {
     StoredLink l;
     l.Position = info.Position;
     l.Kind = info.Kind;
@@ -300,11 +300,16 @@ std::string Mended(std::string line, bool heading) {
 
 class Decompiler {
  public:
-  Decompiler(const HelpContents& h, std::string_view name) : H(h), Name(name) {}
+  Decompiler(const HelpContents& h, std::string_view name, OutputSink& out) : H(h), Name(name), Out(out) {}
 
   void Run();
+  // Hands what is left of the source to the sink.
+  void Finish() {
+    Out.Write(Source);
+    Source.clear();
+  }
 
-  std::string Source;
+  std::string Source;  // the lines not yet handed to the sink
   std::string Report;
   bool Exact = true;
 
@@ -312,13 +317,14 @@ class Decompiler {
   void Line(std::string_view text) {
     Source.append(text);
     Source.append("\r\n");
+    if (Source.size() >= 65536) Finish();
   }
   void NotWritten(std::size_t section, std::size_t string, const StoredString& s, const std::string& why);
   void PlanAreas(std::vector<int>& anchors);
   void BuildNames();
   Outcome WriteHeading(std::string_view stored, int identifier);
   std::string TryHeading(const std::string& line, std::string_view stored, int identifier);
-  Outcome WriteBody(std::string_view stored, const std::vector<LinkInfo>& infos);
+  Outcome WriteBody(std::string_view stored, const std::vector<FoundLink>& infos);
   Outcome WriteBody(std::string_view stored, const std::vector<StoredLink>& links, int& tries);
   Attempt Try(std::string_view stored, const std::vector<StoredLink>& links, std::string line);
   std::string Build(std::string_view stored, const std::vector<StoredLink>& links,
@@ -333,6 +339,7 @@ class Decompiler {
 
   const HelpContents& H;
   std::string Name;
+  OutputSink& Out;
   int LastSection = -1;
   std::unique_ptr<SectionNames> Names;
   std::vector<std::string> SectionName;     // what each section is known by; empty for none
@@ -434,7 +441,7 @@ std::string Decompiler::TargetText(std::uint32_t number, unsigned char closing) 
   if (!slot.empty()) return slot;
   std::string text = EncodeNameChars(Collected(*name), -1, closing);
   if (!dummy && H.Sections[number].Name) {
-    const std::string_view heading = H.Sections[number].Strings.front().Text;
+    const std::string_view heading = H.Sections[number].Heading;
     int word = 0;
     int at = 0;
     ClassifyLine(heading, &word);
@@ -730,7 +737,7 @@ std::vector<std::string> Decompiler::Completions(std::string_view stored, const 
   return {""};
 }
 
-Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<LinkInfo>& infos) {
+Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<FoundLink>& infos) {
   const std::vector<StoredLink> links = StoredLinks(stored, infos);
   for (const StoredLink& l : links) {
     if (IsLinkFault(l.Kind)) {
@@ -749,12 +756,12 @@ Outcome Decompiler::WriteBody(std::string_view stored, const std::vector<LinkInf
   // on at gives the links it finds from there.
   const StoredLink& open = links.back();
   const int length = static_cast<int>(stored.size());
-  std::vector<LinkInfo> previous;
+  std::vector<FoundLink> previous;
   for (int r = open.Position + open.Digits + 1; r <= length && tries < kMaxTries; ++r) {
     if (stored[static_cast<std::size_t>(r - 1)] != '\\') continue;
     std::string masked(stored);
     std::fill(masked.begin(), masked.begin() + (r - 1), 'x');
-    const std::vector<LinkInfo> inside = FindLinks(masked, LastSection);
+    const std::vector<FoundLink> inside = FindLinks(masked, LastSection);
     if (inside.empty()) break;
     if (!previous.empty() && inside.size() == previous.size() && inside.front().Position == previous.front().Position)
       continue;
@@ -863,6 +870,7 @@ void Decompiler::Run() {
   for (std::size_t n = 0; n < H.Sections.size(); ++n) {
     areas_before(static_cast<int>(n));
     const SectionContents& section = H.Sections[n];
+    const SectionBody stored = ReadSectionBody(H, n);
     const std::int16_t identifier = H.File.Sections[n].Entry.Identifier;
     std::size_t first_body = 1;
     if (!section.Name) {
@@ -873,12 +881,12 @@ void Decompiler::Run() {
       Line(StandInHeading(n) + (identifier >= 0 ? "\\'" + Num(identifier) + "'" : ""));
       first_body = 0;
     } else {
-      const Outcome heading = WriteHeading(section.Strings.front().Text, identifier);
-      if (!heading.Exact) NotWritten(n, 0, section.Strings.front(), heading.Why);
+      const Outcome heading = WriteHeading(stored.Strings.front().Text, identifier);
+      if (!heading.Exact) NotWritten(n, 0, stored.Strings.front(), heading.Why);
       Line(heading.Line);
     }
-    for (std::size_t k = first_body; k < section.Strings.size(); ++k) {
-      const StoredString& s = section.Strings[k];
+    for (std::size_t k = first_body; k < stored.Strings.size(); ++k) {
+      const StoredString& s = stored.Strings[k];
       const Outcome body = WriteBody(s.Text, s.Links);
       if (!body.Exact) NotWritten(n, k, s, body.Why);
       Line(body.Line);
@@ -889,34 +897,39 @@ void Decompiler::Run() {
 
 }  // namespace
 
-int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
-                      OutputSink& err) {
-  const HelpContents contents = ReadHelpContents(bytes);
-  Decompiler d(contents, source_name);
+int DecompileContents(const HelpContents& contents, std::string_view source_name, OutputSink& out, OutputSink& err) {
+  Decompiler d(contents, source_name, out);
   d.Run();
-  out.Write(d.Source);
+  d.Finish();
   err.Write(d.Report);
   return d.Exact ? kToolSound : kToolFaults;
 }
 
-int RunDecompile(const std::string& file, std::span<const unsigned char> bytes, const std::string* out_name,
-                 OutputSink& out, OutputSink& err) {
-  if (out_name == nullptr) return DecompileHelpFile(bytes, file, out, err);
+int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
+                      OutputSink& err) {
+  return DecompileContents(ReadHelpContents(bytes), source_name, out, err);
+}
+
+int RunDecompile(const std::string& file, const HelpContents& contents, const std::string* out_name, OutputSink& out,
+                 OutputSink& err) {
+  if (out_name == nullptr) return DecompileContents(contents, file, out, err);
   std::error_code ignored;
   if (std::filesystem::equivalent(PathOf(file), PathOf(*out_name), ignored)) {
     err.Write("hlptool: " + *out_name + " is the help file itself\n");
     return kToolFaults;
   }
-  StringSink source;
-  const int status = DecompileHelpFile(bytes, file, source, err);
+  // The source goes to OUT as it is written, a block at a time.
   std::FILE* f = OpenFile(*out_name, "wb");
   if (f == nullptr) {
     err.Write("hlptool: cannot write " + *out_name + ": " + std::strerror(errno) + "\n");
     return kToolFaults;
   }
-  const bool written = std::fwrite(source.Written.data(), 1, source.Written.size(), f) == source.Written.size();
+  FileSink source(f, "the source", false);
+  const int status = DecompileContents(contents, file, source, err);
+  const bool written = source.Finish();
+  const int error = source.Error;
   if (std::fclose(f) != 0 || !written) {
-    err.Write("hlptool: cannot write " + *out_name + ": " + std::strerror(errno) + "\n");
+    err.Write("hlptool: cannot write " + *out_name + ": " + std::strerror(written ? errno : error) + "\n");
     return kToolFaults;
   }
   return status;

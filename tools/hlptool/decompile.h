@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ground/sinks.h"
+#include "helpc/contents.h"
 
 namespace helpc::tool {
 
@@ -26,9 +27,13 @@ namespace helpc::tool {
 int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
                       OutputSink& err);
 
-// `hlptool decompile FILE [OUT]` on the bytes of FILE: the source goes to the
-// file `out_name`, or to `out` when it is null.
-int RunDecompile(const std::string& file, std::span<const unsigned char> bytes, const std::string* out_name,
-                 OutputSink& out, OutputSink& err);
+// The same for contents already read; the source goes to `out` as it is
+// written, a block at a time.
+int DecompileContents(const HelpContents& contents, std::string_view source_name, OutputSink& out, OutputSink& err);
+
+// `hlptool decompile FILE [OUT]` on the contents of FILE: the source goes to
+// the file `out_name`, or to `out` when it is null.
+int RunDecompile(const std::string& file, const HelpContents& contents, const std::string* out_name, OutputSink& out,
+                 OutputSink& err);
 
 }  // namespace helpc::tool

@@ -7,7 +7,6 @@
 #include <new>
 #include <optional>
 
-#include "contents.h"
 #include "decompile.h"
 #include "helpc_version.h"
 #include "preview.h"
@@ -75,35 +74,6 @@ std::FILE* OpenFile(const std::string& name, const char* mode) {
 #endif
 }
 
-std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
-  std::FILE* f = OpenFile(name, "rb");
-  if (f == nullptr) {
-    problem = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<unsigned char> bytes;
-  // Room for the whole file at once where its size can be learnt, so that
-  // reading it takes no more memory than the file.
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(PathOf(name), ignored)) {
-    const std::uintmax_t size = std::filesystem::file_size(PathOf(name), ignored);
-    if (size != static_cast<std::uintmax_t>(-1) && size <= bytes.max_size()) {
-      bytes.reserve(static_cast<std::size_t>(size));
-    }
-  }
-  unsigned char block[65536];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) != 0) bytes.insert(bytes.end(), block, block + got);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) {
-    problem = std::strerror(error);
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults) {
   std::string lines;
   for (const HelpFault& f : faults) lines += file + ": offset " + Num(f.Offset) + ": " + f.What + "\n";
@@ -111,6 +81,13 @@ std::string FaultLines(const std::string& file, const std::vector<HelpFault>& fa
 }
 
 std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes) { return ReadHelpContents(bytes).Faults; }
+
+bool ReadFailed(const std::string& file, const HelpContents& contents, OutputSink& err) {
+  const std::string& problem = contents.Source->Problem();
+  if (problem.empty()) return false;
+  err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
+  return true;
+}
 
 namespace {
 
@@ -158,13 +135,16 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
   const std::string& file = operands[1];
 
   std::string problem;
-  const auto bytes = ReadWholeFile(file, problem);
-  if (!bytes) {
+  const std::optional<HelpContents> opened = OpenHelpContents(file, problem);
+  if (!opened) {
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
-  if (decompile) return RunDecompile(file, *bytes, operands.size() > 2 ? &operands[2] : nullptr, out, err);
-  const HelpContents contents = ReadHelpContents(*bytes);
+  const HelpContents& contents = *opened;
+  if (decompile) {
+    const int status = RunDecompile(file, contents, operands.size() > 2 ? &operands[2] : nullptr, out, err);
+    return ReadFailed(file, contents, err) ? kToolFaults : status;
+  }
   const bool sound = contents.Faults.empty();
   if (command == "check") {
     if (contents.File.BodiesOnly != 0) {
@@ -176,6 +156,7 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
     DumpContents(contents, json, out);
     err.Write(FaultLines(file, contents.Faults));
   }
+  if (ReadFailed(file, contents, err)) return kToolFaults;
   return sound ? kToolSound : kToolFaults;
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "contents.h"
 #include "ground/sinks.h"
-#include "help_reader.h"
+#include "helpc/contents.h"
+#include "helpc/help_reader.h"
 
 namespace helpc::tool {
 
@@ -28,8 +28,9 @@ bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& o
 // The listing of contents already read.
 void DumpContents(const HelpContents& h, bool json, OutputSink& out);
 
-// The whole of a file's bytes, or nothing with `problem` set to the reason.
-std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem);
+// Whether reading the file failed after it was opened (a body that could
+// not be read again); if so, says so on `err`, naming `file`.
+bool ReadFailed(const std::string& file, const HelpContents& contents, OutputSink& err);
 
 // A file name of hlptool's command line as the platform opens it: its bytes,
 // or on Windows the UTF-8 that the main made of the wide command line.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
+#include "helpc/cp437.h"
 #include "preview.h"
 
 namespace helpc::tool {
@@ -151,17 +151,15 @@ std::string SitePageName(int section) {
   return name;
 }
 
-std::vector<SiteFile> BuildSite(const HelpContents& h) {
-  std::vector<SiteFile> files;
-  files.reserve(h.Sections.size() + 2);
+std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 2; }
+
+SiteFile SiteFileAt(const HelpContents& h, std::size_t i) {
   const int count = static_cast<int>(h.Sections.size());
-  files.push_back({"index.html", PageDocument(ContentsPage(h), kNoPage, count == 0 ? kNoPage : 0)});
-  files.push_back({std::string(kStyleSheet), StyleSheet()});
-  for (int n = 0; n < count; ++n) {
-    files.push_back({SitePageName(n), PageDocument(SectionPage(h, static_cast<std::size_t>(n)), n == 0 ? kNoPage : n - 1,
-                                                   n + 1 == count ? kNoPage : n + 1)});
-  }
-  return files;
+  if (i == 0) return {"index.html", PageDocument(ContentsPage(h), kNoPage, count == 0 ? kNoPage : 0)};
+  if (i == 1) return {std::string(kStyleSheet), StyleSheet()};
+  const int n = static_cast<int>(i - 2);
+  return {SitePageName(n), PageDocument(SectionPage(h, static_cast<std::size_t>(n)), n == 0 ? kNoPage : n - 1,
+                                        n + 1 == count ? kNoPage : n + 1)};
 }
 
 }  // namespace helpc::tool

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "contents.h"
+#include "helpc/contents.h"
 #include "ground/sinks.h"
-#include "page.h"
+#include "helpc/page.h"
 
 namespace helpc::tool {
 
@@ -53,9 +53,11 @@ struct SiteFile {
 // The name of a section's page in the site: s12.html for section 12.
 std::string SitePageName(int section);
 
-// The web site of a help file: index.html (the contents by area), help.css,
-// and a page for every section that the tables list.
-std::vector<SiteFile> BuildSite(const HelpContents& h);
+// The web site of a help file, one file at a time: index.html (the contents
+// by area), help.css, and a page for every section that the tables list,
+// file i of SiteFileCount(h).
+std::size_t SiteFileCount(const HelpContents& h);
+SiteFile SiteFileAt(const HelpContents& h, std::size_t i);
 
 // The interactive view on the terminal, from the page of section `first` (or
 // the contents); present when the build has ncurses.

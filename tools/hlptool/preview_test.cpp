@@ -14,7 +14,7 @@
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
-#include "page.h"
+#include "helpc/page.h"
 #include "preview.h"
 #include "hlptool_fixture.h"
 #include "temp_dir.h"
@@ -174,6 +174,13 @@ TEST(PreviewText, SectionsByNameOrNumber) {
   EXPECT_EQ(FindSectionNamed(h, "1"), 1u);
   EXPECT_EQ(FindSectionNamed(h, "2"), std::nullopt);
   EXPECT_EQ(FindSectionNamed(h, "nothing"), std::nullopt);
+}
+
+// The whole site of a small file.
+std::vector<SiteFile> BuildSite(const HelpContents& h) {
+  std::vector<SiteFile> files;
+  for (std::size_t i = 0; i < SiteFileCount(h); ++i) files.push_back(SiteFileAt(h, i));
+  return files;
 }
 
 TEST(PreviewHtml, PagesLinksAndRelations) {

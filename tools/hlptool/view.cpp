@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "cp437.h"
+#include "helpc/cp437.h"
 #include "hlptool.h"
 #include "preview.h"
 
@@ -57,10 +57,6 @@ bool EnvironmentSays(const char* name, std::initializer_list<std::string_view> v
   return false;
 }
 
-// The palette number's ANSI colour: the text screen orders the colour bits
-// blue, green, red, the ANSI escapes red, green, blue.
-int AnsiOf(std::uint8_t colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
-
 void AppendEscape(std::string& out, Colours c, TextColours mode) {
   out += "\x1b[";
   if (mode == TextColours::kTrueColour) {
@@ -68,18 +64,19 @@ void AppendEscape(std::string& out, Colours c, TextColours mode) {
     out += "38;2;" + Num(int{f.R}) + ";" + Num(int{f.G}) + ";" + Num(int{f.B}) + ";48;2;" + Num(int{b.R}) + ";" +
            Num(int{b.G}) + ";" + Num(int{b.B});
   } else {
-    out += Num((c.Foreground & 8 ? 90 : 30) + AnsiOf(c.Foreground)) + ";" +
-           Num((c.Background & 8 ? 100 : 40) + AnsiOf(c.Background));
+    out += Num((c.Foreground & 8 ? 90 : 30) + AnsiColourOf(c.Foreground)) + ";" +
+           Num((c.Background & 8 ? 100 : 40) + AnsiColourOf(c.Background));
   }
   out += "m";
 }
 
-std::string WriteSite(const std::vector<SiteFile>& files, const std::string& dir) {
+std::string WriteSite(const HelpContents& h, const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(PathOf(dir), ec);
   if (ec) return "cannot make " + dir + ": " + ec.message();
-  for (const SiteFile& f : files) {
+  for (std::size_t i = 0; i < SiteFileCount(h); ++i) {
+    const SiteFile f = SiteFileAt(h, i);
     const fs::path path = PathOf(dir) / f.Name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(f.Bytes.data(), static_cast<std::streamsize>(f.Bytes.size()));
@@ -150,16 +147,16 @@ int RunPreview(const std::vector<std::string>& operands, const std::vector<std::
   const std::string& file = operands[1];
   const ViewOptions opts = ParseOptions(options, nullptr);
   std::string problem;
-  const auto bytes = ReadWholeFile(file, problem);
-  if (!bytes) {
+  const std::optional<HelpContents> opened = OpenHelpContents(file, problem);
+  if (!opened) {
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
-  const HelpContents contents = ReadHelpContents(*bytes);
+  const HelpContents& contents = *opened;
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
 
   if (command == "html") {
-    problem = WriteSite(BuildSite(contents), operands[2]);
+    problem = WriteSite(contents, operands[2]);
     if (!problem.empty()) {
       err.Write("hlptool: " + problem + "\n");
       status = kToolFaults;

@@ -25,7 +25,7 @@ constexpr std::string_view kKeys =
 // The curses colour of a palette number: the text screen orders the colour
 // bits blue, green, red; curses, as ANSI, red, green, blue.
 short CursesColour(std::uint8_t c) {
-  return static_cast<short>(((c & 1) << 2) | (c & 2) | ((c & 4) >> 2) | (c & 8));
+  return static_cast<short>(AnsiColourOf(c) | (c & 8));
 }
 
 class Screen {
