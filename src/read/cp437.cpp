@@ -12,7 +12,7 @@ namespace {
 // the standard display glyphs of the code page (smileys, card suits, notes,
 // arrows, the house of 127). Byte 0 is shown as an empty cell, a blank, as
 // the text screen shows it; byte 255 is the no-break space of the charmap.
-// tools/hlptool/cp437_test.cpp compares the table with the charmap where it
+// src/read/cp437_test.cpp compares the table with the charmap where it
 // is installed.
 constexpr char32_t kCp437[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00

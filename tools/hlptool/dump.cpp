@@ -2,10 +2,6 @@
 #include <string>
 #include <string_view>
 
-#if HLPTOOL_HAVE_JSON
-#include <nlohmann/json.hpp>
-#endif
-
 #include "helpc/contents.h"
 #include "hlptool.h"
 
@@ -107,7 +103,19 @@ void DumpText(const HelpContents& h, Writer& w) {
   }
 }
 
+}  // namespace
+
+}  // namespace helpc::tool
+
+// The JSON listing, where the build has nlohmann-json: the one place that
+// asks whether it has.
 #if HLPTOOL_HAVE_JSON
+#include <nlohmann/json.hpp>
+
+namespace helpc::tool {
+
+namespace {
+
 const char* LinkKindName(LinkKind kind) {
   switch (kind) {
     case LinkKind::kSection: return "section";
@@ -237,16 +245,32 @@ void DumpJson(const HelpContents& h, Writer& w) {
   }
   w << (h.Faults.empty() ? "]" : "\n  ]") << "\n}\n";
 }
-#endif
 
 }  // namespace
+
+const bool kHaveJsonListing = true;
+
+}  // namespace helpc::tool
+#else
+namespace helpc::tool {
+
+namespace {
+
+void DumpJson(const HelpContents&, Writer&) {}
+
+}  // namespace
+
+const bool kHaveJsonListing = false;
+
+}  // namespace helpc::tool
+#endif
+
+namespace helpc::tool {
 
 void DumpContents(const HelpContents& h, bool json, OutputSink& out) {
   Writer w(out);
   if (json) {
-#if HLPTOOL_HAVE_JSON
     DumpJson(h, w);
-#endif
   } else {
     DumpText(h, w);
   }

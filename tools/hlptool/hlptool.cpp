@@ -126,7 +126,7 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
   if (command != "check" && command != "dump" && !decompile) return Usage(err, "unknown command '" + command + "'");
   if (!preview_options.empty()) return Usage(err, preview_options[0] + " goes with view only");
   if (json && command != "dump") return Usage(err, "--json goes with dump only");
-  if (json && !HLPTOOL_HAVE_JSON) {
+  if (json && !kHaveJsonListing) {
     err.Write("hlptool: dump --json is not in this build (it needs nlohmann-json, Debian package nlohmann-json3-dev)\n");
     return kToolUsage;
   }

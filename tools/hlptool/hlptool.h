@@ -22,8 +22,11 @@ std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes);
 
 // The listing of `hlptool dump` (json false) or `hlptool dump --json` of a
 // help file's bytes, written to `out`; returns true when the file is sound.
-// In a build without JSON (HLPTOOL_HAVE_JSON 0) the JSON listing is empty.
+// In a build without JSON (kHaveJsonListing false) the JSON listing is empty.
 bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out);
+
+// Whether the build has the JSON listing (it needs nlohmann-json).
+extern const bool kHaveJsonListing;
 
 // The listing of contents already read.
 void DumpContents(const HelpContents& h, bool json, OutputSink& out);
