@@ -5,6 +5,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -28,11 +31,7 @@ class FileBytes final : public ByteSource {
 
  private:
   FileBytes() = default;
-#ifdef _WIN32
-  void* Handle = nullptr;
-#else
   int Descriptor = -1;
-#endif
   std::uint64_t Length = 0;
 };
 
@@ -78,30 +77,50 @@ std::wstring Wide(const std::string& utf8) {
 
 }  // namespace
 
+// The file is opened by the C runtime, so that a failure to open it is
+// told as on every other platform (strerror), and read through its handle
+// with ReadFile at an offset.
 std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string& problem) {
-  const HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    problem = LastError();
+  const int fd = _wopen(Wide(name).c_str(), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    problem = std::strerror(errno);
     return nullptr;
   }
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) {
-    problem = LastError();
-    CloseHandle(h);
+  struct _stati64 st;
+  if (_fstati64(fd, &st) != 0) {
+    problem = std::strerror(errno);
+    _close(fd);
     return nullptr;
+  }
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+    // A pipe or a device gives its bytes once: they are kept.
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (;;) {
+      const int got = _read(fd, block, sizeof block);
+      if (got < 0) {
+        problem = std::strerror(errno);
+        _close(fd);
+        return nullptr;
+      }
+      if (got == 0) break;
+      bytes.insert(bytes.end(), block, block + got);
+    }
+    _close(fd);
+    return std::make_unique<OwnedBytes>(std::move(bytes));
   }
   std::unique_ptr<FileBytes> f(new FileBytes);
-  f->Handle = h;
-  f->Length = static_cast<std::uint64_t>(size.QuadPart);
+  f->Descriptor = fd;
+  f->Length = static_cast<std::uint64_t>(st.st_size);
   return std::unique_ptr<ByteSource>(std::move(f));
 }
 
 FileBytes::~FileBytes() {
-  if (Handle != nullptr) CloseHandle(static_cast<HANDLE>(Handle));
+  if (Descriptor >= 0) _close(Descriptor);
 }
 
 bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
   std::size_t done = 0;
   while (done < out.size()) {
     const std::uint64_t at = offset + done;
@@ -111,7 +130,7 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
     const std::size_t left = out.size() - done;
     const DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(Handle), out.data() + done, want, &got, &where)) return Fail(LastError());
+    if (!ReadFile(handle, out.data() + done, want, &got, &where)) return Fail(LastError());
     if (got == 0) return Fail("the file is shorter than when it was opened");
     done += got;
   }
