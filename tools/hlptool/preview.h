@@ -11,6 +11,7 @@
 #include "helpc/contents.h"
 #include "ground/sinks.h"
 #include "helpc/page.h"
+#include "helpc/page_text.h"
 
 namespace helpc::tool {
 
@@ -31,18 +32,6 @@ int RunPreview(const std::vector<std::string>& operands, const std::vector<std::
 // when the output is one. In-process runs, which never call this, get text
 // without colours by default.
 void SetViewTerminal(bool input_is_terminal, bool output_is_terminal);
-
-// How the text of a page carries its colours.
-enum class TextColours {
-  kNone,       // plain text; links between their brackets, < > or [ ]
-  kAnsi16,     // ANSI escapes, the nearest of the 16 ANSI colours
-  kTrueColour  // ANSI escapes with the palette's 24-bit colours
-};
-
-// A page as text: its title on the first line, then its lines, each ended
-// by LF. Nothing in it is a control byte but LF and, with colours, the ESC
-// of the colour escapes.
-std::string PageText(const Page& page, TextColours colours);
 
 // One file of the web site.
 struct SiteFile {

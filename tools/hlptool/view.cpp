@@ -6,7 +6,6 @@
 #include <fstream>
 #include <optional>
 
-#include "helpc/cp437.h"
 #include "hlptool.h"
 #include "preview.h"
 
@@ -57,19 +56,6 @@ bool EnvironmentSays(const char* name, std::initializer_list<std::string_view> v
   return false;
 }
 
-void AppendEscape(std::string& out, Colours c, TextColours mode) {
-  out += "\x1b[";
-  if (mode == TextColours::kTrueColour) {
-    const Rgb f = kPalette[c.Foreground], b = kPalette[c.Background];
-    out += "38;2;" + Num(int{f.R}) + ";" + Num(int{f.G}) + ";" + Num(int{f.B}) + ";48;2;" + Num(int{b.R}) + ";" +
-           Num(int{b.G}) + ";" + Num(int{b.B});
-  } else {
-    out += Num((c.Foreground & 8 ? 90 : 30) + AnsiColourOf(c.Foreground)) + ";" +
-           Num((c.Background & 8 ? 100 : 40) + AnsiColourOf(c.Background));
-  }
-  out += "m";
-}
-
 std::string WriteSite(const HelpContents& h, const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -116,29 +102,6 @@ std::string PreviewUsageProblem(const std::vector<std::string>& operands, const 
     return "--all shows every section: no SECTION goes with it";
   }
   return {};
-}
-
-std::string PageText(const Page& page, TextColours colours) {
-  std::string out = page.Title + "\n";
-  for (const PageLine& line : page.Lines) {
-    bool coloured = false;
-    Colours last;
-    for (const CellRun& run : RunsOf(line)) {
-      if (colours != TextColours::kNone && (!coloured || run.Colour != last)) {
-        AppendEscape(out, run.Colour, colours);
-        coloured = true;
-        last = run.Colour;
-      }
-      const bool link = run.Link >= 0 && colours == TextColours::kNone;
-      const bool square = link && page.Links[static_cast<std::size_t>(run.Link)].Style == LinkStyle::kSquare;
-      if (link) out += square ? '[' : '<';
-      for (std::size_t i = run.From; i < run.To; ++i) AppendUtf8(out, line[i].Glyph);
-      if (link) out += square ? ']' : '>';
-    }
-    if (coloured) out += "\x1b[0m";
-    out += '\n';
-  }
-  return out;
 }
 
 int RunPreview(const std::vector<std::string>& operands, const std::vector<std::string>& options, OutputSink& out,
