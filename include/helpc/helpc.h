@@ -1,0 +1,82 @@
+/* libhelpc: help files shown in any program. A small C API (C99 and C++
+ * alike) over the reader of help files: open a file, find its sections,
+ * take a section's title and its page as text, list the faults of a
+ * damaged file.
+ *
+ * Every string out is UTF-8. No call aborts or throws: each failure is a
+ * negative HELPC_E_* code, which helpc_strerror() names. Functions that
+ * give a string are snprintf-style: they return the string's full length
+ * and write at most size - 1 bytes of it and a NUL into buf (nothing when
+ * size is 0).
+ *
+ * The handle keeps the file's tables and reads a page when it is asked
+ * for: its memory is the tables plus the page in use, whatever the size of
+ * the file. A handle may be used by one thread at a time. */
+#ifndef HELPC_HELPC_H
+#define HELPC_HELPC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct helpc_file helpc_file;
+
+#define HELPC_OK 0
+#define HELPC_E_MEMORY (-1)   /* memory could not be had */
+#define HELPC_E_OPEN (-2)     /* the file cannot be opened */
+#define HELPC_E_READ (-3)     /* reading the file failed */
+#define HELPC_E_DAMAGED (-4)  /* the file has faults; it is shown as far as it can be read */
+#define HELPC_E_ARGUMENT (-5) /* a null pointer, or a section that the file does not hold */
+
+/* The page of the contents, for helpc_section_title and helpc_page_text. */
+#define HELPC_CONTENTS (-1)
+
+/* The library's version, "MAJOR.MINOR.PATCH". */
+const char *helpc_version(void);
+
+/* What a code means, in a few words; "unknown error" for no code of the
+ * library's. */
+const char *helpc_strerror(int code);
+
+/* Opens the help file `path` (*out the handle), or reads `size` bytes at
+ * `bytes`, of which the library copies what it keeps. HELPC_OK, or
+ * HELPC_E_DAMAGED with *out a handle all the same (the faults are listed
+ * by helpc_fault), or another code with *out NULL. */
+int helpc_open(const char *path, helpc_file **out);
+int helpc_open_memory(const void *bytes, size_t size, helpc_file **out);
+
+/* Closes a handle; NULL is let be. */
+void helpc_close(helpc_file *file);
+
+/* The number of sections, 0 to 4000, or a negative code. */
+int helpc_section_count(const helpc_file *file);
+
+/* The section that a link to `name` leads to (the name normalised as a
+ * link's target is: case, blanks and tabs do not count), or -1 when none
+ * does; a link to DUMMY leads to none. */
+int helpc_find_section(const helpc_file *file, const char *name);
+
+/* The title of a section (or of HELPC_CONTENTS): its name as its heading
+ * writes it. 0 with nothing written when the section is not there. */
+size_t helpc_section_title(const helpc_file *file, int section, char *buf, size_t size);
+
+/* The page of a section (or of HELPC_CONTENTS) as text: its title, then its
+ * lines, each ended by LF, links between < > or [ ], exactly as
+ * `hlptool view FILE SECTION --color=never` prints it. 0 with nothing
+ * written when the section is not there. */
+size_t helpc_page_text(const helpc_file *file, int section, char *buf, size_t size);
+
+/* The faults of a damaged file, in the order of their byte offsets: their
+ * number, and fault `index` (its offset into *offset, when not NULL, and
+ * its text into buf). */
+int helpc_fault_count(const helpc_file *file);
+size_t helpc_fault(const helpc_file *file, int index, uint64_t *offset, char *buf, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

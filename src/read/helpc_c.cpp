@@ -1,0 +1,173 @@
+// The C API over the reader: a handle is the contents of one file; every
+// call catches what the C++ side throws (only an allocation can) and gives
+// it back as a code.
+#include "helpc/helpc.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ground/records.h"
+#include "ground/scan_state.h"
+#include "ground/sinks.h"
+#include "ground/text.h"
+#include "helpc/contents.h"
+#include "helpc/page.h"
+#include "helpc/page_text.h"
+#include "helpc_version.h"
+#include "scan/name.h"
+
+struct helpc_file {
+  helpc::tool::HelpContents Contents;
+};
+
+namespace {
+
+using helpc::tool::HelpContents;
+
+// The bytes of a file opened from memory, a copy that the handle keeps.
+class CopiedBytes final : public helpc::ByteSource {
+ public:
+  CopiedBytes(const void* bytes, std::size_t size)
+      : Bytes(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size), View(Bytes) {}
+  std::uint64_t Size() const override { return Bytes.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override { return View.ReadAt(offset, out); }
+
+ private:
+  std::vector<unsigned char> Bytes;
+  helpc::BorrowedBytes View;
+};
+
+int Opened(HelpContents contents, helpc_file** out) {
+  if (!contents.Source->Problem().empty()) return HELPC_E_READ;
+  const bool damaged = !contents.Faults.empty();
+  *out = new helpc_file{std::move(contents)};
+  return damaged ? HELPC_E_DAMAGED : HELPC_OK;
+}
+
+// snprintf-style: the full length, at most size - 1 bytes and a NUL.
+std::size_t Give(const std::string& s, char* buf, std::size_t size) {
+  if (buf != nullptr && size != 0) {
+    const std::size_t n = s.size() < size - 1 ? s.size() : size - 1;
+    std::memcpy(buf, s.data(), n);
+    buf[n] = '\0';
+  }
+  return s.size();
+}
+
+bool HasPage(const helpc_file* file, int section) {
+  return file != nullptr && section >= HELPC_CONTENTS &&
+         (section == HELPC_CONTENTS || static_cast<std::size_t>(section) < file->Contents.Sections.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* helpc_version(void) { return HELPC_VERSION; }
+
+const char* helpc_strerror(int code) {
+  switch (code) {
+    case HELPC_OK: return "success";
+    case HELPC_E_MEMORY: return "out of memory";
+    case HELPC_E_OPEN: return "the file cannot be opened";
+    case HELPC_E_READ: return "the file cannot be read";
+    case HELPC_E_DAMAGED: return "the help file has faults";
+    case HELPC_E_ARGUMENT: return "invalid argument";
+    default: return "unknown error";
+  }
+}
+
+int helpc_open(const char* path, helpc_file** out) {
+  if (out == nullptr) return HELPC_E_ARGUMENT;
+  *out = nullptr;
+  if (path == nullptr) return HELPC_E_ARGUMENT;
+  try {
+    std::string problem;
+    std::unique_ptr<helpc::ByteSource> source = helpc::OpenFileBytes(path, problem);
+    if (source == nullptr) return HELPC_E_OPEN;
+    return Opened(helpc::tool::ReadHelpContents(std::move(source)), out);
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+int helpc_open_memory(const void* bytes, size_t size, helpc_file** out) {
+  if (out == nullptr) return HELPC_E_ARGUMENT;
+  *out = nullptr;
+  if (bytes == nullptr && size != 0) return HELPC_E_ARGUMENT;
+  try {
+    return Opened(helpc::tool::ReadHelpContents(std::make_unique<CopiedBytes>(bytes, size)), out);
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+void helpc_close(helpc_file* file) { delete file; }
+
+int helpc_section_count(const helpc_file* file) {
+  if (file == nullptr) return HELPC_E_ARGUMENT;
+  return static_cast<int>(file->Contents.Sections.size());
+}
+
+int helpc_find_section(const helpc_file* file, const char* name) {
+  if (file == nullptr || name == nullptr) return HELPC_E_ARGUMENT;
+  try {
+    // The name as a link's target: what the name scanner collects up to
+    // the end of the line.
+    helpc::DiscardSink discard;
+    helpc::ScanState s = helpc::ScanOf(name, discard);
+    int p = 1;
+    const helpc::Text target = helpc::ScanName(s, p, 0);
+    if (target.View() == helpc::kDummyName) return -1;
+    const HelpContents& h = file->Contents;
+    for (std::size_t n = 0; n < h.Sections.size(); ++n) {
+      if (h.Sections[n].Name && *h.Sections[n].Name == target.View()) return static_cast<int>(n);
+    }
+    return -1;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+size_t helpc_section_title(const helpc_file* file, int section, char* buf, size_t size) {
+  if (!HasPage(file, section)) return Give({}, buf, size);
+  try {
+    return Give(section == HELPC_CONTENTS ? std::string("Contents")
+                                          : helpc::tool::SectionTitle(file->Contents, static_cast<std::size_t>(section)),
+                buf, size);
+  } catch (const std::bad_alloc&) {
+    return Give({}, buf, size);
+  }
+}
+
+size_t helpc_page_text(const helpc_file* file, int section, char* buf, size_t size) {
+  if (!HasPage(file, section)) return Give({}, buf, size);
+  try {
+    const helpc::tool::Page page = section == HELPC_CONTENTS
+                                       ? helpc::tool::ContentsPage(file->Contents)
+                                       : helpc::tool::SectionPage(file->Contents, static_cast<std::size_t>(section));
+    return Give(helpc::tool::PageText(page, helpc::tool::TextColours::kNone), buf, size);
+  } catch (const std::bad_alloc&) {
+    return Give({}, buf, size);
+  }
+}
+
+int helpc_fault_count(const helpc_file* file) {
+  if (file == nullptr) return HELPC_E_ARGUMENT;
+  return static_cast<int>(file->Contents.Faults.size());
+}
+
+size_t helpc_fault(const helpc_file* file, int index, uint64_t* offset, char* buf, size_t size) {
+  if (file == nullptr || index < 0 || static_cast<std::size_t>(index) >= file->Contents.Faults.size()) {
+    return Give({}, buf, size);
+  }
+  const helpc::HelpFault& f = file->Contents.Faults[static_cast<std::size_t>(index)];
+  if (offset != nullptr) *offset = f.Offset;
+  return Give(f.What, buf, size);
+}
+
+}  // extern "C"
