@@ -69,6 +69,41 @@ size_t helpc_section_title(const helpc_file *file, int section, char *buf, size_
  * written when the section is not there. */
 size_t helpc_page_text(const helpc_file *file, int section, char *buf, size_t size);
 
+/* The display model of a page: its lines are rows of cells, one glyph each,
+ * with a foreground and a background colour of the 16-colour text-mode
+ * palette (0 black ... 7 light grey ... 15 white); the cells of a link
+ * belong to it. Cells are counted from 0 in their line, lines from 0 in
+ * the page (the title is no line). The page last asked for is kept, so
+ * that walking one page's lines, runs and links reads it once. */
+typedef struct helpc_link {
+  int target; /* the section it leads to; -1 for none (DUMMY, a faulty number) */
+  int square; /* 1 for a link \[...], 0 for \<...> */
+  int line;   /* its line */
+  int from;   /* its first cell */
+  int to;     /* the cell after its last */
+} helpc_link;
+
+typedef struct helpc_run {
+  int from, to;   /* cells from to to - 1, alike in colours and link */
+  int foreground; /* palette numbers, 0 to 15 */
+  int background;
+  int link;       /* the index of its link in the page, or -1 */
+} helpc_run;
+
+/* The number of lines, of links, of runs of one line; or a negative code
+ * (HELPC_E_ARGUMENT for a page or line that is not there). */
+int helpc_line_count(const helpc_file *file, int section);
+int helpc_link_count(const helpc_file *file, int section);
+int helpc_run_count(const helpc_file *file, int section, int line);
+
+/* Link `index` of a page, and run `index` of a line: HELPC_OK with *out
+ * filled, or a negative code. */
+int helpc_get_link(const helpc_file *file, int section, int index, helpc_link *out);
+int helpc_get_run(const helpc_file *file, int section, int line, int index, helpc_run *out);
+
+/* The glyphs of a run as UTF-8, snprintf-style; 0 when it is not there. */
+size_t helpc_run_text(const helpc_file *file, int section, int line, int index, char *buf, size_t size);
+
 /* The faults of a damaged file, in the order of their byte offsets: their
  * number, and fault `index` (its offset into *offset, when not NULL, and
  * its text into buf). */

@@ -22,6 +22,10 @@
 
 struct helpc_file {
   helpc::tool::HelpContents Contents;
+  // The page last asked for, with the runs of its lines.
+  mutable int Shown = HELPC_CONTENTS - 1;
+  mutable helpc::tool::Page Page;
+  mutable std::vector<std::vector<helpc::tool::CellRun>> Runs;
 };
 
 namespace {
@@ -44,7 +48,7 @@ class CopiedBytes final : public helpc::ByteSource {
 int Opened(HelpContents contents, helpc_file** out) {
   if (!contents.Source->Problem().empty()) return HELPC_E_READ;
   const bool damaged = !contents.Faults.empty();
-  *out = new helpc_file{std::move(contents)};
+  *out = new helpc_file{std::move(contents), HELPC_CONTENTS - 1, {}, {}};
   return damaged ? HELPC_E_DAMAGED : HELPC_OK;
 }
 
@@ -61,6 +65,28 @@ std::size_t Give(const std::string& s, char* buf, std::size_t size) {
 bool HasPage(const helpc_file* file, int section) {
   return file != nullptr && section >= HELPC_CONTENTS &&
          (section == HELPC_CONTENTS || static_cast<std::size_t>(section) < file->Contents.Sections.size());
+}
+
+// The page of a section (or of the contents), kept in the handle; null
+// when the file has no such page.
+const helpc::tool::Page* PageOf(const helpc_file* file, int section) {
+  if (!HasPage(file, section)) return nullptr;
+  if (file->Shown != section) {
+    file->Shown = HELPC_CONTENTS - 1;
+    file->Page = section == HELPC_CONTENTS ? helpc::tool::ContentsPage(file->Contents)
+                                           : helpc::tool::SectionPage(file->Contents, static_cast<std::size_t>(section));
+    file->Runs.clear();
+    for (const helpc::tool::PageLine& line : file->Page.Lines) file->Runs.push_back(helpc::tool::RunsOf(line));
+    file->Shown = section;
+  }
+  return &file->Page;
+}
+
+const helpc::tool::CellRun* RunOf(const helpc_file* file, int section, int line, int index) {
+  if (PageOf(file, section) == nullptr || line < 0 || static_cast<std::size_t>(line) >= file->Runs.size()) return nullptr;
+  const std::vector<helpc::tool::CellRun>& runs = file->Runs[static_cast<std::size_t>(line)];
+  if (index < 0 || static_cast<std::size_t>(index) >= runs.size()) return nullptr;
+  return &runs[static_cast<std::size_t>(index)];
 }
 
 }  // namespace
@@ -151,6 +177,78 @@ size_t helpc_page_text(const helpc_file* file, int section, char* buf, size_t si
                                        ? helpc::tool::ContentsPage(file->Contents)
                                        : helpc::tool::SectionPage(file->Contents, static_cast<std::size_t>(section));
     return Give(helpc::tool::PageText(page, helpc::tool::TextColours::kNone), buf, size);
+  } catch (const std::bad_alloc&) {
+    return Give({}, buf, size);
+  }
+}
+
+int helpc_line_count(const helpc_file* file, int section) {
+  try {
+    const helpc::tool::Page* page = PageOf(file, section);
+    return page == nullptr ? HELPC_E_ARGUMENT : static_cast<int>(page->Lines.size());
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+int helpc_link_count(const helpc_file* file, int section) {
+  try {
+    const helpc::tool::Page* page = PageOf(file, section);
+    return page == nullptr ? HELPC_E_ARGUMENT : static_cast<int>(page->Links.size());
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+int helpc_run_count(const helpc_file* file, int section, int line) {
+  try {
+    if (PageOf(file, section) == nullptr || line < 0 || static_cast<std::size_t>(line) >= file->Runs.size()) {
+      return HELPC_E_ARGUMENT;
+    }
+    return static_cast<int>(file->Runs[static_cast<std::size_t>(line)].size());
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+int helpc_get_link(const helpc_file* file, int section, int index, helpc_link* out) {
+  try {
+    const helpc::tool::Page* page = PageOf(file, section);
+    if (page == nullptr || out == nullptr || index < 0 || static_cast<std::size_t>(index) >= page->Links.size()) {
+      return HELPC_E_ARGUMENT;
+    }
+    const helpc::tool::PageLink& l = page->Links[static_cast<std::size_t>(index)];
+    out->target = l.Target;
+    out->square = l.Style == helpc::tool::LinkStyle::kSquare ? 1 : 0;
+    out->line = static_cast<int>(l.Line);
+    out->from = static_cast<int>(l.From);
+    out->to = static_cast<int>(l.To);
+    return HELPC_OK;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+int helpc_get_run(const helpc_file* file, int section, int line, int index, helpc_run* out) {
+  try {
+    const helpc::tool::CellRun* run = RunOf(file, section, line, index);
+    if (run == nullptr || out == nullptr) return HELPC_E_ARGUMENT;
+    out->from = static_cast<int>(run->From);
+    out->to = static_cast<int>(run->To);
+    out->foreground = run->Colour.Foreground;
+    out->background = run->Colour.Background;
+    out->link = run->Link;
+    return HELPC_OK;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+size_t helpc_run_text(const helpc_file* file, int section, int line, int index, char* buf, size_t size) {
+  try {
+    const helpc::tool::CellRun* run = RunOf(file, section, line, index);
+    if (run == nullptr) return Give({}, buf, size);
+    return Give(helpc::tool::Utf8Of(file->Page.Lines[static_cast<std::size_t>(line)], run->From, run->To), buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
   }

@@ -56,6 +56,33 @@ static void check_sound(helpc_file *f) {
     CHECK(helpc_page_text(f, HELPC_CONTENTS, buf, sizeof buf) == strlen(contents) && strcmp(buf, contents) == 0);
   }
   CHECK(helpc_page_text(f, -2, buf, sizeof buf) == 0);
+
+  /* The display model: "Hello " in light grey on black, then the link
+   * "Next" in black on cyan, leading to section 1. */
+  {
+    helpc_link link;
+    helpc_run run;
+    CHECK(helpc_line_count(f, 0) == 1);
+    CHECK(helpc_link_count(f, 0) == 1);
+    CHECK(helpc_get_link(f, 0, 0, &link) == HELPC_OK && link.target == 1 && link.square == 0 && link.line == 0 &&
+          link.from == 6 && link.to == 10);
+    CHECK(helpc_get_link(f, 0, 1, &link) == HELPC_E_ARGUMENT);
+    CHECK(helpc_run_count(f, 0, 0) == 2);
+    CHECK(helpc_get_run(f, 0, 0, 0, &run) == HELPC_OK && run.from == 0 && run.to == 6 && run.foreground == 7 &&
+          run.background == 0 && run.link == -1);
+    CHECK(helpc_run_text(f, 0, 0, 0, buf, sizeof buf) == 6 && strcmp(buf, "Hello ") == 0);
+    CHECK(helpc_get_run(f, 0, 0, 1, &run) == HELPC_OK && run.from == 6 && run.to == 10 && run.foreground == 0 &&
+          run.background == 3 && run.link == 0);
+    CHECK(helpc_run_text(f, 0, 0, 1, buf, sizeof buf) == 4 && strcmp(buf, "Next") == 0);
+    CHECK(helpc_run_count(f, 0, 1) == HELPC_E_ARGUMENT);
+    CHECK(helpc_get_run(f, 0, 0, 2, &run) == HELPC_E_ARGUMENT);
+    /* Another page, and back: each answers for itself. */
+    CHECK(helpc_link_count(f, HELPC_CONTENTS) == 2);
+    CHECK(helpc_get_link(f, HELPC_CONTENTS, 1, &link) == HELPC_OK && link.target == 1 && link.line == 4);
+    CHECK(helpc_line_count(f, 1) == 1 && helpc_link_count(f, 1) == 0);
+    CHECK(helpc_run_text(f, 0, 0, 1, buf, sizeof buf) == 4 && strcmp(buf, "Next") == 0);
+    CHECK(helpc_line_count(f, 2) == HELPC_E_ARGUMENT);
+  }
   CHECK(helpc_fault(f, 0, NULL, buf, sizeof buf) == 0);
 }
 
