@@ -112,6 +112,8 @@ void DumpText(const HelpContents& h, Writer& w) {
 #if HLPTOOL_HAVE_JSON
 #include <nlohmann/json.hpp>
 
+#include "helpc/cp437.h"
+
 namespace helpc::tool {
 
 namespace {
@@ -135,15 +137,7 @@ using Json = nlohmann::ordered_json;
 Json BytesValue(std::string_view s) {
   std::string utf8;
   utf8.reserve(s.size());
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      utf8 += ch;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (b >> 6));
-      utf8 += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
+  for (const char ch : s) AppendUtf8(utf8, static_cast<unsigned char>(ch));
   return Json(std::move(utf8));
 }
 
