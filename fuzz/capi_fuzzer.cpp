@@ -45,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (f == nullptr) Fail("an opening gives no handle");
   const int count = helpc_section_count(f);
   if (count < 0 || count > 4000) Fail("a section count out of range");
+  const int areas = helpc_area_count(f);
+  if (areas < 0) Fail("an area count below 0");
+  for (int a = 1; a <= areas; ++a) {
+    int first = 0, last = 0;
+    if (helpc_get_area(f, a, &first, &last) != HELPC_OK) Fail("an area that is there cannot be had");
+    if (first == -1 && last != -1) Fail("an empty area with a last section");
+  }
   const int faults = helpc_fault_count(f);
   if ((faults == 0) != (code == HELPC_OK)) Fail("the code and the faults disagree");
   for (int i = 0; i < faults && i < 8; ++i) {

@@ -54,6 +54,12 @@ void helpc_close(helpc_file *file);
 /* The number of sections, 0 to 4000, or a negative code. */
 int helpc_section_count(const helpc_file *file);
 
+/* The contents by area: the number of areas (1 to 8 in a sound file), and
+ * the sections of area `area` (from 1): HELPC_OK with *first and *last set,
+ * *first -1 when the area holds none; or a negative code. */
+int helpc_area_count(const helpc_file *file);
+int helpc_get_area(const helpc_file *file, int area, int *first, int *last);
+
 /* The section that a link to `name` leads to (the name normalised as a
  * link's target is: case, blanks and tabs do not count), or -1 when none
  * does; a link to DUMMY leads to none. */

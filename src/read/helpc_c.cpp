@@ -139,6 +139,22 @@ int helpc_section_count(const helpc_file* file) {
   return static_cast<int>(file->Contents.Sections.size());
 }
 
+int helpc_area_count(const helpc_file* file) {
+  if (file == nullptr) return HELPC_E_ARGUMENT;
+  return static_cast<int>(file->Contents.File.Areas.size());
+}
+
+int helpc_get_area(const helpc_file* file, int area, int* first, int* last) {
+  if (file == nullptr || first == nullptr || last == nullptr || area < 1 ||
+      static_cast<std::size_t>(area) > file->Contents.File.Areas.size()) {
+    return HELPC_E_ARGUMENT;
+  }
+  const helpc::AreaEntry& a = file->Contents.File.Areas[static_cast<std::size_t>(area - 1)].Entry;
+  *first = a.First;
+  *last = a.First == -1 ? -1 : a.Last;
+  return HELPC_OK;
+}
+
 int helpc_find_section(const helpc_file* file, const char* name) {
   if (file == nullptr || name == nullptr) return HELPC_E_ARGUMENT;
   try {

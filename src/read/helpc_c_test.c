@@ -34,6 +34,14 @@ static void check_sound(helpc_file *f) {
   CHECK(helpc_section_count(f) == 2);
   CHECK(helpc_fault_count(f) == 0);
 
+  {
+    int first = 5, last = 5;
+    CHECK(helpc_area_count(f) == 1);
+    CHECK(helpc_get_area(f, 1, &first, &last) == HELPC_OK && first == 0 && last == 1);
+    CHECK(helpc_get_area(f, 2, &first, &last) == HELPC_E_ARGUMENT);
+    CHECK(helpc_get_area(f, 0, &first, &last) == HELPC_E_ARGUMENT);
+  }
+
   CHECK(helpc_find_section(f, "intro") == 0);
   CHECK(helpc_find_section(f, "  NEXT\t") == 1);
   CHECK(helpc_find_section(f, "ne  xt") == -1);
@@ -144,6 +152,7 @@ int main(int argc, char **argv) {
   CHECK(helpc_section_count(NULL) == HELPC_E_ARGUMENT);
   CHECK(helpc_find_section(NULL, "x") == HELPC_E_ARGUMENT);
   CHECK(helpc_fault_count(NULL) == HELPC_E_ARGUMENT);
+  CHECK(helpc_area_count(NULL) == HELPC_E_ARGUMENT);
   CHECK(helpc_page_text(NULL, 0, buf, sizeof buf) == 0);
   helpc_close(NULL);
 
