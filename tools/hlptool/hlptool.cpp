@@ -18,7 +18,12 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: hlptool check FILE\n"
+// dump --json is offered only where this build has it.
+#if HLPTOOL_HAVE_JSON
     "       hlptool dump [--json] FILE\n"
+#else
+    "       hlptool dump FILE\n"
+#endif
     "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
     "       hlptool html FILE OUTDIR\n"
     "       hlptool decompile FILE [OUT]\n"
@@ -31,7 +36,9 @@ constexpr std::string_view kHelp =
     "                    byte offset; silent when FILE is sound\n"
     "  dump FILE         list the trailer, the areas and every section of FILE\n"
     "                    with its strings and links\n"
+#if HLPTOOL_HAVE_JSON
     "  dump --json FILE  the same listing as one JSON document\n"
+#endif
     "  view FILE [SECTION]\n"
     "                    show a section (by name or number; the first when\n"
     "                    none is named) as its reader sees it: on a terminal\n"
