@@ -41,8 +41,12 @@ constexpr std::string_view kHelp =
 #endif
     "  view FILE [SECTION]\n"
     "                    show a section (by name or number; the first when\n"
+#ifdef HLPTOOL_HAVE_CURSES
     "                    none is named) as its reader sees it: on a terminal\n"
     "                    interactively, otherwise as text\n"
+#else
+    "                    none is named) as its reader sees it, as text\n"
+#endif
     "    --all           as text: every section in order\n"
     "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
     "                    never; NO_COLOR in the environment turns them off\n"
