@@ -69,12 +69,18 @@ function(helpc_add_help)
 
   file(MAKE_DIRECTORY ${folder})
   cmake_path(RELATIVE_PATH output BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE shown)
+  # Where helpc-lsp is there too, it tells where in the source each error
+  # stands.
+  set(lsp "")
+  if(TARGET helpc::helpc-lsp)
+    set(lsp -DHELPC_LSP=$<TARGET_FILE:helpc::helpc-lsp>)
+  endif()
   # The temporary file is no byproduct: it never outlives the command, and
   # Ninja would take a missing byproduct for a reason to run it again.
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DHELPC=$<TARGET_FILE:helpc::helpc> -DSOURCE=${source_name}
-            -DSHOWN=${source} -DOUTPUT=${output_name}
+            -DSHOWN=${source} -DOUTPUT=${output_name} ${lsp}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/HelpcCompile.cmake
     WORKING_DIRECTORY ${folder}
     DEPENDS ${source} helpc::helpc ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/HelpcCompile.cmake

@@ -2,7 +2,7 @@
 # folder:
 #
 #   cmake -DHELPC=<helpc> -DSOURCE=<name for helpc> -DSHOWN=<full source name>
-#         -DOUTPUT=<help file name> -P HelpcCompile.cmake
+#         -DOUTPUT=<help file name> [-DHELPC_LSP=<helpc-lsp>] -P HelpcCompile.cmake
 #
 # helpc writes OUTPUT.tmp, which becomes OUTPUT only when helpc exits with
 # status 0; otherwise it is removed, OUTPUT stays as it was, and the build
@@ -11,9 +11,13 @@
 #
 #   <full source name>:LINE:COL: error: MESSAGE
 #
-# followed by the line and the caret line that helpc shows (LINE is helpc's
-# line number, which counts a line continued by a backslash once; without a
-# caret there is no COL), a fatal error as <full source name>: error: MESSAGE.
+# With HELPC_LSP these are the error lines of `helpc-lsp check`, whose LINE
+# and COL are those of the physical line that holds the fault, as editors
+# count lines. Without it they are made from helpc's own lines, each
+# followed by the line and the caret line that helpc shows (LINE is then
+# helpc's line number, which counts a line continued by a backslash once;
+# without a caret there is no COL), a fatal error as
+# <full source name>: error: MESSAGE.
 cmake_minimum_required(VERSION 3.20)
 
 set(temporary ${OUTPUT}.tmp)
@@ -25,12 +29,30 @@ if(status STREQUAL "0")
 endif()
 file(REMOVE ${temporary})
 
-# helpc's lines end in CR LF. ";", "[" and "]" would upset the list of
-# lines: they stand in as control characters that a diagnostic never holds
-# (helpc shows a line with its bytes, but ends it at any CR).
+# ";", "[" and "]" would upset CMake's lists of lines: control characters
+# stand in for them while the lines are sorted (a source line that holds
+# one of these shows it as the character it stands for).
 string(ASCII 1 semicolon)
 string(ASCII 2 open)
 string(ASCII 3 close)
+
+if(HELPC_LSP)
+  execute_process(COMMAND ${HELPC_LSP} check ${SHOWN} OUTPUT_VARIABLE checked ERROR_QUIET)
+  string(REPLACE ";" "${semicolon}" checked "${checked}")
+  string(REPLACE "[" "${open}" checked "${checked}")
+  string(REPLACE "]" "${close}" checked "${checked}")
+  string(REGEX MATCHALL "[^\n]*: error: [^\n]*\n" found "${checked}")
+  if(found)
+    list(JOIN found "" report)
+    string(REPLACE "${semicolon}" ";" report "${report}")
+    string(REPLACE "${open}" "[" report "${report}")
+    string(REPLACE "${close}" "]" report "${report}")
+    message("${report}")
+    message(FATAL_ERROR "helpc could not compile ${SHOWN} (exit status ${status})")
+  endif()
+endif()
+
+# helpc's lines end in CR LF.
 string(REPLACE "\r\n" "\n" printed "${printed}")
 string(REPLACE ";" "${semicolon}" printed "${printed}")
 string(REPLACE "[" "${open}" printed "${printed}")

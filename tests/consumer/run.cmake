@@ -102,11 +102,17 @@ function(try_generator generator)
   # A source with an error: each build fails with helpc's diagnostic, and the
   # help file stays as it was.
   file(COPY_FILE ${bin}/guide.hlp ${WORK}/good.hlp)
-  write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "Press \\(16,1)F1\\(7,0) for help.")
+  # The fault stands on the continuation line: helpc-lsp, where it is
+  # installed, names that physical line; helpc's own line number counts the
+  # logical line.
+  file(WRITE ${src}/guide.txt "\\area 1\r\n\\section Welcome\r\nPress \\\r\n\\(16,1)F1\\(7,0) for help.\r\n")
+  set(located "${src}/guide.txt:3:11: error: Foreground palette number > 15")
+  if(EXISTS ${prefix}/bin/helpc-lsp${CMAKE_EXECUTABLE_SUFFIX})
+    set(located "${src}/guide.txt:4:5: error: Foreground palette number > 15")
+  endif()
   foreach(attempt first second)
     build(STATUS status OUTPUT output)
-    if(status STREQUAL "0" OR NOT output MATCHES "${src}/guide.txt:3:11: error: Foreground palette number > 15\n"
-       OR EXISTS ${bin}/guide.hlp.tmp)
+    if(status STREQUAL "0" OR NOT output MATCHES "${located}" OR EXISTS ${bin}/guide.hlp.tmp)
       message(FATAL_ERROR "${generator}: the ${attempt} build after the error did not fail with helpc's diagnostic:\n${output}")
     endif()
     run(COMMAND ${CMAKE_COMMAND} -E compare_files ${bin}/guide.hlp ${WORK}/good.hlp STATUS status)
