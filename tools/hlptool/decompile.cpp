@@ -16,7 +16,8 @@
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
-#include "hlptool.h"
+#include "exit_status.h"
+#include "files.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
 #include "scan/name.h"
@@ -899,25 +900,13 @@ int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view sou
   return d.Exact ? kToolSound : kToolFaults;
 }
 
-int RunDecompile(const std::string& file, std::span<const unsigned char> bytes, const std::string* out_name,
-                 OutputSink& out, OutputSink& err) {
-  if (out_name == nullptr) return DecompileHelpFile(bytes, file, out, err);
-  std::error_code ignored;
-  if (std::filesystem::equivalent(PathOf(file), PathOf(*out_name), ignored)) {
-    err.Write("hlptool: " + *out_name + " is the help file itself\n");
-    return kToolFaults;
-  }
+int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink& out, OutputSink& err) {
+  if (out_name == nullptr) return DecompileHelpFile(file.Bytes, file.Name, out, err);
   StringSink source;
-  const int status = DecompileHelpFile(bytes, file, source, err);
-  std::FILE* f = OpenFile(*out_name, "wb");
-  if (f == nullptr) {
-    err.Write("hlptool: cannot write " + *out_name + ": " + std::strerror(errno) + "\n");
-    return kToolFaults;
-  }
-  const bool written = std::fwrite(source.Written.data(), 1, source.Written.size(), f) == source.Written.size();
-  if (std::fclose(f) != 0 || !written) {
-    err.Write("hlptool: cannot write " + *out_name + ": " + std::strerror(errno) + "\n");
-    return kToolFaults;
+  const int status = DecompileHelpFile(file.Bytes, file.Name, source, err);
+  if (const std::optional<FileFailure> failed = WriteOutputFile(*out_name, source.Written, file)) {
+    err.Write("hlptool: " + failed->Message + "\n");
+    return failed->Status;
   }
   return status;
 }

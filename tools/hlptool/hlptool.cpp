@@ -58,52 +58,6 @@ int Usage(OutputSink& err, const std::string& problem) {
 
 }  // namespace
 
-std::filesystem::path PathOf(const std::string& name) {
-#ifdef _WIN32
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-#else
-  return std::filesystem::path(name);
-#endif
-}
-
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-#ifdef _WIN32
-  const std::wstring wide_mode(mode, mode + std::strlen(mode));
-  return _wfopen(PathOf(name).c_str(), wide_mode.c_str());
-#else
-  return std::fopen(name.c_str(), mode);
-#endif
-}
-
-std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
-  std::FILE* f = OpenFile(name, "rb");
-  if (f == nullptr) {
-    problem = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<unsigned char> bytes;
-  // Room for the whole file at once where its size can be learnt, so that
-  // reading it takes no more memory than the file.
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(PathOf(name), ignored)) {
-    const std::uintmax_t size = std::filesystem::file_size(PathOf(name), ignored);
-    if (size != static_cast<std::uintmax_t>(-1) && size <= bytes.max_size()) {
-      bytes.reserve(static_cast<std::size_t>(size));
-    }
-  }
-  unsigned char block[65536];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) != 0) bytes.insert(bytes.end(), block, block + got);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) {
-    problem = std::strerror(error);
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults) {
   std::string lines;
   for (const HelpFault& f : faults) lines += file + ": offset " + Num(f.Offset) + ": " + f.What + "\n";
@@ -158,13 +112,13 @@ int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, Output
   const std::string& file = operands[1];
 
   std::string problem;
-  const auto bytes = ReadWholeFile(file, problem);
-  if (!bytes) {
+  const std::optional<InputFile> input = ReadInput(file, problem);
+  if (!input) {
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
-  if (decompile) return RunDecompile(file, *bytes, operands.size() > 2 ? &operands[2] : nullptr, out, err);
-  const HelpContents contents = ReadHelpContents(*bytes);
+  if (decompile) return RunDecompile(*input, operands.size() > 2 ? &operands[2] : nullptr, out, err);
+  const HelpContents contents = ReadHelpContents(input->Bytes);
   const bool sound = contents.Faults.empty();
   if (command == "check") {
     if (contents.File.BodiesOnly != 0) {

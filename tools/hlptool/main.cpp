@@ -1,5 +1,6 @@
 // hlptool: checks, lists and previews help files.
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ int Run(const std::vector<std::string>& args) {
   helpc::FileSink err(stderr, "standard error", false);
   int status = helpc::tool::RunHlptool(args, out, err);
   if (!out.Finish()) {
-    std::fputs("hlptool: cannot write standard output\n", stderr);
+    const std::string reason = out.Error != 0 ? std::string(": ") + std::strerror(out.Error) : std::string();
+    std::fputs(("hlptool: cannot write standard output" + reason + "\n").c_str(), stderr);
     if (status == helpc::tool::kToolSound) status = helpc::tool::kToolFaults;
   }
   return status;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contents.h"
+#include "files.h"
 #include "ground/sinks.h"
 #include "page.h"
 
@@ -45,10 +46,7 @@ enum class TextColours {
 std::string PageText(const Page& page, TextColours colours);
 
 // One file of the web site.
-struct SiteFile {
-  std::string Name;
-  std::string Bytes;
-};
+using SiteFile = NamedFile;
 
 // The name of a section's page in the site: s12.html for section 12.
 std::string SitePageName(int section);

@@ -2,8 +2,6 @@
 // writing of the site.
 #include <cstdlib>
 #include <initializer_list>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "cp437.h"
@@ -74,21 +72,6 @@ void AppendEscape(std::string& out, Colours c, TextColours mode) {
   out += "m";
 }
 
-std::string WriteSite(const std::vector<SiteFile>& files, const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(PathOf(dir), ec);
-  if (ec) return "cannot make " + dir + ": " + ec.message();
-  for (const SiteFile& f : files) {
-    const fs::path path = PathOf(dir) / f.Name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(f.Bytes.data(), static_cast<std::streamsize>(f.Bytes.size()));
-    out.close();
-    if (!out) return "cannot write " + path.string();
-  }
-  return {};
-}
-
 }  // namespace
 
 const bool kHaveInteractiveView =
@@ -150,19 +133,18 @@ int RunPreview(const std::vector<std::string>& operands, const std::vector<std::
   const std::string& file = operands[1];
   const ViewOptions opts = ParseOptions(options, nullptr);
   std::string problem;
-  const auto bytes = ReadWholeFile(file, problem);
-  if (!bytes) {
+  const std::optional<InputFile> input = ReadInput(file, problem);
+  if (!input) {
     err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
     return kToolFaults;
   }
-  const HelpContents contents = ReadHelpContents(*bytes);
+  const HelpContents contents = ReadHelpContents(input->Bytes);
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
 
   if (command == "html") {
-    problem = WriteSite(BuildSite(contents), operands[2]);
-    if (!problem.empty()) {
-      err.Write("hlptool: " + problem + "\n");
-      status = kToolFaults;
+    if (const std::optional<FileFailure> failed = WriteFilesInto(operands[2], BuildSite(contents), *input)) {
+      err.Write("hlptool: " + failed->Message + "\n");
+      status = failed->Status;
     }
     err.Write(FaultLines(file, contents.Faults));
     return status;
