@@ -911,4 +911,10 @@ int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink&
   return status;
 }
 
+int RunDecompileCommand(const CommandLine& line, OutputSink& out, OutputSink& err) {
+  const std::optional<InputFile> input = ReadInputOrSay(line.Operands[1], err);
+  if (!input) return kToolFaults;
+  return RunDecompile(*input, line.Operands.size() > 2 ? &line.Operands[2] : nullptr, out, err);
+}
+
 }  // namespace helpc::tool

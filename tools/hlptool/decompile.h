@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.h"
 #include "files.h"
 #include "ground/sinks.h"
 
@@ -30,6 +31,8 @@ int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view sou
 // `hlptool decompile FILE [OUT]` on FILE as read: the source goes to the
 // file `out_name`, or to `out` when it is null.
 // It is never written over FILE itself (see WriteOutputFile).
+// RunDecompileCommand reads FILE for it, from a command line that fits.
 int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink& out, OutputSink& err);
+int RunDecompileCommand(const CommandLine& line, OutputSink& out, OutputSink& err);
 
 }  // namespace helpc::tool

@@ -188,6 +188,13 @@ std::optional<InputFile> ReadInput(const std::string& name, std::string& problem
   return input;
 }
 
+std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err) {
+  std::string problem;
+  std::optional<InputFile> input = ReadInput(name, problem);
+  if (!input) err.Write("hlptool: cannot read " + name + ": " + problem + "\n");
+  return input;
+}
+
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
   std::optional<InputFile> input = ReadInput(name, problem);
   if (!input) return std::nullopt;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/sinks.h"
+
 namespace helpc::tool {
 
 // A file name of hlptool's command line as the platform opens it: its bytes,
@@ -37,6 +39,9 @@ struct InputFile {
 };
 
 std::optional<InputFile> ReadInput(const std::string& name, std::string& problem);
+
+// The input, or nothing after "hlptool: cannot read NAME: REASON" on `err`.
+std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err);
 
 // The whole of a file's bytes, or nothing with `problem` set to the reason.
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem);

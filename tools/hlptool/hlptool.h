@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "contents.h"
+#include "fault_lines.h"
 #include "exit_status.h"
 #include "files.h"
 #include "ground/sinks.h"
@@ -30,10 +32,10 @@ bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& o
 // The listing of contents already read.
 void DumpContents(const HelpContents& h, bool json, OutputSink& out);
 
-// The faults as `check` prints them, one line each, naming `file`.
-std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults);
-
 // The whole tool in-process, as `hlptool ARGS...`; returns the exit status.
-int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err);
+// `streams` tells what the standard streams are (the executable's main knows):
+// `view` takes over the terminal only when both are one, and shows colours
+// by default when the output is one.
+int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err, Terminal streams = {});
 
 }  // namespace helpc::tool

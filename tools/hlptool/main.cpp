@@ -7,7 +7,6 @@
 
 #include "ground/sinks.h"
 #include "hlptool.h"
-#include "preview.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -21,10 +20,9 @@ namespace {
 
 int Run(const std::vector<std::string>& args) {
   helpc::UseBinaryStandardStreams();
-  helpc::tool::SetViewTerminal(isatty(0) != 0, isatty(1) != 0);
   helpc::FileSink out(stdout, "standard output", false);
   helpc::FileSink err(stderr, "standard error", false);
-  int status = helpc::tool::RunHlptool(args, out, err);
+  int status = helpc::tool::RunHlptool(args, out, err, {isatty(0) != 0, isatty(1) != 0});
   if (!out.Finish()) {
     const std::string reason = out.Error != 0 ? std::string(": ") + std::strerror(out.Error) : std::string();
     std::fputs(("hlptool: cannot write standard output" + reason + "\n").c_str(), stderr);

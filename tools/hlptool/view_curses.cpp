@@ -10,7 +10,7 @@
 
 #include <curses.h>
 
-#include "hlptool.h"
+#include "exit_status.h"
 #include "preview.h"
 
 namespace helpc::tool {
