@@ -34,16 +34,29 @@ constexpr Command kCommands[] = {
      "  check FILE        report every fault of FILE, one line each, naming its\n"
      "                    byte offset; silent when FILE is sound\n",
      {"FILE", {}}, 1, false, false, false, RunCheck},
-    {"dump", "dump [--json] FILE",
+    // dump --json is offered only where this build has it.
+    {"dump",
+#if HLPTOOL_HAVE_JSON
+     "dump [--json] FILE",
+#else
+     "dump FILE",
+#endif
      "  dump FILE         list the trailer, the areas and every section of FILE\n"
      "                    with its strings and links\n"
-     "  dump --json FILE  the same listing as one JSON document\n",
+#if HLPTOOL_HAVE_JSON
+     "  dump --json FILE  the same listing as one JSON document\n"
+#endif
+     ,
      {"FILE", {}}, 1, false, false, true, RunDump},
     {"view", "view [--all] [--color=WHEN] FILE [SECTION]",
      "  view FILE [SECTION]\n"
      "                    show a section (by name or number; the first when\n"
+#ifdef HLPTOOL_HAVE_CURSES
      "                    none is named) as its reader sees it: on a terminal\n"
      "                    interactively, otherwise as text\n"
+#else
+     "                    none is named) as its reader sees it, as text\n"
+#endif
      "    --all           as text: every section in order\n"
      "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
      "                    never; NO_COLOR in the environment turns them off\n",
