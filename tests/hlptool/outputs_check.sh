@@ -41,6 +41,10 @@ expect 0 "" "$hlptool" decompile m.hlp out.src
 "$helpc" out.src back.hlp && cmp -s back.hlp m.hlp || fail "decompile to out.src: no round trip"
 [ "$(stat -c %a out.src)" = 640 ] || fail "decompile to out.src: mode $(stat -c %a out.src), not 640"
 ls -a | grep -q '\.tmp' && fail "a temporary was left: $(ls -a)"
+printf 'old\n' >target.src && ln -s target.src link.src
+expect 0 "" "$hlptool" decompile m.hlp link.src
+[ -L link.src ] || fail "decompile replaced the symbolic link link.src with a file"
+"$helpc" target.src back2.hlp && cmp -s back2.hlp m.hlp || fail "decompile through a link: no round trip"
 mkdir ro && chmod 555 ro
 if ! touch ro/probe 2>/dev/null; then
   expect 1 "cannot write ro/x.txt: Permission denied" "$hlptool" decompile m.hlp ro/x.txt

@@ -96,7 +96,11 @@ mode_t NewFileMode() {
 // without following a link; returns its descriptor, or -1 with errno set.
 int CreateTemporary(int dir, const std::string& name, std::string& temporary) {
   for (int n = 0; n < 1000; ++n) {
-    temporary = "." + name + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(n);
+    // The name's head keeps the temporary within the longest name a folder takes.
+    // Built up in steps: gcc 12 warns wrongly about "." + std::string.
+    temporary.assign(1, '.');
+    temporary.append(name, 0, 200);
+    temporary += ".tmp" + std::to_string(getpid()) + "-" + std::to_string(n);
     const int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -119,29 +123,30 @@ int ReplaceEntry(int dir, const std::string& name, std::string_view bytes, mode_
 
 #else
 
-// Windows: the same steps through the wide-character file calls.
-int ReplaceEntry(const fs::path& path, std::string_view bytes) {
+// Windows: the same steps through the wide-character file calls; returns
+// the reason of a failure, or empty.
+std::string ReplaceEntry(const fs::path& path, std::string_view bytes) {
   for (int n = 0; n < 1000; ++n) {
     fs::path temporary = path;
-    temporary.replace_filename(L"." + path.filename().wstring() + L".tmp" + std::to_wstring(n));
+    temporary.replace_filename(L"." + path.filename().wstring().substr(0, 200) + L".tmp" + std::to_wstring(n));
     const int fd = _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return errno;
-    int error = 0;
-    for (std::string_view rest = bytes; !rest.empty() && error == 0;) {
-      const int chunk = static_cast<int>(rest.size() < (1u << 30) ? rest.size() : (1u << 30));
-      const int w = _write(fd, rest.data(), static_cast<unsigned>(chunk));
-      if (w <= 0) error = w < 0 ? errno : EIO;
+    if (fd < 0) return Reason(errno);
+    std::string problem;
+    for (std::string_view rest = bytes; !rest.empty() && problem.empty();) {
+      const unsigned chunk = static_cast<unsigned>(rest.size() < (1u << 30) ? rest.size() : (1u << 30));
+      const int w = _write(fd, rest.data(), chunk);
+      if (w <= 0) problem = Reason(w < 0 ? errno : EIO);
       if (w > 0) rest.remove_prefix(static_cast<std::size_t>(w));
     }
-    if (_close(fd) != 0 && error == 0) error = errno;
+    if (_close(fd) != 0 && problem.empty()) problem = Reason(errno);
     std::error_code ec;
-    if (error == 0) fs::rename(temporary, path, ec);
-    if (error == 0 && ec) error = ec.value() != 0 ? EACCES : EIO;
-    if (error != 0) fs::remove(temporary, ec);
-    return error;
+    if (problem.empty()) fs::rename(temporary, path, ec);
+    if (problem.empty() && ec) problem = ec.message();
+    if (!problem.empty()) fs::remove(temporary, ec);
+    return problem;
   }
-  return EEXIST;
+  return Reason(EEXIST);
 }
 
 // The identity of the file at `path`, or nothing when there is none; false
@@ -211,7 +216,9 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_
   std::string problem;
   if (!EntryIdentity(path, there, problem)) return Failure(kToolUsage, unknown + problem + "; nothing is written");
   if (there == input.Identity) return Failure(kToolFaults, name + " is the help file itself");
-  if (const int error = ReplaceEntry(path, bytes); error != 0) return Failure(kToolFaults, cannot + Reason(error));
+  if (const std::string problem2 = ReplaceEntry(path, bytes); !problem2.empty()) {
+    return Failure(kToolFaults, cannot + problem2);
+  }
   return std::nullopt;
 #else
   // What stands at `name` now, learnt from a descriptor that neither blocks
@@ -248,7 +255,14 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_
     if (error != 0) return Failure(kToolFaults, cannot + Reason(error));
     return std::nullopt;
   }
-  const fs::path path = PathOf(name);
+  // A symbolic link to a file keeps leading there: the file it leads to is
+  // the one replaced.
+  fs::path path = PathOf(name);
+  if (exists) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) path = fs::canonical(path, ec);
+    if (ec) return Failure(kToolFaults, cannot + ec.message());
+  }
   const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   const int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Failure(kToolFaults, cannot + Reason(errno));
@@ -290,8 +304,8 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
     if (there == input.Identity) return Failure(kToolFaults, shown(f) + " is the help file itself" + nothing);
   }
   for (const NamedFile& f : files) {
-    if (const int error = ReplaceEntry(PathOf(dir) / f.Name, f.Bytes); error != 0) {
-      return Failure(kToolFaults, "cannot write " + shown(f) + ": " + Reason(error));
+    if (const std::string problem = ReplaceEntry(PathOf(dir) / f.Name, f.Bytes); !problem.empty()) {
+      return Failure(kToolFaults, "cannot write " + shown(f) + ": " + problem);
     }
   }
   return std::nullopt;
