@@ -88,6 +88,17 @@ if [ -w /dev/full ]; then
   expect 1 "cannot write standard output: No space left on device" sh -c "exec \"$hlptool\" dump m.hlp >/dev/full"
 fi
 
+# A write that fails names its file and reason, and leaves no temporary.
+if command -v strace >/dev/null; then
+  expect 1 "cannot write full/index.html: No space left on device" \
+    strace -f -o /dev/null -e trace=fchmod -e inject=fchmod:error=ENOSPC "$hlptool" html m.hlp full
+  [ -z "$(ls -A full)" ] || fail "a failed html left: $(ls -A full)"
+  cp out.src out.keep
+  expect 1 "cannot write out.src: No space left on device" \
+    strace -f -o /dev/null -e trace=fchmod -e inject=fchmod:error=ENOSPC "$hlptool" decompile m.hlp out.src
+  cmp -s out.src out.keep || fail "a failed decompile changed out.src"
+fi
+
 # A failure injected into each stat call in turn: the help file stays, and
 # a run that says it succeeded wrote the right source.
 if command -v strace >/dev/null; then

@@ -12,8 +12,8 @@
 
 #include "command_line.h"
 #include "contents.h"
-#include "fault_lines.h"
 #include "exit_status.h"
+#include "fault_lines.h"
 #include "files.h"
 #include "ground/sinks.h"
 #include "help_reader.h"
