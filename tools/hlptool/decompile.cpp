@@ -164,11 +164,10 @@ int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view sou
 
 int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink& out, OutputSink& err) {
   if (out_name == nullptr) return DecompileContents(*file.Contents, file.Name, out, err);
-  // OUT is written whole under a temporary name and renamed: the source is
-  // collected first.
-  StringSink source;
-  const int status = DecompileContents(*file.Contents, file.Name, source, err);
-  if (const std::optional<FileFailure> failed = WriteOutputFile(*out_name, source.Written, file)) {
+  // The source goes to OUT (under a temporary name) as it is written.
+  int status = kToolSound;
+  const Producer source = [&](OutputSink& sink) { status = DecompileContents(*file.Contents, file.Name, sink, err); };
+  if (const std::optional<FileFailure> failed = WriteOutputFile(*out_name, source, file)) {
     err.Write("hlptool: " + failed->Message + "\n");
     return failed->Status;
   }

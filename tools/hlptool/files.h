@@ -56,12 +56,14 @@ struct FileFailure {
   std::string Message;
 };
 
-// Writes `bytes` to the file `name`, which must not be `input`: a regular
-// file (or none yet) is written under a temporary name beside it and renamed
-// over it only when complete; a FIFO or a device is written in place. When
-// the identity of `input` or of `name` cannot be learnt nothing is written
-// (status 2).
-std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_view bytes, const InputFile& input);
+// Writes to the file `name`, which must not be `input`, what `produce`
+// writes to the sink it is given, as it writes it: a regular file (or none
+// yet) is written under a temporary name beside it and renamed over it only
+// when complete; a FIFO or a device is written in place. When the identity
+// of `input` or of `name` cannot be learnt nothing is written, and nothing
+// produced (status 2).
+using Producer = std::function<void(OutputSink&)>;
+std::optional<FileFailure> WriteOutputFile(const std::string& name, const Producer& produce, const InputFile& input);
 
 // One file of a folder's output.
 struct NamedFile {
