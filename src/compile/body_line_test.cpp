@@ -176,7 +176,7 @@ TEST(ResolveLink, Table) {
   StoreSectionName(*names, 2, Text("TWIN"));
   StoreSectionName(*names, 5, Text("TWIN"));
   StoreSectionName(*names, 3999, Text("LAST"));
-  StringSink out;
+  PrintedText out;
   ScanState s;
   s.Out = &out;
   s.Pass = 2;
@@ -229,7 +229,7 @@ bool InPlaceAgrees(const std::string& line, int pass, std::uint32_t used) {
   SCOPED_TRACE("line [" + line + "] pass " + std::to_string(pass) + " used " + std::to_string(used));
   const auto quick = std::make_unique<Compiler>();
   const auto full = std::make_unique<Compiler>();
-  StringSink quick_out, full_out;
+  PrintedText quick_out, full_out;
   for (Compiler* c : {quick.get(), full.get()}) {
     RegisterSections(*c);
     c->SectionBufferUsed = used;

@@ -141,12 +141,13 @@ void RunPass2(Compiler& c, FileSystem& files) {
 int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics, OutputSink& errors,
              RunReport* report, FileSystem& files) {
   int status = kExitClean;
+  PrintingSink printer(diagnostics);
   int pass = 1;  // the pass that a failure belongs to
   std::unique_ptr<Compiler> state;
   try {
     state = std::make_unique_for_overwrite<Compiler>();
     Compiler& c = *state;
-    c.Scan.Out = &diagnostics;
+    c.Scan.Out = &printer;
     ResetTables(c);
     OpenFiles(c, parameters, files);
     c.Scan.ErrorSeen = false;

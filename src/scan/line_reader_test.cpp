@@ -35,7 +35,7 @@ std::FILE* FileOf(const std::string& bytes) {
 Read ReadAll(const std::string& bytes, bool in_place = false) {
   std::FILE* f = FileOf(bytes);
   EXPECT_NE(f, nullptr);
-  StringSink out;
+  PrintedText out;
   ScanState s;
   s.Out = &out;
   SourceReader source;
@@ -173,7 +173,7 @@ void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines,
                 Over over = Over::kSkip, bool avx2 = true) {
   std::FILE* f = FileOf(bytes);
   ASSERT_NE(f, nullptr);
-  StringSink out;
+  PrintedText out;
   ScanState s;
   s.Out = &out;
   SourceReader source;
@@ -301,7 +301,7 @@ TEST(ReattachSource, TheSecondReadMustGiveTheSameBytes) {
   }
   bool avx2 = true;
   const auto read_twice = [&avx2](const std::string& first, const std::string& second) {
-    StringSink out;
+    PrintedText out;
     ScanState s;
     s.Out = &out;
     SourceReader source;
@@ -368,7 +368,7 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
     SCOPED_TRACE(row.Named);
     std::FILE* f = FileOf("a\r\n\\(16,0)\r\n");
     ASSERT_NE(f, nullptr);
-    StringSink out;
+    PrintedText out;
     ScanState s;
     s.Out = &out;
     s.LineNumber = row.Before;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/diagnostics.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
 
@@ -101,7 +102,7 @@ inline std::string Repeat(char ch, int n) { return std::string(static_cast<std::
 // A scan state for one case, its diagnostics collected.
 struct Bench {
   ScanState Scan;
-  StringSink Out;
+  PrintedText Out;
 
   Bench() { Scan.Out = &Out; }
   Bench(const Bench&) = delete;

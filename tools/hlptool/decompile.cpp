@@ -201,15 +201,10 @@ std::string Collected(const std::string& name) { return !name.empty() && name.ba
 
 // ------------------------------------------------------------ source lines
 
-// The message of the first diagnostic printed: "LORECAST Error at line N:  M".
-std::string FirstMessage(const std::string& printed) {
-  const std::size_t at = printed.find(":  ");
-  if (at == std::string::npos) return printed;
-  const std::size_t end = printed.find("\r\n", at);
-  return printed.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+// What the compiler would report first, from the diagnostic it handed over.
+std::string Reports(const FirstDiagnostic& taken) {
+  return "helpc would report \"" + (taken.First ? taken.First->Message.Str() : std::string()) + "\"";
 }
-
-std::string Reports(const std::string& printed) { return "helpc would report \"" + FirstMessage(printed) + "\""; }
 
 // Why `line` cannot be one logical line of a source, or nothing: the line
 // reader delivers at most 255 characters, ends a line at a CR and the text at
@@ -467,7 +462,7 @@ std::string Decompiler::TryHeading(const std::string& line, std::string_view sto
   }
   Text name1;
   for (int pass = 1; pass <= 2; ++pass) {
-    StringSink printed;
+    FirstDiagnostic printed;
     ScanState s = ScanOf(line, printed);
     s.Pass = pass;
     int p = after;
@@ -475,7 +470,7 @@ std::string Decompiler::TryHeading(const std::string& line, std::string_view sto
     if (p > s.CurrentLine.Length()) return "helpc would report \"Missing section name\"";
     int found = -1;
     const Text name = ScanName(s, p, 0, true, found);
-    if (s.ErrorSeen) return Reports(printed.Written);
+    if (s.ErrorSeen) return Reports(printed);
     if (name.Empty() || name.Length() > kMaxNameLength)
       return "its name would have " + Num(name.Length()) + " characters";
     if (pass == 1) {
@@ -573,11 +568,11 @@ Attempt Decompiler::Try(std::string_view stored, const std::vector<StoredLink>& 
     a.Why = kind == LineKind::kComment ? "it reads as a comment line" : "it reads as a directive line";
     return a;
   }
-  StringSink printed;
+  FirstDiagnostic printed;
   ScanState s1 = ScanOf(a.Line, printed);
   ScanBodyLinks(s1, 1, [](int, const Text&, int&) {});
   if (s1.ErrorSeen) {
-    a.Why = Reports(printed.Written);
+    a.Why = Reports(printed);
     return a;
   }
   ScanState s2 = ScanOf(a.Line, printed);
@@ -599,7 +594,7 @@ Attempt Decompiler::Try(std::string_view stored, const std::vector<StoredLink>& 
   });
   if (a.Mismatch >= 0) return a;
   if (s2.ErrorSeen) {
-    a.Why = Reports(printed.Written);
+    a.Why = Reports(printed);
   } else if (s2.CurrentLine.View() != stored) {
     a.Why = "it would be stored as " + Quoted(s2.CurrentLine.View());
   } else {

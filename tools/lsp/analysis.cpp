@@ -139,54 +139,17 @@ ByteRange WholeLine(const Logical& line) { return {line.Begin, line.LineEnd}; }
 
 // ------------------------------------------------------------ the compiler's output
 
-// Keeps each write apart: the compiler writes each diagnostic in one piece.
-class PieceSink final : public OutputSink {
+// Keeps the compiler's diagnostics as values, and their text as helpc
+// prints it.
+class PieceSink final : public DiagnosticSink {
  public:
-  void Write(std::string_view bytes) override {
-    All.append(bytes);
-    Pieces.emplace_back(bytes);
+  void Take(const helpc::Diagnostic& d) override {
+    All.append(PrintDiagnostic(d));
+    Pieces.push_back(d);
   }
   std::string All;
-  std::vector<std::string> Pieces;
+  std::vector<helpc::Diagnostic> Pieces;
 };
-
-struct Printed {
-  bool Fatal = false;
-  long long Line = 0;
-  std::string Message;
-  int Column = 0;
-};
-
-// One diagnostic as printed: a fatal line, or the three lines of a located
-// error (the shown line and the caret line hold no CR, so they are split
-// off from the end).
-bool ParsePrinted(std::string_view piece, Printed& out) {
-  constexpr std::string_view kFatal = "LORECAST Fatal error - ";
-  constexpr std::string_view kError = "LORECAST Error at line ";
-  constexpr std::string_view kEnd = "\r\n";
-  if (!piece.ends_with(kEnd)) return false;
-  std::string_view body = piece.substr(0, piece.size() - 2);
-  if (body.starts_with(kFatal)) {
-    out.Fatal = true;
-    out.Message = std::string(body.substr(kFatal.size()));
-    return true;
-  }
-  if (!body.starts_with(kError)) return false;
-  const std::size_t caret_at = body.rfind(kEnd);
-  if (caret_at == std::string_view::npos) return false;
-  const std::string_view caret = body.substr(caret_at + 2);
-  body = body.substr(0, caret_at);
-  const std::size_t shown_at = body.rfind(kEnd);
-  if (shown_at == std::string_view::npos) return false;
-  body = body.substr(kError.size(), shown_at - kError.size());
-  const std::size_t colon = body.find(":  ");
-  if (colon == std::string_view::npos) return false;
-  out.Line = std::atoll(std::string(body.substr(0, colon)).c_str());
-  out.Message = std::string(body.substr(colon + 3));
-  const std::size_t hat = caret.find('^');
-  out.Column = hat == std::string_view::npos ? 0 : static_cast<int>(hat) + 1;
-  return true;
-}
 
 // ------------------------------------------------------------ helpers
 
@@ -289,7 +252,7 @@ class Analyser {
     Result.Diagnostics.push_back(std::move(d));
   }
   // The compiler's diagnostics of one line (or of none, `line` null).
-  void AddPrinted(const std::vector<std::string>& pieces, std::size_t from, const LineRecord* line, int pass,
+  void AddPrinted(const std::vector<helpc::Diagnostic>& pieces, std::size_t from, const LineRecord* line, int pass,
                   const ByteRange* fatal_place);
   void Pass1();
   void Pass2();
@@ -308,14 +271,15 @@ class Analyser {
   std::vector<Text> Targets;  // of Result.Links
 };
 
-void Analyser::AddPrinted(const std::vector<std::string>& pieces, std::size_t from, const LineRecord* line, int pass,
+void Analyser::AddPrinted(const std::vector<helpc::Diagnostic>& pieces, std::size_t from, const LineRecord* line, int pass,
                           const ByteRange* fatal_place) {
   for (std::size_t i = from; i < pieces.size(); ++i) {
-    Printed p;
-    if (!ParsePrinted(pieces[i], p)) continue;
-    const std::string code = CodeOfMessage(p.Message, p.Fatal);
+    const helpc::Diagnostic& p = pieces[i];
+    const bool fatal = p.Kind == DiagnosticKind::kFatal;
+    const std::string message = p.Message.Str();
+    const std::string code = CodeOfMessage(message, fatal);
     ByteRange range;
-    if (p.Fatal && fatal_place != nullptr) {
+    if (fatal && fatal_place != nullptr) {
       range = *fatal_place;
     } else if (line == nullptr) {
       range = {0, 0};
@@ -326,7 +290,7 @@ void Analyser::AddPrinted(const std::vector<std::string>& pieces, std::size_t fr
     } else {
       range = Span(line->Map, p.Column, p.Column + 1);
     }
-    Add(range, Severity::kError, code, p.Message, pass, static_cast<int>(p.Line));
+    Add(range, Severity::kError, code, message, pass, static_cast<int>(p.Line));
   }
 }
 
@@ -463,8 +427,7 @@ void Analyser::Pass1() {
         rec.Section = n;
         rec.Registered = true;
         for (std::size_t i = before; i < Out1.Pieces.size(); ++i) {
-          Printed p;
-          if (ParsePrinted(Out1.Pieces[i], p) && p.Message != "Section outside any area") rec.Registered = false;
+          if (!(Out1.Pieces[i].Message == "Section outside any area")) rec.Registered = false;
         }
         SectionInfo s;
         s.Number = n;
