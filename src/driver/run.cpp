@@ -5,7 +5,7 @@
 #include <new>
 
 #include "compile/area.h"
-#include "compile/dispatch.h"
+#include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "driver/files.h"
@@ -15,31 +15,6 @@
 namespace helpc {
 
 namespace {
-
-// Each line is handled where it lies in the block read, when it can be.
-// The lines that hold no backslash are body lines with nothing to check or
-// resolve: once a section is registered, pass 1 only counts them (no report
-// after them shows them), and pass 2 appends each run of them to the
-// section buffer at once.
-void RunLoop(Compiler& c) {
-  LineView line;
-  while (!c.EndSeen) {
-    if (c.Scan.Pass == 1) {
-      if (c.LastSection >= 0) SkipPlainLines(c.Source, c.Scan);
-    } else {
-      AppendPlainLines(c);
-    }
-    if (!ReadSourceLineInPlace(c.Source, c.Scan, line)) break;
-    ProcessLineInPlace(c, line);
-  }
-}
-
-void StartPass(Compiler& c, int pass) {
-  c.EndSeen = false;
-  c.Scan.Pass = pass;
-  c.CurrentSection = -1;
-  c.Scan.LineNumber = 0;
-}
 
 // The help file between its opening and the moment it is handed to the
 // writer: a run that stops before then closes it, and removes it when the
@@ -111,29 +86,13 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
   help.Descriptor = -1;
 }
 
-void RunPass1(Compiler& c) {
-  StartPass(c, 1);
-  RunLoop(c);
-  if (c.LastSection < 0) {
-    ReportError(c.Scan, "No sections", 0);
-  } else {
-    CloseLastArea(c);
-  }
-}
-
+// Pass 2 reads the source again, opened anew under its name.
 void RunPass2(Compiler& c, FileSystem& files) {
   CloseSource(c.Source);
   std::FILE* source = files.OpenForReading(c.SourcePath);
   if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
   ReattachSource(c.Source, source);
-  StartPass(c, 2);
-  StartBodies(c);
-  RunLoop(c);
-  // The text read again was compared block by block as it came in; the
-  // second pass must also have read all of it and met every section.
-  EndReread(c.Source);
-  if (c.CurrentSection != c.LastSection) SourceChanged(c.Source);
-  if (c.CurrentSection != -1) FlushSection(c);
+  RunPass(c, 2);
 }
 
 }  // namespace
@@ -151,7 +110,7 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
     ResetTables(c);
     OpenFiles(c, parameters, files);
     c.Scan.ErrorSeen = false;
-    RunPass1(c);
+    RunPass(c, 1);
     if (!c.Scan.ErrorSeen) {
       pass = 2;
       RunPass2(c, files);
