@@ -86,10 +86,18 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
   help.Descriptor = -1;
 }
 
-// Pass 2 reads the source again, opened anew under its name.
+// How long pass 2 waits for a source that is not a file on disk (a FIFO)
+// to be written again.
+constexpr int kRereadWaitMs = 3000;
+
+// Pass 2 reads the source again, opened anew under its name. A source that
+// gives nothing within the wait (a FIFO written once) cannot give the text
+// of pass 1 again.
 void RunPass2(Compiler& c, FileSystem& files) {
   CloseSource(c.Source);
-  std::FILE* source = files.OpenForReading(c.SourcePath);
+  errno = 0;
+  std::FILE* source = files.OpenAgainForReading(c.SourcePath, kRereadWaitMs);
+  if (source == nullptr && errno == ETIMEDOUT) SourceChanged(c.Source);
   if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
   ReattachSource(c.Source, source);
   RunPass(c, 2);
