@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compile/body_line.h"
+#include "compile/line_check.h"
 #include "compile/registry.h"
 #include "contents.h"
 #include "ground/records.h"
@@ -201,9 +202,9 @@ std::string Collected(const std::string& name) { return !name.empty() && name.ba
 
 // ------------------------------------------------------------ source lines
 
-// What the compiler would report first, from the diagnostic it handed over.
-std::string Reports(const FirstDiagnostic& taken) {
-  return "helpc would report \"" + (taken.First ? taken.First->Message.Str() : std::string()) + "\"";
+// What the compiler would report first for a line, by the one-line check.
+std::string Reports(const LineCheck& check) {
+  return "helpc would report \"" + (check.First ? check.First->Message.Str() : std::string()) + "\"";
 }
 
 // Why `line` cannot be one logical line of a source, or nothing: the line
@@ -462,7 +463,7 @@ std::string Decompiler::TryHeading(const std::string& line, std::string_view sto
   }
   Text name1;
   for (int pass = 1; pass <= 2; ++pass) {
-    FirstDiagnostic printed;
+    DiscardSink printed;
     ScanState s = ScanOf(line, printed);
     s.Pass = pass;
     int p = after;
@@ -470,7 +471,7 @@ std::string Decompiler::TryHeading(const std::string& line, std::string_view sto
     if (p > s.CurrentLine.Length()) return "helpc would report \"Missing section name\"";
     int found = -1;
     const Text name = ScanName(s, p, 0, true, found);
-    if (s.ErrorSeen) return Reports(printed);
+    if (s.ErrorSeen) return Reports(CheckSourceLine(line, *Names, LastSection));
     if (name.Empty() || name.Length() > kMaxNameLength)
       return "its name would have " + Num(name.Length()) + " characters";
     if (pass == 1) {
@@ -568,11 +569,11 @@ Attempt Decompiler::Try(std::string_view stored, const std::vector<StoredLink>& 
     a.Why = kind == LineKind::kComment ? "it reads as a comment line" : "it reads as a directive line";
     return a;
   }
-  FirstDiagnostic printed;
+  DiscardSink printed;
   ScanState s1 = ScanOf(a.Line, printed);
   ScanBodyLinks(s1, 1, [](int, const Text&, int&) {});
   if (s1.ErrorSeen) {
-    a.Why = Reports(printed);
+    a.Why = Reports(CheckSourceLine(a.Line, *Names, LastSection));
     return a;
   }
   ScanState s2 = ScanOf(a.Line, printed);
@@ -594,7 +595,7 @@ Attempt Decompiler::Try(std::string_view stored, const std::vector<StoredLink>& 
   });
   if (a.Mismatch >= 0) return a;
   if (s2.ErrorSeen) {
-    a.Why = Reports(printed);
+    a.Why = Reports(CheckSourceLine(a.Line, *Names, LastSection));
   } else if (s2.CurrentLine.View() != stored) {
     a.Why = "it would be stored as " + Quoted(s2.CurrentLine.View());
   } else {

@@ -394,7 +394,22 @@ void Analyser::AtEnd(Compiler& c) {
   if (c.CurrentSection != -1) Counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
 }
 
+// Room for the links and lines of the source, counted from above (a
+// backslash before a bracket, a CR), so that the records of a large source
+// are not held twice while a vector grows.
+void ReserveFor(std::string_view bytes, std::vector<LinkInfo>& links, std::vector<LineRecord>& lines) {
+  std::size_t brackets = 0, crs = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char ch = bytes[i];
+    crs += ch == '\r' ? 1 : 0;
+    brackets += ch == '\\' && i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0;
+  }
+  links.reserve(brackets);
+  lines.reserve(crs + 1);
+}
+
 void Analyser::Pass1() {
+  ReserveFor(Bytes.substr(0, TextSize), Result.Links, Lines);
   Session = std::make_unique<CompileSession>(Bytes, "the source in memory", Out);
   Compiler& c = Session->State();
   c.Source.Layout = &Layout;
