@@ -176,7 +176,7 @@ TEST(ResolveLink, Table) {
   StoreSectionName(*names, 2, Text("TWIN"));
   StoreSectionName(*names, 5, Text("TWIN"));
   StoreSectionName(*names, 3999, Text("LAST"));
-  PrintedText out;
+  TakenDiagnostics out;
   ScanState s;
   s.Out = &out;
   s.Pass = 2;
@@ -201,13 +201,13 @@ TEST(ResolveLink, Table) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("name [" + r.Name + "]");
-    out.Written.clear();
+    out.Clear();
     s.ErrorSeen = false;
     s.CurrentLine = Text(r.Line);
     ResolveLink(s, *names, 3999, r.Start, Text(r.Name));
     EXPECT_EQ(s.CurrentLine.Str(), r.Edited);
     std::vector<Diag> diags;
-    for (const Printed& p : ParsePrinted(out.Written)) diags.push_back({p.Message, p.Column});
+    for (const Diagnostic& p : out.All) diags.push_back({p.Message.Str(), p.Column});
     EXPECT_EQ(diags, r.Diagnostics);
     EXPECT_EQ(s.ErrorSeen, !r.Diagnostics.empty());
   }

@@ -128,7 +128,7 @@ TEST(ProcessLine, Table) {
       }
 
       // Pass 2, after what pass 1 left.
-      b.Out.Written.clear();
+      b.Out.Clear();
       c.Scan.ErrorSeen = false;
       StartBodies(c);
       c.SectionLineCount = 1;
