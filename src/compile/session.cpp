@@ -77,11 +77,16 @@ void RunPass(Compiler& c, int pass, LineHook* hook) {
   if (c.CurrentSection != -1) FlushSection(c);
 }
 
-CompileSession::CompileSession(std::string_view bytes, std::string name, DiagnosticSink& sink)
-    : Bytes(bytes), C(std::make_unique<Compiler>()) {
-  ResetTables(*C);
+CompileSession::CompileSession(DiagnosticSink& sink) : C(std::make_unique_for_overwrite<Compiler>()) {
   C->Scan.Out = &sink;
+  ResetTables(*C);
   C->Scan.ErrorSeen = false;
+}
+
+CompileSession::CompileSession(std::string_view bytes, std::string name, DiagnosticSink& sink)
+    : CompileSession(sink) {
+  InMemory = true;
+  Bytes = bytes;
   AttachSource(C->Source, Bytes, std::move(name));
 }
 
@@ -90,7 +95,7 @@ CompileSession::~CompileSession() = default;
 void CompileSession::RunPass1(LineHook* hook) { RunPass(*C, 1, hook); }
 
 void CompileSession::RunPass2(LineHook* hook) {
-  ReattachSource(C->Source, Bytes);
+  if (InMemory) ReattachSource(C->Source, Bytes);
   RunPass(*C, 2, hook);
 }
 

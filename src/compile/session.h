@@ -39,23 +39,28 @@ void StartPass(Compiler& c, int pass);
 // (ReattachSource).
 void RunPass(Compiler& c, int pass, LineHook* hook = nullptr);
 
-// A compile of bytes in memory, its diagnostics handed to `sink`: the
-// compiler state reset, the source read from `bytes` (which must outlive
-// the session), and the passes run on demand. Fatal errors are thrown
-// (FatalError), as in every compile.
+// A compile, its diagnostics handed to `sink`: the compiler state reset
+// (ResetTables, ErrorSeen clear), and the passes run on demand. The source
+// is a file that the caller attaches to State().Source, and attaches again
+// before pass 2 (the driver opens it through the file system), or bytes in
+// memory that the session reads itself (they must outlive it). Fatal errors
+// are thrown (FatalError), as in every compile.
 class CompileSession {
  public:
+  explicit CompileSession(DiagnosticSink& sink);
   CompileSession(std::string_view bytes, std::string name, DiagnosticSink& sink);
   ~CompileSession();
   CompileSession(const CompileSession&) = delete;
   CompileSession& operator=(const CompileSession&) = delete;
 
   Compiler& State() { return *C; }
-  // Pass 1, or pass 2 over the bytes read again.
+  // Pass 1, or pass 2 over the source read again (bytes in memory are
+  // attached again here).
   void RunPass1(LineHook* hook = nullptr);
   void RunPass2(LineHook* hook = nullptr);
 
  private:
+  bool InMemory = false;
   std::string_view Bytes;
   std::unique_ptr<Compiler> C;
 };

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "compile/area.h"
 #include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
@@ -90,17 +89,16 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
 // to be written again.
 constexpr int kRereadWaitMs = 3000;
 
-// Pass 2 reads the source again, opened anew under its name. A source that
+// Before pass 2: the source opened anew under its name. A source that
 // gives nothing within the wait (a FIFO written once) cannot give the text
 // of pass 1 again.
-void RunPass2(Compiler& c, FileSystem& files) {
+void ReopenSource(Compiler& c, FileSystem& files) {
   CloseSource(c.Source);
   errno = 0;
   std::FILE* source = files.OpenAgainForReading(c.SourcePath, kRereadWaitMs);
   if (source == nullptr && errno == ETIMEDOUT) SourceChanged(c.Source);
   if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
   ReattachSource(c.Source, source);
-  RunPass(c, 2);
 }
 
 }  // namespace
@@ -110,18 +108,20 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
   int status = kExitClean;
   PrintingSink printer(diagnostics);
   int pass = 1;  // the pass that a failure belongs to
-  std::unique_ptr<Compiler> state;
+  // The compile session holds the compiler state (reset as it is made);
+  // the driver opens the files and the source again for pass 2.
+  std::unique_ptr<CompileSession> session;
+  Compiler* state = nullptr;
   try {
-    state = std::make_unique_for_overwrite<Compiler>();
+    session = std::make_unique<CompileSession>(printer);
+    state = &session->State();
     Compiler& c = *state;
-    c.Scan.Out = &printer;
-    ResetTables(c);
     OpenFiles(c, parameters, files);
-    c.Scan.ErrorSeen = false;
-    RunPass(c, 1);
+    session->RunPass1();
     if (!c.Scan.ErrorSeen) {
       pass = 2;
-      RunPass2(c, files);
+      ReopenSource(c, files);
+      session->RunPass2();
     }
     if (!c.Scan.ErrorSeen) WriteTables(c);
     status = c.Scan.ErrorSeen ? kExitReported : kExitClean;
@@ -136,9 +136,9 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
   }
   if (report != nullptr) {
     report->FailedPass = status == kExitClean ? 0 : pass;
-    report->Sections = state ? state->LastSection + 1 : 0;
+    report->Sections = state != nullptr ? state->LastSection + 1 : 0;
   }
-  if (state) {
+  if (state != nullptr) {
     CloseSource(state->Source);
     AbandonHelpFile(state->Help);
   }
