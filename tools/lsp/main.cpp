@@ -69,5 +69,5 @@ int main(int argc, char** argv) {
     return out.Finish() ? status : helpc::lsp::kCheckUsage;
   }
   if (!files.empty()) return Usage("unknown command '" + files[0] + "'");
-  return helpc::lsp::Serve(std::cin, std::cout, helpc::lsp::ServerOptions{options.Page});
+  return helpc::lsp::Serve(std::cin, std::cout, std::cerr, helpc::lsp::ServerOptions{options.Page});
 }

@@ -23,6 +23,7 @@ struct Session {
   std::string Input;
   ServerOptions Options;
   int Status = -1;
+  std::string Errors;  // what the server wrote on standard error
 
   void Request(int id, const std::string& method, Json params = Json::object()) {
     Input += Frame(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}.dump());
@@ -41,8 +42,9 @@ struct Session {
   // Every message the server wrote; each must be a well-formed frame.
   std::vector<Json> Run() {
     std::istringstream in(Input);
-    std::ostringstream out;
-    Status = Serve(in, out, Options);
+    std::ostringstream out, err;
+    Status = Serve(in, out, err, Options);
+    Errors = err.str();
     std::vector<Json> messages;
     const std::string s = out.str();
     std::size_t at = 0;
