@@ -14,7 +14,7 @@ std::variant<Envelope, EnvelopeError> OpenEnvelope(std::string_view text) {
     // The parser keeps its own stack on the heap; the depth is checked as it
     // goes, so that no deeper value is ever built or copied.
     msg = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
-      if (depth > static_cast<int>(kMaxNesting)) throw TooDeep{};
+      if (depth >= static_cast<int>(kMaxNesting)) throw TooDeep{};
       return true;
     });
   } catch (const TooDeep&) {

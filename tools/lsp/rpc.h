@@ -44,7 +44,8 @@ class Result {
   std::variant<T, RpcError> V;
 };
 
-// How deep a message may nest: the protocol's own messages stay far below.
+// How deep a message may nest (objects and arrays, the message itself
+// counted): the protocol's own messages stay far below.
 inline constexpr std::size_t kMaxNesting = 64;
 
 enum class MessageKind { kRequest, kNotification, kResponse };
