@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 #include <functional>
 #include <string>
 #include <thread>
@@ -308,6 +310,27 @@ TEST(Pipe, HostileFraming) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Errors.find("more than"), std::string::npos) << r.Errors;
   }
+}
+
+// An output that cannot be written is said on standard error, in the
+// server (which stops) and in the batch check (status 2) alike.
+TEST(Pipe, AFullOutputIsReported) {
+  const auto run = [](const std::string& command) {
+    std::string said;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) said.append(buf, n);
+    const int status = pclose(p);
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+  };
+  const auto [check, check_said] =
+      run(std::string(HELPC_LSP) + " check " HELPC_SOURCE_DIR "/tests/lsp/fixture/source.txt 2>&1 >/dev/full");
+  EXPECT_EQ(check, 2);
+  EXPECT_NE(check_said.find("helpc-lsp: cannot write standard output: "), std::string::npos) << check_said;
+  const auto [serve, serve_said] = run("printf 'Content-Length: 21\\r\\n\\r\\n{\"id\":1,\"method\":\"x\"}' | " + std::string(HELPC_LSP) + " 2>&1 >/dev/full");
+  EXPECT_EQ(serve, 1);
+  EXPECT_NE(serve_said.find("helpc-lsp: cannot write to the client"), std::string::npos) << serve_said;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // helpc-lsp: the language server of help sources on standard input and
 // output, or `helpc-lsp check FILE...`, the same analysis in batch.
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -66,7 +67,12 @@ int main(int argc, char** argv) {
     helpc::FileSink out(stdout, "standard output", false);
     helpc::FileSink err(stderr, "standard error", false);
     const int status = helpc::lsp::RunCheck(files, options, out, err);
-    return out.Finish() ? status : helpc::lsp::kCheckUsage;
+    if (!out.Finish()) {
+      std::cerr << "helpc-lsp: cannot write standard output"
+                << (out.Error != 0 ? std::string(": ") + std::strerror(out.Error) : std::string()) << "\n";
+      return helpc::lsp::kCheckUsage;
+    }
+    return status;
   }
   if (!files.empty()) return Usage("unknown command '" + files[0] + "'");
   return helpc::lsp::Serve(std::cin, std::cout, std::cerr, helpc::lsp::ServerOptions{options.Page});

@@ -85,8 +85,14 @@ void Server::Refuse(const RpcError& error) { S->Out(ErrorText(nullptr, error)); 
 int Server::ExitStatus() const { return S->Doc.ShutDown && S->Exited ? 0 : 1; }
 
 int Serve(std::istream& in, std::ostream& out, std::ostream& err, ServerOptions options, const FrameLimits& limits) {
-  Server server(options, [&](const std::string& json) { WriteFrame(out, json); });
+  bool written = true;
+  Server server(options, [&](const std::string& json) { written = written && WriteFrame(out, json); });
   while (true) {
+    if (!written) {
+      err << "helpc-lsp: cannot write to the client (standard output); the server stops\n";
+      err.flush();
+      return 1;
+    }
     Frame f = ReadFrame(in, limits);
     switch (f.Kind) {
       case FrameKind::kMessage:

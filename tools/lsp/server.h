@@ -47,8 +47,8 @@ class Server {
 
 // Reads framed messages from `in` and writes framed messages to `out` until
 // exit or the end of the input; returns the exit status. Where the framing
-// breaks (a header line past its limit), the server says why on `err` and
-// ends with status 1.
+// breaks (a header line past its limit) or the output fails, the server
+// says why on `err` and ends with status 1.
 int Serve(std::istream& in, std::ostream& out, std::ostream& err, ServerOptions options,
           const FrameLimits& limits = FrameLimits());
 
