@@ -88,4 +88,28 @@ struct RenameRefused {
 // name as its target (\= added where it had none, so that its text stays).
 std::variant<std::vector<TextEdit>, RenameRefused> Rename(const Document& d, std::uint32_t offset, std::string_view name);
 
+// The sections whose names lie nearest to `target` (a normalised name), by
+// edit distance, nearest first: at most `most`, each within a third of the
+// name's length (at least 2 edits).
+std::vector<int> NearestSections(const Analysis& a, std::string_view target, std::size_t most = 3);
+
+struct CodeAction {
+  std::string Title;
+  bool Preferred = false;
+  std::vector<TextEdit> Edits;
+};
+// Quick fixes for what stands in [range): for a link to no section, each
+// nearest section's name as its target, and a new section of that name at
+// the end of the link's area (or of the source); where an LF alone ends a
+// line, every such line end made CR LF.
+std::vector<CodeAction> CodeActions(const Document& d, ByteRange range);
+
+struct InlayHint {
+  std::uint32_t At = 0;  // right after the link's opening bracket, where the compiler writes it
+  int Section = -1;      // the number written there
+  std::string Tooltip;
+};
+// The number of the section each link in [range) leads to.
+std::vector<InlayHint> InlayHints(const Document& d, ByteRange range);
+
 }  // namespace helpc::lsp

@@ -1,5 +1,6 @@
 #include "methods.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -230,6 +231,59 @@ Result<Json> RenameRequest(Session& s, const Json& params) {
   return Json{{"changes", {{at->Where.Uri, std::move(list)}}}};
 }
 
+// A request over a range of an open document: its byte offsets.
+struct Over {
+  Target Where;
+  ByteRange Range;
+};
+
+Result<Over> OverRange(Session& s, const Json& params) {
+  auto t = OpenDocument(s, params);
+  if (!t) return t.Error();
+  const auto range = Member(params, "range");
+  if (!range) return range.Error();
+  const auto start = Member(**range, "start");
+  if (!start) return start.Error();
+  const auto end = Member(**range, "end");
+  if (!end) return end.Error();
+  const auto a = PositionValue(**start);
+  if (!a) return a.Error();
+  const auto b = PositionValue(**end);
+  if (!b) return b.Error();
+  const EditorLines& lines = t->Doc->Lines;
+  const std::uint32_t from = lines.ToOffset(*a);
+  return Over{std::move(*t), {from, std::max(from, lines.ToOffset(*b))}};
+}
+
+Result<Json> CodeActionRequest(Session& s, const Json& params) {
+  const auto over = OverRange(s, params);
+  if (!over) return over.Error();
+  const Document& d = *over->Where.Doc;
+  Json list = Json::array();
+  for (const CodeAction& a : CodeActions(d, over->Range)) {
+    Json edits = Json::array();
+    for (const TextEdit& e : a.Edits) edits.push_back({{"range", RangeJson(d, e.Range)}, {"newText", Utf8(s, e.NewText)}});
+    Json j = {{"title", Utf8(s, a.Title)}, {"kind", "quickfix"}, {"edit", {{"changes", {{over->Where.Uri, std::move(edits)}}}}}};
+    if (a.Preferred) j["isPreferred"] = true;
+    list.push_back(std::move(j));
+  }
+  return list;
+}
+
+Result<Json> InlayHintRequest(Session& s, const Json& params) {
+  const auto over = OverRange(s, params);
+  if (!over) return over.Error();
+  const Document& d = *over->Where.Doc;
+  Json list = Json::array();
+  for (const InlayHint& h : InlayHints(d, over->Range)) {
+    list.push_back({{"position", PositionJson(d, h.At)},
+                    {"label", std::to_string(h.Section)},
+                    {"paddingRight", true},
+                    {"tooltip", Utf8(s, h.Tooltip)}});
+  }
+  return list;
+}
+
 // ---------------------------------------------------------------- notifications
 //
 // Each is read and checked whole before it changes anything: a bad one is
@@ -333,6 +387,8 @@ constexpr std::array kMethods = {
     Method{"textDocument/foldingRange", true, FoldingRequest, "foldingRangeProvider", "true"},
     Method{"textDocument/prepareRename", true, PrepareRenameRequest, "", ""},
     Method{"textDocument/rename", true, RenameRequest, "renameProvider", R"({"prepareProvider": true})"},
+    Method{"textDocument/codeAction", true, CodeActionRequest, "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})"},
+    Method{"textDocument/inlayHint", true, InlayHintRequest, "inlayHintProvider", "true"},
 };
 
 }  // namespace

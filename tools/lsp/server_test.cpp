@@ -301,5 +301,72 @@ TEST(Features, OnASourceWithHighBytes) {
   }
 }
 
+// Quick fixes and inlay hints through the protocol: a link to no section
+// is offered the nearest names and a new section at the end of its area, an
+// LF alone is offered CR LF, and each link that leads somewhere shows its
+// section's number.
+TEST(Features, QuickFixesAndInlayHints) {
+  Session s;
+  s.Start();
+  s.Open("\\area 1\r\n"
+         "\\section Contents\r\n"
+         "See \\<Getting startd> and \\[Keys\\=Keybord].\r\n"
+         "\\section Getting started\r\n"
+         "x \\<dummy>\r\n"
+         "\\area 2\r\n"
+         "\\section Keyboard\r\n"
+         "\\<Contents>\n");
+  const auto over = [](int l0, int c0, int l1, int c1) {
+    Json j = At(0, 0);
+    j.erase("position");
+    j["range"] = RangeOf(l0, c0, l1, c1);
+    j["context"] = {{"diagnostics", Json::array()}};
+    return j;
+  };
+  s.Request(1, "textDocument/codeAction", over(0, 0, 8, 0));
+  s.Request(2, "textDocument/codeAction", over(2, 30, 2, 30));  // in the second link alone
+  s.Request(3, "textDocument/codeAction", over(0, 0, 1, 0));
+  s.Request(4, "textDocument/inlayHint", over(0, 0, 8, 0));
+  s.Request(5, "textDocument/inlayHint", over(7, 0, 7, 3));
+  Json bad = over(0, 0, 1, 0);
+  bad["range"]["end"]["line"] = 1e30;
+  s.Request(6, "textDocument/codeAction", bad);
+  const std::vector<Json> out = s.Run();
+  const auto edit = [](const Json& action) { return action["edit"]["changes"]["file:///a.txt"]; };
+  const auto one = [](const Json& range, const std::string& text) { return Json::array({{{"range", range}, {"newText", text}}}); };
+
+  const Json& all = (*Reply(out, 1))["result"];
+  ASSERT_EQ(all.size(), 5u) << all.dump();
+  EXPECT_EQ(all[0]["title"], "Link to 'Getting started' (section 1)");
+  EXPECT_EQ(all[0]["kind"], "quickfix");
+  EXPECT_TRUE(all[0]["isPreferred"].get<bool>());
+  EXPECT_EQ(edit(all[0]), one(RangeOf(2, 6, 2, 20), "Getting started"));
+  EXPECT_EQ(all[1]["title"], "Add a section 'Getting startd'");
+  EXPECT_EQ(edit(all[1]), one(RangeOf(4, 10, 4, 10), "\r\n\\section Getting startd"));
+  EXPECT_EQ(all[2]["title"], "Link to 'Keyboard' (section 2)");
+  EXPECT_EQ(edit(all[2]), one(RangeOf(2, 34, 2, 41), "Keyboard"));
+  EXPECT_EQ(edit(all[3]), one(RangeOf(4, 10, 4, 10), "\r\n\\section Keybord"));
+  EXPECT_EQ(all[4]["title"], "Make every line end CR LF");
+  EXPECT_EQ(edit(all[4]), one(RangeOf(7, 11, 7, 11), "\r"));
+  EXPECT_FALSE(all[4].contains("isPreferred"));
+
+  const Json& second = (*Reply(out, 2))["result"];
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0]["title"], "Link to 'Keyboard' (section 2)");
+  EXPECT_TRUE((*Reply(out, 3))["result"].empty());
+
+  EXPECT_EQ((*Reply(out, 4))["result"],
+            Json::parse(R"([{"position": {"line": 4, "character": 4}, "label": "32767", "paddingRight": true,
+                             "tooltip": "DUMMY: the link leads nowhere"},
+                            {"position": {"line": 7, "character": 2}, "label": "0", "paddingRight": true,
+                             "tooltip": "section 0: CONTENTS"}])"));
+  EXPECT_EQ((*Reply(out, 5))["result"].size(), 1u);
+  EXPECT_EQ((*Reply(out, 6))["error"]["code"], -32602);
+
+  const Json& capabilities = (*Reply(out, 0))["result"]["capabilities"];
+  EXPECT_EQ(capabilities["codeActionProvider"], Json::parse(R"({"codeActionKinds": ["quickfix"]})"));
+  EXPECT_TRUE(capabilities["inlayHintProvider"].get<bool>());
+}
+
 }  // namespace
 }  // namespace helpc::lsp
