@@ -6,6 +6,7 @@
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
+#include "scan/classify.h"
 #include "scan/escapes.h"
 #include "scan/name.h"
 
@@ -284,6 +285,74 @@ std::vector<InlayHint> InlayHints(const Document& d, ByteRange range) {
     }
   }
   return hints;
+}
+
+namespace {
+
+// The heading line of the editor's line `line`: the bytes of the name after
+// \section, and the name as the section directive reads it.
+struct HeadingName {
+  ByteRange Range;
+  std::string Name;
+};
+
+std::optional<HeadingName> HeadingOnLine(const Document& d, std::uint32_t line) {
+  const std::uint32_t start = d.Lines.LineStart(line), end = d.Lines.LineEnd(line);
+  const std::string_view text = std::string_view(d.Bytes).substr(start, end - start);
+  if (text.size() > static_cast<std::size_t>(Text::kMax)) return std::nullopt;
+  int word = 0, after = 0;
+  if (ClassifyLine(text, &word) != LineKind::kDirective || DirectiveAt(text, word, &after) != Directive::kSection) {
+    return std::nullopt;
+  }
+  DiscardSink discard;
+  ScanState scan = ScanOf(text, discard);
+  int p = after, identifier = -1;
+  const Text name = ScanName(scan, p, 0, true, identifier);
+  std::uint32_t from = start + static_cast<std::uint32_t>(after - 1);
+  while (from < end && (d.Bytes[from] == ' ' || d.Bytes[from] == '\t')) ++from;
+  return HeadingName{{from, end}, name.Str()};
+}
+
+}  // namespace
+
+std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
+  std::vector<Diagnostic> list = d.Result.Diagnostics;
+  // The compiler reports a target it cannot resolve without a column (and
+  // the report keeps its line's range, which editors' tests rely on); the
+  // k-th such report on a line is the k-th link on it that leads nowhere.
+  std::size_t link = 0;
+  std::uint32_t last_line = ~0u;
+  std::size_t nth = 0;
+  for (Diagnostic& diag : list) {
+    if (diag.Code == "undefined-target") {
+      const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
+      nth = line == last_line ? nth + 1 : 0;
+      last_line = line;
+      const std::uint32_t start = d.Lines.LineStart(line);
+      std::size_t seen = 0;
+      for (link = 0; link < d.Result.Links.size(); ++link) {
+        const LinkInfo& l = d.Result.Links[link];
+        if (l.Section != -1 || l.Range.Begin < start || l.Range.Begin > diag.Range.End) continue;
+        if (seen++ == nth) break;
+      }
+      if (link == d.Result.Links.size()) continue;
+      const LinkInfo& l = d.Result.Links[link];
+      for (const int n : NearestSections(d.Result, l.Target)) {
+        const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
+        diag.Related.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
+      }
+    } else if (diag.Code == "duplicate-section-name") {
+      const auto heading = HeadingOnLine(d, d.Lines.ToPosition(diag.Range.Begin).Line);
+      if (!heading) continue;
+      diag.Range = heading->Range;
+      for (const SectionInfo& s : d.Result.Sections) {
+        if (s.Name != heading->Name) continue;
+        diag.Related.push_back({s.NameRange, "section " + std::to_string(s.Number) + " has this name first"});
+        break;
+      }
+    }
+  }
+  return list;
 }
 
 }  // namespace helpc::lsp

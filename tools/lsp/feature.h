@@ -112,4 +112,10 @@ struct InlayHint {
 // The number of the section each link in [range) leads to.
 std::vector<InlayHint> InlayHints(const Document& d, ByteRange range);
 
+// The analysis's diagnostics as the editor shows them: a link to no
+// section gets the nearest section names as related places ("did you
+// mean"); a duplicate section name is marked on the name, with the heading
+// that has it first as a related place.
+std::vector<Diagnostic> EditorDiagnostics(const Document& d);
+
 }  // namespace helpc::lsp

@@ -51,7 +51,7 @@ Json SymbolJson(const Session& s, const Document& d, const Symbol& sym) {
 
 void Publish(Session& s, const std::string& uri, const Document& d) {
   Json list = Json::array();
-  for (const Diagnostic& diag : d.Result.Diagnostics) {
+  for (const Diagnostic& diag : EditorDiagnostics(d)) {
     Json j = {{"range", RangeJson(d, diag.Range)},
               {"severity", static_cast<int>(diag.Level)},
               {"code", diag.Code},

@@ -368,5 +368,40 @@ TEST(Features, QuickFixesAndInlayHints) {
   EXPECT_TRUE(capabilities["inlayHintProvider"].get<bool>());
 }
 
+// What is wrong is shown with what helps: a link to no section with the
+// nearest names to it (the report keeps its line); a duplicate name marked
+// on the name, pointing at the heading that has it first.
+TEST(Features, DiagnosticsMarkWhatIsWrong) {
+  Session s;
+  s.Start();
+  s.Open("\\area 1\r\n"
+         "\\section Contents\r\n"
+         "\\<Keys> and \\<Contens> or \\[Keybord\\=Keyboad]\r\n"
+         "\\section Keyboard\r\n"
+         "\\section  keyboard \r\n");
+  const std::vector<Json> out = s.Run();
+  const std::vector<Json> published = Notes(out, "textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 1u);
+  const Json& diags = published[0]["diagnostics"];
+  std::vector<Json> undefined, duplicate;
+  for (const Json& d : diags) {
+    if (d["code"] == "undefined-target") undefined.push_back(d);
+    if (d["code"] == "duplicate-section-name") duplicate.push_back(d);
+  }
+  ASSERT_EQ(undefined.size(), 3u) << diags.dump();
+  EXPECT_EQ(undefined[0]["message"], "'KEYS' undefined");
+  EXPECT_EQ(undefined[0]["range"], RangeOf(2, 0, 2, 45));
+  EXPECT_FALSE(undefined[0].contains("relatedInformation"));  // no name near enough
+  ASSERT_EQ(undefined[1]["relatedInformation"].size(), 1u);
+  EXPECT_EQ(undefined[1]["relatedInformation"][0]["message"], "did you mean 'Contents' (section 0)?");
+  EXPECT_EQ(undefined[1]["relatedInformation"][0]["location"]["range"], RangeOf(1, 9, 1, 17));
+  EXPECT_EQ(undefined[2]["relatedInformation"][0]["message"], "did you mean 'Keyboard' (section 1)?");
+  ASSERT_EQ(duplicate.size(), 1u);
+  EXPECT_EQ(duplicate[0]["range"], RangeOf(4, 10, 4, 19));
+  ASSERT_EQ(duplicate[0]["relatedInformation"].size(), 1u);
+  EXPECT_EQ(duplicate[0]["relatedInformation"][0]["message"], "section 1 has this name first");
+  EXPECT_EQ(duplicate[0]["relatedInformation"][0]["location"]["range"], RangeOf(3, 9, 3, 17));
+}
+
 }  // namespace
 }  // namespace helpc::lsp
