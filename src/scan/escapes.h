@@ -9,8 +9,34 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace helpc {
+
+// An escape as it stands in a line: [Begin, End) from its backslash.
+enum class EscapeKind {
+  kAttribute,   // \(fg,bg)
+  kCodeList,    // \{...}
+  kLinkOpen,    // \< or \[
+  kTarget,      // \= in a link
+  kLinkClose,   // the closing bracket (one character, no backslash)
+  kCharacter,   // \\, \> or \] in a link or a name
+  kIdentifier,  // \'n'
+};
+
+struct EscapeSpan {
+  EscapeKind Kind;
+  std::size_t Begin = 0;
+  std::size_t End = 0;
+};
+
+// The escapes of a body line in the bytes before `column`, in order, read
+// as the body scan reads them (see FindOpenLink).
+std::vector<EscapeSpan> BodyEscapes(std::string_view line, std::size_t column);
+
+// The escapes of a heading's name as written (\'n', \\, \>, \], attributes
+// and code lists), in order.
+std::vector<EscapeSpan> NameEscapes(std::string_view written);
 
 // A link that is still open: its text (or, after \=, its target) begins at
 // Text, and Closing ('>' or ']') would close it.

@@ -4,6 +4,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
@@ -86,6 +88,30 @@ TEST(Escapes, OpenLinkAgreesWithTheBodyScan) {
     EXPECT_EQ(found->Closing, closing) << line;
     EXPECT_GE(found->Text, static_cast<std::size_t>(start - 1)) << line;
   }
+}
+
+// The spans of a body line and of a heading's name, as the body scan and
+// the name scanner meet them.
+TEST(Escapes, Spans) {
+  using K = EscapeKind;
+  const std::string line = "a\\(1,2)b\\{65*3}\\<x\\>y\\(3)\\=T\\\\>\\q\\'2' \\[z]";
+  const std::vector<EscapeSpan> spans = BodyEscapes(line, line.size());
+  const std::vector<std::pair<K, std::string>> expected = {
+      {K::kAttribute, "\\(1,2)"}, {K::kCodeList, "\\{65*3}"}, {K::kLinkOpen, "\\<"}, {K::kCharacter, "\\>"},
+      {K::kAttribute, "\\(3)"}, {K::kTarget, "\\="}, {K::kCharacter, "\\\\"}, {K::kLinkClose, ">"},
+      {K::kLinkOpen, "\\["}, {K::kLinkClose, "]"},
+  };
+  ASSERT_EQ(spans.size(), expected.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i].Kind, expected[i].first) << i;
+    EXPECT_EQ(line.substr(spans[i].Begin, spans[i].End - spans[i].Begin), expected[i].second) << i;
+  }
+  const std::vector<EscapeSpan> name = NameEscapes("Intro\\'12' a\\>b\\q");
+  ASSERT_EQ(name.size(), 2u);
+  EXPECT_EQ(name[0].Kind, K::kIdentifier);
+  EXPECT_EQ(name[0].Begin, 5u);
+  EXPECT_EQ(name[0].End, 10u);
+  EXPECT_EQ(name[1].Kind, K::kCharacter);
 }
 
 TEST(Escapes, IdentifiersAndLinkTexts) {
