@@ -284,6 +284,27 @@ Result<Json> InlayHintRequest(Session& s, const Json& params) {
   return list;
 }
 
+Result<Json> SemanticTokensRequest(Session& s, const Json& params) {
+  const auto t = OpenDocument(s, params);
+  if (!t) return t.Error();
+  const Document& d = *t->Doc;
+  // Each token as five numbers: its line and start relative to the token
+  // before, its length, its kind and no modifiers.
+  Json data = Json::array();
+  Position last;
+  for (const Token& token : SemanticTokens(d)) {
+    const Position a = d.Lines.ToPosition(token.Begin);
+    const Position b = d.Lines.ToPosition(token.End);
+    data.push_back(a.Line - last.Line);
+    data.push_back(a.Line == last.Line ? a.Character - last.Character : a.Character);
+    data.push_back(b.Character - a.Character);
+    data.push_back(static_cast<int>(token.Kind));
+    data.push_back(0);
+    last = a;
+  }
+  return Json{{"data", std::move(data)}};
+}
+
 // ---------------------------------------------------------------- notifications
 //
 // Each is read and checked whole before it changes anything: a bad one is
@@ -389,6 +410,9 @@ constexpr std::array kMethods = {
     Method{"textDocument/rename", true, RenameRequest, "renameProvider", R"({"prepareProvider": true})"},
     Method{"textDocument/codeAction", true, CodeActionRequest, "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})"},
     Method{"textDocument/inlayHint", true, InlayHintRequest, "inlayHintProvider", "true"},
+    Method{"textDocument/semanticTokens/full", true, SemanticTokensRequest, "semanticTokensProvider",
+           R"({"legend": {"tokenTypes": ["comment", "keyword", "number", "class", "function", "string", "macro"],
+               "tokenModifiers": []}, "full": true})"},
 };
 
 }  // namespace

@@ -403,5 +403,34 @@ TEST(Features, DiagnosticsMarkWhatIsWrong) {
   EXPECT_EQ(duplicate[0]["relatedInformation"][0]["location"]["range"], RangeOf(3, 9, 3, 17));
 }
 
+// Semantic tokens, decoded with the legend the server announces: what
+// each part of a line is, in UTF-16 columns.
+TEST(Features, SemanticTokens) {
+  Session s;
+  s.Start();
+  s.Open("\\* a note\r\n"
+         "\\area 2\r\n"
+         "\\section Intro\\'5' more\r\n"
+         "\xe2\x96\x91 \\(1,2)see \\<shown\\=Intro> \\{65} \\[open\r\n"
+         "\\frobnicate\r\n");
+  s.Request(1, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", "file:///a.txt"}}}});
+  const std::vector<Json> out = s.Run();
+  const Json& legend = (*Reply(out, 0))["result"]["capabilities"]["semanticTokensProvider"]["legend"]["tokenTypes"];
+  const Json& data = (*Reply(out, 1))["result"]["data"];
+  ASSERT_EQ(data.size() % 5, 0u);
+  std::vector<std::string> tokens;
+  int line = 0, character = 0;
+  for (std::size_t i = 0; i < data.size(); i += 5) {
+    const int dl = data[i], dc = data[i + 1];
+    character = dl == 0 ? character + dc : dc;
+    line += dl;
+    tokens.push_back(std::to_string(line) + ":" + std::to_string(character) + "+" + std::to_string(data[i + 2].get<int>()) +
+                     " " + legend[data[i + 3].get<std::size_t>()].get<std::string>());
+  }
+  EXPECT_EQ(tokens, (std::vector<std::string>{"0:0+9 comment", "1:0+5 keyword", "1:6+1 number", "2:0+8 keyword",
+                                              "2:9+5 class", "2:14+4 number", "2:18+5 class", "3:2+6 macro",
+                                              "3:12+7 function", "3:19+8 string", "3:28+5 macro", "3:34+6 function"}));
+}
+
 }  // namespace
 }  // namespace helpc::lsp
