@@ -168,12 +168,14 @@ TEST(Protocol, RandomInputIsAnsweredOrLogged) {
     s.Open(text);
     const char* methods[] = {"textDocument/definition", "textDocument/references", "textDocument/hover",
                              "textDocument/completion", "textDocument/prepareRename", "textDocument/rename",
-                             "textDocument/documentSymbol", "textDocument/foldingRange"};
+                             "textDocument/documentSymbol", "textDocument/foldingRange", "textDocument/codeAction",
+                             "textDocument/inlayHint", "textDocument/semanticTokens/full"};
     for (int id = 1; id <= 16; ++id) {
       const Json position = {{"line", rng() % 40}, {"character", rng() % 80}};
+      const Json end = {{"line", rng() % 40}, {"character", rng() % 80}};
       s.Request(id, methods[rng() % std::size(methods)],
                 {{"textDocument", {{"uri", "file:///a.txt"}}}, {"position", position}, {"newName", "Renamed"},
-                 {"context", {{"includeDeclaration", true}}}});
+                 {"range", {{"start", position}, {"end", end}}}, {"context", {{"includeDeclaration", true}}}});
     }
     s.Notify("textDocument/didChange", Json::parse(R"({"textDocument": {"uri": "file:///a.txt", "version": 2},
         "contentChanges": [{"range": {"start": {"line": 1, "character": 3}, "end": {"line": 9, "character": 0}},
