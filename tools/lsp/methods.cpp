@@ -240,19 +240,13 @@ struct Over {
 Result<Over> OverRange(Session& s, const Json& params) {
   auto t = OpenDocument(s, params);
   if (!t) return t.Error();
-  const auto range = Member(params, "range");
+  const auto member = Member(params, "range");
+  if (!member) return member.Error();
+  const auto range = RangeValue(**member);
   if (!range) return range.Error();
-  const auto start = Member(**range, "start");
-  if (!start) return start.Error();
-  const auto end = Member(**range, "end");
-  if (!end) return end.Error();
-  const auto a = PositionValue(**start);
-  if (!a) return a.Error();
-  const auto b = PositionValue(**end);
-  if (!b) return b.Error();
   const EditorLines& lines = t->Doc->Lines;
-  const std::uint32_t from = lines.ToOffset(*a);
-  return Over{std::move(*t), {from, std::max(from, lines.ToOffset(*b))}};
+  const std::uint32_t from = lines.ToOffset(range->Start);
+  return Over{std::move(*t), {from, std::max(from, lines.ToOffset(range->End))}};
 }
 
 Result<Json> CodeActionRequest(Session& s, const Json& params) {
@@ -330,7 +324,7 @@ Result<Json> DidOpen(Session& s, const Json& params) {
 
 // One entry of contentChanges: the whole text, or a range's.
 struct Change {
-  std::optional<std::pair<Position, Position>> Range;
+  std::optional<PositionRange> Range;
   std::string Text;
 };
 
@@ -342,15 +336,9 @@ Result<Change> ChangeValue(const Json& change) {
   const auto range = OptionalMember(change, "range");
   if (!range) return range.Error();
   if (*range) {
-    const auto start = Member(***range, "start");
-    if (!start) return start.Error();
-    const auto end = Member(***range, "end");
-    if (!end) return end.Error();
-    const auto a = PositionValue(**start);
-    if (!a) return a.Error();
-    const auto b = PositionValue(**end);
-    if (!b) return b.Error();
-    c.Range = std::pair{*a, *b};
+    const auto r = RangeValue(***range);
+    if (!r) return r.Error();
+    c.Range = *r;
   }
   return c;
 }
@@ -375,8 +363,8 @@ Result<Json> DidChange(Session& s, const Json& params) {
     if (!c.Range) {
       SetText(d, s.Options.Page, c.Text);
     } else {
-      const std::uint32_t a = d.Lines.ToOffset(c.Range->first);
-      ReplaceText(d, s.Options.Page, a, d.Lines.ToOffset(c.Range->second), c.Text);
+      const std::uint32_t a = d.Lines.ToOffset(c.Range->Start);
+      ReplaceText(d, s.Options.Page, a, d.Lines.ToOffset(c.Range->End), c.Text);
     }
   }
   Reanalyse(d);

@@ -79,6 +79,18 @@ Result<Position> PositionValue(const Json& value) {
   return Position{*l, *c};
 }
 
+Result<PositionRange> RangeValue(const Json& value) {
+  const auto start = Member(value, "start");
+  if (!start) return start.Error();
+  const auto end = Member(value, "end");
+  if (!end) return end.Error();
+  const auto a = PositionValue(**start);
+  if (!a) return a.Error();
+  const auto b = PositionValue(**end);
+  if (!b) return b.Error();
+  return PositionRange{*a, *b};
+}
+
 Result<std::string> DocumentUri(const Json& params) {
   const auto td = Member(params, "textDocument");
   if (!td) return td.Error();

@@ -30,6 +30,13 @@ Result<std::uint32_t> UintegerValue(const Json& value, std::string_view what);
 // {"line": L, "character": C}.
 Result<Position> PositionValue(const Json& value);
 
+// {"start": POSITION, "end": POSITION}.
+struct PositionRange {
+  Position Start;
+  Position End;
+};
+Result<PositionRange> RangeValue(const Json& value);
+
 // params.textDocument.uri.
 Result<std::string> DocumentUri(const Json& params);
 
