@@ -255,7 +255,9 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
     // A target that a heading could not take (empty, or with a further \=)
     // gets no new section.
     const std::string_view name = Bytes(d, replaced);
-    if (!link.Target.empty() && name.find("\\=") == std::string_view::npos) {
+    const auto spans = NameEscapes(name);
+    const bool target = std::any_of(spans.begin(), spans.end(), [](const EscapeSpan& e) { return e.Kind == EscapeKind::kTarget; });
+    if (!link.Target.empty() && !target) {
       actions.push_back({"Add a section '" + std::string(name) + "'", false, {NewSection(d, link)}});
     }
   }

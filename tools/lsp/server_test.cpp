@@ -317,7 +317,8 @@ TEST(Features, QuickFixesAndInlayHints) {
          "x \\<dummy>\r\n"
          "\\area 2\r\n"
          "\\section Keyboard\r\n"
-         "\\<Contents>\n");
+         "\\<Contents>\n"
+         "\\<a\\=b\\=c> \\<>\r\n");  // targets no heading could take: no new section for them
   const auto over = [](int l0, int c0, int l1, int c1) {
     Json j = At(0, 0);
     j.erase("position");
