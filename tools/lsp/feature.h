@@ -16,6 +16,9 @@
 
 namespace helpc::lsp {
 
+// Whether two ranges of bytes meet (ends included).
+inline bool Overlaps(ByteRange r, ByteRange range) { return r.Begin <= range.End && range.Begin <= r.End; }
+
 // The link that a position stands in: from its backslash to its closing
 // bracket, or to the end of its line where it is not closed.
 const LinkInfo* LinkAt(const Analysis& a, std::uint32_t offset);
@@ -88,22 +91,6 @@ struct RenameRefused {
 // name as its target (\= added where it had none, so that its text stays).
 std::variant<std::vector<TextEdit>, RenameRefused> Rename(const Document& d, std::uint32_t offset, std::string_view name);
 
-// The sections whose names lie nearest to `target` (a normalised name), by
-// edit distance, nearest first: at most `most`, each within a third of the
-// name's length (at least 2 edits).
-std::vector<int> NearestSections(const Analysis& a, std::string_view target, std::size_t most = 3);
-
-struct CodeAction {
-  std::string Title;
-  bool Preferred = false;
-  std::vector<TextEdit> Edits;
-};
-// Quick fixes for what stands in [range): for a link to no section, each
-// nearest section's name as its target, and a new section of that name at
-// the end of the link's area (or of the source); where an LF alone ends a
-// line, every such line end made CR LF.
-std::vector<CodeAction> CodeActions(const Document& d, ByteRange range);
-
 struct InlayHint {
   std::uint32_t At = 0;  // right after the link's opening bracket, where the compiler writes it
   int Section = -1;      // the number written there
@@ -111,26 +98,5 @@ struct InlayHint {
 };
 // The number of the section each link in [range) leads to.
 std::vector<InlayHint> InlayHints(const Document& d, ByteRange range);
-
-// The analysis's diagnostics as the editor shows them: a link to no
-// section gets the nearest section names as related places ("did you
-// mean"); a duplicate section name is marked on the name, with the heading
-// that has it first as a related place.
-std::vector<Diagnostic> EditorDiagnostics(const Document& d);
-
-// What each part of the source is, for an editor without the grammar: the
-// kinds in the order of the legend the server announces (the method table's
-// semanticTokensProvider).
-enum class TokenKind { kComment, kKeyword, kNumber, kClass, kFunction, kString, kMacro };
-
-struct Token {
-  std::uint32_t Begin = 0;  // bytes [Begin, End), within one line
-  std::uint32_t End = 0;
-  TokenKind Kind = TokenKind::kComment;
-};
-// Comment lines; directive words, area numbers, section names and their
-// identifiers; links (their targets apart) and, outside links, attributes
-// and code lists. In the order of the source.
-std::vector<Token> SemanticTokens(const Document& d);
 
 }  // namespace helpc::lsp

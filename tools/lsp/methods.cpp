@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "feature.h"
+#include "fix.h"
 #include "params.h"
+#include "token.h"
 
 #include "helpc_version.h"
 
