@@ -1,6 +1,7 @@
 // helpc-lsp: the language server of help sources on standard input and
 // output, or `helpc-lsp check FILE...`, the same analysis in batch.
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -72,5 +73,5 @@ int main(int argc, char** argv) {
     return helpc::lsp::kCheckUsage;
   }
   if (!files.empty()) return Usage("unknown command '" + files[0] + "'");
-  return helpc::lsp::Serve(std::cin, std::cout, helpc::lsp::ServerOptions{options.Page});
+  return helpc::lsp::Serve(std::cin, std::cout, std::cerr, helpc::lsp::ServerOptions{options.Page});
 }
