@@ -14,7 +14,8 @@
 
 namespace helpc::tool {
 
-// The options that go with `view`: --all and --color=WHEN.
+// The options that go with `view` (--all and --color=WHEN) or `html`
+// (--title=TEXT).
 bool IsPreviewOption(std::string_view arg);
 
 // What is wrong with the command line of `view` or `html` (operands[0] is
@@ -54,8 +55,10 @@ struct SiteFile {
 std::string SitePageName(int section);
 
 // The web site of a help file: index.html (the contents by area), help.css,
-// and a page for every section that the tables list.
-std::vector<SiteFile> BuildSite(const HelpContents& h);
+// a page for every section that the tables list, search.html with the
+// search index and the one script. Every page's title ends in " - " and
+// `site_title` (the help file's name or html's --title).
+std::vector<SiteFile> BuildSite(const HelpContents& h, const std::string& site_title = "help");
 
 // The interactive view on the terminal, from the page of section `first` (or
 // the contents); present when the build has ncurses.

@@ -25,6 +25,7 @@ struct ViewOptions {
 };
 
 constexpr std::string_view kColourOption = "--color=";
+constexpr std::string_view kTitleOption = "--title=";
 
 ViewOptions ParseOptions(const std::vector<std::string>& options, std::string* problem) {
   ViewOptions v;
@@ -104,14 +105,20 @@ void SetViewTerminal(bool input_is_terminal, bool output_is_terminal) {
   gOutputIsTerminal = output_is_terminal;
 }
 
-bool IsPreviewOption(std::string_view arg) { return arg == "--all" || arg.starts_with(kColourOption); }
+bool IsPreviewOption(std::string_view arg) {
+  return arg == "--all" || arg.starts_with(kColourOption) || arg.starts_with(kTitleOption);
+}
 
 std::string PreviewUsageProblem(const std::vector<std::string>& operands, const std::vector<std::string>& options) {
   const std::string& command = operands[0];
   std::string problem;
   ParseOptions(options, &problem);
   if (!problem.empty()) return problem;
-  if (command == "html" && !options.empty()) return options[0] + " goes with view only";
+  for (const std::string& o : options) {
+    const bool title = o.starts_with(kTitleOption);
+    if (command == "html" && !title) return o + " goes with view only";
+    if (command != "html" && title) return "--title goes with html only";
+  }
   if (operands.size() < 2) return "missing FILE for " + command;
   if (command == "html" && operands.size() < 3) return "missing OUTDIR for html";
   if (operands.size() > 3) return "too many operands for " + command;
@@ -159,7 +166,11 @@ int RunPreview(const std::vector<std::string>& operands, const std::vector<std::
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
 
   if (command == "html") {
-    problem = WriteSite(BuildSite(contents), operands[2]);
+    std::string title = file.substr(file.find_last_of("/\\") + 1);  // the file's name, without its folder
+    for (const std::string& o : options) {
+      if (o.starts_with(kTitleOption)) title = o.substr(kTitleOption.size());
+    }
+    problem = WriteSite(BuildSite(contents, title), operands[2]);
     if (!problem.empty()) {
       err.Write("hlptool: " + problem + "\n");
       status = kToolFaults;
