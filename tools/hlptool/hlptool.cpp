@@ -11,6 +11,7 @@
 #include "decompile.h"
 #include "helpc_version.h"
 #include "preview.h"
+#include "serve.h"
 
 namespace helpc::tool {
 
@@ -115,6 +116,7 @@ std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes) { ret
 namespace {
 
 int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
+  if (!args.empty() && args[0] == "serve") return RunServe(args, out, err);  // its command line is its own
   std::vector<std::string> operands, preview_options;
   bool json = false;
   bool options_done = false;
