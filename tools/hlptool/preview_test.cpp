@@ -227,7 +227,7 @@ TEST(PreviewHtml, ProseWrapsAndLaidOutBlocksScroll) {
   const Compiled h_file(std::vector<std::string>{
       "\\area 1", "\\section S", "", "Plain prose", "that wraps.", "", "name   value", "second row", "",
       "\\{196*50}", "", "after"});
-  const std::string& page = BuildSite(h_file.H)[2].Bytes;
+  const std::string page = BuildSite(h_file.H)[2].Bytes;
   const std::string main = page.substr(page.find("<main>"), page.find("</main>") - page.find("<main>"));
   std::string dashes;
   for (int i = 0; i < 50; ++i) dashes += "\u2500";
