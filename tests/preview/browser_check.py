@@ -15,8 +15,9 @@ regions are compared, never fonts. search.html?q=caret on the last site
 lists exactly the pages whose text holds "caret", with the word marked; the
 arrow keys lead to the next and the previous page; with scripts off every
 page still shows its text and the search page says why it cannot search.
-With --axe, axe-core finds no violation on any page of the last site but
-the contrast of the author's own colours (the cells of the pages' text).
+With --axe, axe-core finds no violation on any page of the last site, at
+800 and at 400 pixels, but the contrast of the author's own colours (the
+cells of the pages' text).
 
 Exits 77 (skipped) when CHROMIUM is not there. Standard library only.
 """
@@ -311,17 +312,37 @@ def check_without_scripts(browser, site, failures):
         browser.call("Emulation.setScriptExecutionDisabled", {"value": False}, session=True)
 
 
+def check_print(browser, site, failures):
+    browser.call("Emulation.setEmulatedMedia", {"media": "print"}, session=True)
+    try:
+        browser.load(file_url(site, "s1.html"))
+        looks = browser.evaluate("[getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color,"
+                                 " getComputedStyle(document.querySelector('footer')).display,"
+                                 " getComputedStyle(document.querySelector('header nav')).display]")
+        if looks != ["rgb(255, 255, 255)", "rgb(0, 0, 0)", "none", "none"]:
+            failures.append("printed, a page has background, colour, footer and bar %s" % looks)
+    finally:
+        browser.call("Emulation.setEmulatedMedia", {"media": ""}, session=True)
+
+
+# The violations axe-core finds on the page, but for the contrast of the
+# author's own colours: the cells of the page's text.
+AXE = """axe.run(document).then(r => r.violations.map(v => ({id: v.id,
+    nodes: v.nodes.map(n => n.target.join(' ')).filter(t => v.id !== 'color-contrast' ||
+                                                          !document.querySelector(t).closest('main pre'))}))
+  .filter(v => v.nodes.length > 0))"""
+
+
 def check_accessibility(browser, site, axe, failures):
     script = open(axe, encoding="utf-8").read()
     pages = sorted(f for f in os.listdir(site) if f.endswith(".html"))
-    for name in pages:
-        browser.load(file_url(site, name) + ("?q=caret" if name == "search.html" else ""))
-        browser.evaluate(script)
-        found = browser.evaluate("""axe.run(document).then(r => r.violations.map(v => ({id: v.id,
-            nodes: v.nodes.map(n => n.target.join(' ')).filter(t => v.id !== 'color-contrast' || !/^main > pre/.test(t) &&
-              !document.querySelector(t).closest('main pre'))})).filter(v => v.nodes.length > 0))""", wait=True)
-        for v in found:
-            failures.append("%s/%s: axe: %s at %s" % (site, name, v["id"], ", ".join(v["nodes"][:3])))
+    for width in (800, 400):
+        browser.width(width)
+        for name in pages:
+            browser.load(file_url(site, name) + ("?q=caret" if name == "search.html" else ""))
+            browser.evaluate(script)
+            for v in browser.evaluate(AXE, wait=True):
+                failures.append("%s/%s at %d px: axe: %s at %s" % (site, name, width, v["id"], ", ".join(v["nodes"][:3])))
     return len(pages)
 
 
@@ -375,15 +396,16 @@ def main(argv):
     try:
         if axe:
             count = check_accessibility(browser, sites[-1], axe, failures)
-            summary = "accessibility: axe-core finds no violation on %d pages" % count
+            summary = "accessibility: axe-core finds no violation on %d pages at 800 and 400 px" % count
         else:
             count = sum(check_site(browser, site, failures) for site in [fixture] + sites)
             check_fixture_colours(browser, fixture, options.get("screenshot"), failures)
             check_search(browser, sites[-1], failures)
             check_keys(browser, sites[-1], failures)
             check_without_scripts(browser, sites[-1], failures)
+            check_print(browser, sites[-1], failures)
             summary = ("browser: %d pages load without errors, their links resolve, none scrolls sideways at 400 px, "
-                       "the fixture shows its colours, search, keys and the site without scripts work" % count)
+                       "the fixture shows its colours, search, keys, print and the site without scripts work" % count)
     finally:
         browser.close()
     for f in failures:
