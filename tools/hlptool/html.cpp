@@ -79,7 +79,6 @@ std::string StyleSheet() {
       "  pre a { text-decoration: none; }\n"
       "  .b0 { background-color: transparent; }\n"
       "  .f7, .f15 { color: #000000; }\n"
-      "  .f7.b0, .f15.b0 { color: #000000; }\n"
       "  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
       "}\n";
   return css;
@@ -102,18 +101,6 @@ void AppendEscaped(std::string& out, char32_t g) {
     default:
       AppendUtf8(out, g);
   }
-}
-
-std::string Escaped(std::string_view utf8) {
-  std::string out;
-  for (const char ch : utf8) {
-    if (ch == '&' || ch == '<' || ch == '>' || ch == '"') {
-      AppendEscaped(out, static_cast<char32_t>(ch));
-    } else {
-      out += ch;
-    }
-  }
-  return out;
 }
 
 std::string PageName(int page) { return page == kContentsPage ? "index.html" : SitePageName(page); }
@@ -269,7 +256,7 @@ std::string Document(const std::string& title, const std::string& heading, const
 }
 
 std::string PageDocument(const Page& page, const Neighbours& n, const std::string& site_title) {
-  const std::string title = Escaped(page.Title);
+  const std::string title = HtmlEscaped(page.Title);
   std::string body;
   AppendLines(body, page);
   const std::string heading = page.Section == kContentsPage ? title : Num(page.Section) + " " + title;
@@ -305,6 +292,18 @@ std::string SearchText(const Page& page) {
 
 }  // namespace
 
+std::string HtmlEscaped(std::string_view utf8) {
+  std::string out;
+  for (const char ch : utf8) {
+    if (ch == '&' || ch == '<' || ch == '>' || ch == '"') {
+      AppendEscaped(out, static_cast<char32_t>(ch));
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string SitePageName(int section) {
   std::string name = "s";  // built up in steps: gcc 12 warns wrongly about "s" + std::string
   name += Num(section);
@@ -316,7 +315,7 @@ std::vector<SiteFile> BuildSite(const HelpContents& h, const std::string& site_t
   std::vector<SiteFile> files;
   files.reserve(h.Sections.size() + 5);
   const int count = static_cast<int>(h.Sections.size());
-  const std::string title = Escaped(site_title);
+  const std::string title = HtmlEscaped(site_title);
   files.push_back({"index.html", PageDocument(ContentsPage(h), {kNoPage, count == 0 ? kNoPage : 0, false}, title)});
   files.push_back({std::string(kStyleSheet), StyleSheet()});
   SearchIndex index;

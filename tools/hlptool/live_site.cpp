@@ -37,29 +37,6 @@ constexpr std::string_view kLiveScript = R"js("use strict";
 })();
 )js";
 
-std::string Escaped(std::string_view bytes) {
-  std::string out;
-  for (const char ch : bytes) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
-}
-
 // The diagnostics as text to show: the source's bytes in its code page,
 // lines ended by LF alone.
 std::string ShownDiagnostics(std::string_view printed) {
@@ -73,7 +50,7 @@ std::string ShownDiagnostics(std::string_view printed) {
       AppendUtf8(out, Cp437Glyph(b));
     }
   }
-  return Escaped(out);
+  return HtmlEscaped(out);
 }
 
 std::string ScriptTag(int generation) {
@@ -82,7 +59,7 @@ std::string ScriptTag(int generation) {
 }
 
 std::string ErrorPage(const LivePages& pages, const std::string& source) {
-  const std::string name = Escaped(source);
+  const std::string name = HtmlEscaped(source);
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Errors - " +
          name + "</title>\n" + ScriptTag(pages.Generation) + "</head>\n<body>\n<main>\n<h1>" + name +

@@ -51,6 +51,9 @@ struct SiteFile {
   std::string Bytes;
 };
 
+// Text for HTML: & < > and " as their character references.
+std::string HtmlEscaped(std::string_view utf8);
+
 // The name of a section's page in the site: s12.html for section 12.
 std::string SitePageName(int section);
 
