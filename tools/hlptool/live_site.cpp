@@ -1,5 +1,6 @@
 #include "live_site.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -62,10 +63,20 @@ std::string ErrorPage(const LivePages& pages, const std::string& source) {
   const std::string name = HtmlEscaped(source);
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Errors - " +
-         name + "</title>\n" + ScriptTag(pages.Generation) + "</head>\n<body>\n<main>\n<h1>" + name +
+         name + "</title>\n" + (pages.Files.contains("help.css") ? "<link rel=\"stylesheet\" href=\"help.css\">\n" : "") +
+         ScriptTag(pages.Generation) + "</head>\n<body>\n<main>\n<h1>" + name +
          " does not compile</h1>\n<p>helpc reports:</p>\n<pre id=\"diagnostics\">" +
          ShownDiagnostics(pages.Diagnostics) +
          "</pre>\n<p>The pages come back as soon as it compiles again.</p>\n</main>\n</body>\n</html>\n";
+}
+
+// A name that the site gives its pages: the contents, the search and
+// sN.html, whichever sections the source has once it compiles.
+bool IsPageName(std::string_view name) {
+  if (name == "index.html" || name == "search.html") return true;
+  if (!name.starts_with('s') || !name.ends_with(".html") || name.size() <= 6) return false;
+  const std::string_view number = name.substr(1, name.size() - 6);
+  return number.size() <= 4 && std::all_of(number.begin(), number.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 std::string TypeOf(std::string_view name) {
@@ -135,7 +146,7 @@ LiveAnswer AnswerLive(const LivePages& pages, std::string_view path, const std::
   if (name == kLiveScriptName) return {200, TypeOf(name), std::string(kLiveScript)};
   const auto file = pages.Files.find(name);
   const bool page = name.ends_with(".html");
-  if (page && !pages.Diagnostics.empty() && (file != pages.Files.end() || name == "index.html")) {
+  if (page && !pages.Diagnostics.empty() && IsPageName(name)) {
     return {200, TypeOf(name), ErrorPage(pages, source)};
   }
   if (file == pages.Files.end()) return {404, "text/plain; charset=utf-8", "no such file in the site\n"};

@@ -33,7 +33,9 @@ struct LiveAnswer {
 // The answer to a GET of `path` (the request's path, from its "/"): a
 // file of the site, "/" its contents; every page carries the script that
 // reloads it when the source compiles again. While the source does not
-// compile, every page is the page of its diagnostics.
+// compile, every page (any name of the form the site gives its pages, so
+// that a page of a section still to come shows them too) is the page of
+// its diagnostics.
 LiveAnswer AnswerLive(const LivePages& pages, std::string_view path, const std::string& source);
 
 // The path of the stream of server-sent events that tells the pages of a

@@ -76,7 +76,7 @@ TEST(LiveSite, DiagnosticsStandInForThePagesUntilItCompiles) {
   const LivePages bad = CompileLive(source, "g", good);
   EXPECT_EQ(bad.Generation, 2);
   EXPECT_NE(bad.Diagnostics, "");
-  for (const char* path : {"/", "/index.html", "/s0.html"}) {
+  for (const char* path : {"/", "/index.html", "/s0.html", "/s9.html", "/search.html"}) {
     const LiveAnswer a = AnswerLive(bad, path, source);
     EXPECT_EQ(a.Status, 200) << path;
     EXPECT_NE(a.Body.find("does not compile"), std::string::npos) << path;
@@ -85,7 +85,9 @@ TEST(LiveSite, DiagnosticsStandInForThePagesUntilItCompiles) {
     EXPECT_NE(a.Body.find("data-generation=\"2\""), std::string::npos);
   }
   EXPECT_EQ(AnswerLive(bad, "/help.css", source).Body, AnswerLive(good, "/help.css", source).Body);
-  EXPECT_EQ(AnswerLive(bad, "/s9.html", source).Status, 404);
+  for (const char* path : {"/x.html", "/s.html", "/s1x.html", "/s12345.html", "/s1.htm"}) {
+    EXPECT_EQ(AnswerLive(bad, path, source).Status, 404) << path;
+  }
 
   WriteText(source, Source({"\\area 1", "\\section First", "okapi"}));
   const LivePages again = CompileLive(source, "g", bad);
@@ -96,7 +98,8 @@ TEST(LiveSite, DiagnosticsStandInForThePagesUntilItCompiles) {
   const LivePages missing = CompileLive((dir / "none.txt").string(), "g", LivePages{});
   EXPECT_NE(missing.Diagnostics, "");
   EXPECT_NE(AnswerLive(missing, "/", source).Body.find("does not compile"), std::string::npos);
-  EXPECT_EQ(AnswerLive(missing, "/s0.html", source).Status, 404);
+  EXPECT_NE(AnswerLive(missing, "/s0.html", source).Body.find("does not compile"), std::string::npos);
+  EXPECT_EQ(AnswerLive(missing, "/help.css", source).Status, 404);
 }
 
 #endif
