@@ -432,9 +432,15 @@ using test_support::ToolRun;
 TEST(HlptoolCommandLine, HelpAndVersion) {
   const std::string help =
       "usage: hlptool check FILE\n"
+// dump --json is offered only where this build has it.
+#if HLPTOOL_HAVE_JSON
       "       hlptool dump [--json] FILE\n"
+#else
+      "       hlptool dump FILE\n"
+#endif
       "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
-      "       hlptool html FILE OUTDIR\n"
+      "       hlptool html [--title=TEXT] FILE OUTDIR\n"
+      "       hlptool serve SOURCE [--port N]\n"
       "       hlptool decompile FILE [OUT]\n"
       "       hlptool --help | --version\n"
       "\n"
@@ -444,15 +450,24 @@ TEST(HlptoolCommandLine, HelpAndVersion) {
       "                    byte offset; silent when FILE is sound\n"
       "  dump FILE         list the trailer, the areas and every section of FILE\n"
       "                    with its strings and links\n"
+#if HLPTOOL_HAVE_JSON
       "  dump --json FILE  the same listing as one JSON document\n"
+#endif
       "  view FILE [SECTION]\n"
       "                    show a section (by name or number; the first when\n"
+#ifdef HLPTOOL_HAVE_CURSES
       "                    none is named) as its reader sees it: on a terminal\n"
       "                    interactively, otherwise as text\n"
+#else
+      "                    none is named) as its reader sees it, as text\n"
+#endif
       "    --all           as text: every section in order\n"
       "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
       "                    never; NO_COLOR in the environment turns them off\n"
       "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
+      "    --title=TEXT    what ends every page's title (default: FILE's name)\n"
+      "  serve SOURCE      serve the site of a help source on 127.0.0.1:8080 (or\n"
+      "                    --port N), compiling it again on every save\n"
       "  decompile FILE [OUT]\n"
       "                    write a help source that helpc compiles back to\n"
       "                    FILE's bytes, to OUT or to standard output\n"

@@ -219,10 +219,10 @@ int Serve(const ServeOptions& o, OutputSink& err) {
 
 }  // namespace
 
-int RunServe(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
+int RunServe(const CommandLine& line, OutputSink& out, OutputSink& err) {
   ServeOptions o;
   bool help = false;
-  const std::string problem = ParseServe(args, o, help);
+  const std::string problem = ParseServe(line.Operands, o, help);
   if (help) {
     out.Write(kServeUsage);
     out.Write("\n");

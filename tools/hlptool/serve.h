@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "ground/sinks.h"
 
 namespace helpc::tool {
 
-// `hlptool serve SOURCE [--port N] ...` (args[0] is "serve"); returns the
-// exit status. In a build without cpp-httplib it says so.
-int RunServe(const std::vector<std::string>& args, OutputSink& out, OutputSink& err);
+// `hlptool serve SOURCE [--port N] ...`: the line's operands are "serve"
+// and the rest of the command line as written, which serve reads itself.
+// Returns the exit status; in a build without cpp-httplib it says so.
+int RunServe(const CommandLine& line, OutputSink& out, OutputSink& err);
+
+// What the rest of serve's line may hold: SOURCE and its options.
+inline constexpr int kServeOperandsAtMost = 16;
 
 }  // namespace helpc::tool
