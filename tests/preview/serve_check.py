@@ -106,6 +106,20 @@ def main(argv):
             if got != status:
                 failures.append("GET %s (Host %s) answers %d, not %d" % (path, host, got, status))
 
+        # A reader of the events that goes away: the server's next sends to
+        # it fail, and the server goes on.
+        events = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        events.request("GET", "/events")
+        events.getresponse().read(4)
+        events.close()
+        for _ in range(3):
+            save(source, text + "\r\n")
+            time.sleep(0.4)
+            save(source, text)
+            time.sleep(0.4)
+        if server.poll() is not None or request(port, "/")[0] != 200:
+            failures.append("the server does not outlive a reader of its events that went away")
+
         browser = Browser(shutil.which(chromium))
         browser.load("http://127.0.0.1:%d/s1.html" % port)
         if "zebra" not in browser.evaluate("document.body.innerText"):

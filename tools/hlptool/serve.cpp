@@ -4,6 +4,7 @@
 #include "serve.h"
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -123,6 +124,9 @@ void Headers(httplib::Response& res) {
 }
 
 int Serve(const ServeOptions& o, OutputSink& err) {
+  // A browser that goes away while it is sent something makes that send
+  // fail; it must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
   SourceWatch watch(o.Source);  // from before the first compile, so that no save goes unseen
   Shared shared;
   shared.Pages = CompileLive(o.Source, o.Title, LivePages{});
