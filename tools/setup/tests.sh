@@ -9,7 +9,8 @@
 # --without tries the build as it is where those optional packages cannot be
 # had: they are not installed, configure is told not to look for their
 # libraries, and the tests run with a PATH that lacks their programs (for
-# nlohmann-json3-dev, libncurses-dev, chromium, neovim, mandoc, tmux, tidy).
+# nlohmann-json3-dev, libncurses-dev, libcpp-httplib-dev, chromium, neovim,
+# mandoc, tmux, tidy).
 set -eu
 cd "$(dirname "$0")/../.."
 . tools/setup/packages.sh
