@@ -4,7 +4,8 @@
 # pane is read back with its colour escapes. On the fixture at 80x24: the
 # first page with its colours, a link followed by key and by click, history,
 # sections, the contents, search with its marks, a DUMMY link as plain
-# text, the help screen, a resize. On the example manual at 120x40: the
+# text, the help screen, a resize; without colours, the attributes that
+# stand for them. On the example manual at 120x40: the
 # position, scrolling by key and wheel, a section by number and by name,
 # search forwards and back; at 50 and 40 columns: the key bar, wrapped
 # lines and their mark, cut lines and theirs, the help screen. q leaves the
@@ -67,7 +68,9 @@ keys() { tmux_ send-keys -t view "$@"; }
 mouse() { tmux_ send-keys -t view -H 1b 5b 4d "$(printf %x $((32 + $1)))" "$(printf %x $((32 + $2)))" \
                                               "$(printf %x $((32 + $3)))"; }
 
-# start WIDTH HEIGHT FILE [SECTION]: the view in a new pane.
+# start WIDTH HEIGHT FILE [SECTION]: the view in a new pane, with the
+# environment's settings in $view_env.
+view_env=
 start() {
   cleanup
   runs=$((runs + 1))
@@ -77,7 +80,7 @@ start() {
   local args
   printf -v args " '%s'" "$@"
   tmux_ new-session -d -s view -x "$width" -y "$height" \
-    "env TERM=tmux-256color LANG=C.UTF-8 '$hlptool' view$args; echo \"view ended with status \$?\"; sleep 30"
+    "env $view_env TERM=tmux-256color LANG=C.UTF-8 '$hlptool' view$args; echo \"view ended with status \$?\"; sleep 30"
 }
 
 esc=$'\e'
@@ -169,6 +172,17 @@ if [ "${#top}" != 49 ] || ! grep -qE '^ Second page +section 1 of 3$' <<<"$top";
 fi
 
 # q ends the view and gives the terminal back.
+keys q
+expect 'view ended with status 0'
+
+# Without colours the distinctions that matter are attributes: a link
+# underlined (but not a DUMMY link), a match and the bars in reverse.
+view_env=NO_COLOR=1 start 80 24 "$file" 'second page'
+expect ' Second page +section 1 of 3' 1
+expect "${esc}\\[4mBack to the colours${esc}\\[0m(${esc}\\[[0-9;]*m)* or dummy *\$" 3
+keys / z e b Enter
+expect "holds the word ${esc}\\[7mzeb${esc}\\[0m" 2
+expect "^${esc}\\[7m Found in section 1, line 1\\. +lines 1-2 of 2  100%" 24
 keys q
 expect 'view ended with status 0'
 

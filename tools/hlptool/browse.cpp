@@ -149,8 +149,11 @@ std::size_t BrowseModel::PositionWidth(bool brief) const {
 
 std::size_t BrowseModel::TopLine() const { return TopRow < Layout.size() ? Layout[TopRow].Line : 0; }
 
+// The top row that shows the page's last row at the bottom; with no room
+// for rows at all, still a row of the page.
 std::size_t BrowseModel::MaxTop() const {
-  return Layout.size() > ScreenRows ? Layout.size() - ScreenRows : 0;
+  const std::size_t room = std::max<std::size_t>(ScreenRows, 1);
+  return Layout.size() > room ? Layout.size() - room : 0;
 }
 
 // Cut lines scroll sideways until the end of the longest shows, beside
@@ -365,7 +368,7 @@ void BrowseModel::PromptKey(Key key) {
 }
 
 void BrowseModel::Click(int row, int column) {
-  if (Asked.Lead != 0 || row < 0 || column < 0) return;
+  if (Asked.Lead != 0 || row < 0 || column < 0 || static_cast<std::size_t>(row) >= ScreenRows) return;
   const std::size_t r = TopRow + static_cast<std::size_t>(row);
   const ScreenCell look = CellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
   if (look.Is != ScreenCell::Kind::kLink && look.Is != ScreenCell::Kind::kSelectedLink &&

@@ -114,6 +114,14 @@ TEST(BrowseModel, InertLinksAndTheMouse) {
   m.Click(0, 3);  // the DUMMY link
   m.Click(0, 0);  // text
   m.Click(-1, 9);  // the title above the page
+  m.Press(U'k');
+  m.SetSize(0, 80);  // no room: the link's row is under the bottom line
+  m.Click(0, 9);
+  EXPECT_EQ(m.Position(), "lines 1-1 of 21  4%");
+  m.Press(U'G');
+  EXPECT_EQ(m.Position(), "lines 21-21 of 21  100%");
+  m.Press(U'g');
+  m.SetSize(5, 80);
   EXPECT_EQ(m.PageId(), 0);
   EXPECT_EQ(m.HistoryDepth(), 0u);
 
