@@ -420,8 +420,11 @@ BrowseModel::ScreenCell BrowseModel::CellAt(std::size_t row, std::size_t column)
     look.Colour = kSelectedLinkColours;
     return look;
   }
-  for (const Match& m : Marked) {
-    if (m.Line == at.Line && index >= m.From && index < m.To) {
+  // The matches are in the order of their lines and columns.
+  const auto first = std::lower_bound(Marked.begin(), Marked.end(), at.Line,
+                                      [](const Match& m, std::size_t l) { return m.Line < l; });
+  for (auto m = first; m != Marked.end() && m->Line == at.Line && m->From <= index; ++m) {
+    if (index < m->To) {
       look.Colour = kMatchColours;
       look.Is = ScreenCell::Kind::kMatch;
       break;

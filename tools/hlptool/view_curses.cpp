@@ -223,8 +223,13 @@ class Viewer {
     }
     if (LINES >= 2) {
       if (const BrowseModel::Prompt* asked = Model.Asking()) {
-        std::string typed(1, asked->Lead);
-        for (const char32_t c : asked->Typed) AppendUtf8(typed, c);
+        // The end of the words, where the typing goes on, stays in sight.
+        std::u32string shown(1, static_cast<char32_t>(asked->Lead));
+        shown += asked->Typed;
+        const std::size_t room = COLS > 2 ? static_cast<std::size_t>(COLS) - 2 : 1;
+        if (shown.size() > room) shown.replace(0, shown.size() - room + 1, 1, U'\u2026');
+        std::string typed;
+        for (const char32_t c : shown) AppendUtf8(typed, c);
         const int x = Bar(LINES - 1, typed, COLS >= 50 ? "Enter: go  Esc: cancel" : "");
         curs_set(1);
         move(LINES - 1, x < COLS ? x : COLS - 1);
@@ -234,10 +239,12 @@ class Viewer {
         const std::size_t widest = Model.PositionWidth(brief);
         const std::size_t room =
             COLS > static_cast<int>(widest) + 2 ? static_cast<std::size_t>(COLS) - widest - 2 : 0;
-        // An answer may take the room of the position.
+        // An answer, and on a screen too narrow for both the help and quit
+        // keys, take the room of the position.
         const std::string& said = Model.Message();
-        const bool both = said.size() + where.size() + 3 <= static_cast<std::size_t>(COLS);
-        Bar(LINES - 1, said.empty() ? KeyBar(room) : said, said.empty() || both ? where : "");
+        const std::string bar = said.empty() ? KeyBar(room) : said;
+        const bool both = bar.size() + where.size() + 3 <= static_cast<std::size_t>(COLS);
+        Bar(LINES - 1, bar, both || (said.empty() && bar.size() <= room) ? where : "");
         curs_set(0);
       }
     }
