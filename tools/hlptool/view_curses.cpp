@@ -119,6 +119,7 @@ Key KeyOf(int kind, wint_t code) {
   }
 }
 
+// The glyphs of a bar's text, which is UTF-8: a title's glyphs, or ASCII.
 std::u32string Glyphs(const std::string& utf8) {
   std::u32string out;
   for (std::size_t i = 0; i < utf8.size();) {
