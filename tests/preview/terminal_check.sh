@@ -26,7 +26,13 @@ fi
 runs=0
 socket="hlptool-view-$$-$runs"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null || true; }
+# Ends the server and takes its socket away with it.
+cleanup() {
+  local path
+  path=$(tmux_ display-message -p '#{socket_path}' 2>/dev/null) || true
+  tmux_ kill-server 2>/dev/null || true
+  [ -z "$path" ] || rm -f "$path"
+}
 trap cleanup EXIT
 
 # The pane, with escapes (-e), one line per row.
