@@ -12,7 +12,7 @@
 #include <curses.h>
 
 #include "browse.h"
-#include "cp437.h"
+#include "helpc/cp437.h"
 #include "exit_status.h"
 #include "preview.h"
 
