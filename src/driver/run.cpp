@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "compile/area.h"
 #include "compile/dispatch.h"
+#include "compile/help_file.h"
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "driver/files.h"
@@ -59,7 +62,7 @@ struct OpeningHelpFile {
   }
 };
 
-void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files) {
+void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files, HelpFileFirst& out) {
   ScanState& s = c.Scan;
   if (params.empty() || params.size() > 2) Fatal(s, "Invalid number of command line parameters");
 
@@ -106,9 +109,11 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
       throw UncheckedFailure{help_name + " is being written by another run"};
     case LockResult::kFailed: FailUnchecked("cannot lock " + help_name);
   }
-  if (help_identity.Regular && !files.Truncate(help.Descriptor, 0)) Fatal(s, Concat("Cannot open ", help_as_typed));
   AttachHelpFile(c.Help, files, help.Descriptor, help_name, help_path, help_identity);
   help.Descriptor = -1;
+  // Emptied beside pass 1; its failure is told before anything after it.
+  out.EmptyingFailure = Concat("Cannot open ", help_as_typed);
+  StartEmptying(c.Help);
 }
 
 void RunPass1(Compiler& c) {
@@ -136,6 +141,23 @@ void RunPass2(Compiler& c, FileSystem& files) {
   if (c.CurrentSection != -1) FlushSection(c);
 }
 
+// An unchecked failure is told once what came before it is done: the
+// emptying of the help file (whose failure is then told in its place) and
+// the bytes written to it (a failure of theirs came first).
+int ReportUnchecked(std::optional<HelpFileFirst>& out, OutputSink& errors, std::string what) {
+  if (out) {
+    try {
+      out->Settle();
+    } catch (const FatalError&) {
+      return kExitReported;
+    } catch (const UncheckedFailure& failure) {
+      what = failure.What;
+    }
+  }
+  errors.Write("helpc: " + what + "\r\n");
+  return kExitUnchecked;
+}
+
 }  // namespace
 
 int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics, OutputSink& errors,
@@ -143,14 +165,18 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
   int status = kExitClean;
   int pass = 1;  // the pass that a failure belongs to
   std::unique_ptr<Compiler> state;
+  std::optional<HelpFileFirst> out;
   try {
     state = std::make_unique_for_overwrite<Compiler>();
+    out.emplace(state->Help, diagnostics);
     Compiler& c = *state;
     c.Scan.Out = &diagnostics;
     ResetTables(c);
-    OpenFiles(c, parameters, files);
+    OpenFiles(c, parameters, files, *out);
+    c.Scan.Out = &*out;
     c.Scan.ErrorSeen = false;
     RunPass1(c);
+    out->AwaitEmptying();
     if (!c.Scan.ErrorSeen) {
       pass = 2;
       RunPass2(c, files);
@@ -160,11 +186,9 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
   } catch (const FatalError&) {
     status = kExitReported;
   } catch (const UncheckedFailure& failure) {
-    errors.Write("helpc: " + failure.What + "\r\n");
-    status = kExitUnchecked;
+    status = ReportUnchecked(out, errors, failure.What);
   } catch (const std::bad_alloc&) {
-    errors.Write("helpc: out of memory\r\n");
-    status = kExitUnchecked;
+    status = ReportUnchecked(out, errors, "out of memory");
   }
   if (report != nullptr) {
     report->FailedPass = status == kExitClean ? 0 : pass;
