@@ -182,6 +182,7 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
       RunPass2(c, files);
     }
     if (!c.Scan.ErrorSeen) WriteTables(c);
+    out->Settle();  // the bodies of a pass 2 that reported errors
     status = c.Scan.ErrorSeen ? kExitReported : kExitClean;
   } catch (const FatalError&) {
     status = kExitReported;
