@@ -387,3 +387,49 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
 
 }  // namespace
 }  // namespace helpc
+
+namespace helpc {
+namespace {
+
+// The second read compares a whole stretch before it hands on any line of
+// it: a change in the last block of a stretch stops the run before the
+// first line of that stretch, and the lines handed on before lie in the
+// stretches before. The first read keeps one print per stretch.
+TEST(ReattachSource, AStretchIsComparedBeforeAnyLineOfIt) {
+  const std::size_t stretch = SourceReader::kStretchBlocks * SourceReader::kBlockSize;
+  std::string text;
+  for (int i = 0; text.size() < 2 * stretch + 5000; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
+  struct Row {
+    std::size_t Changed;  // the byte changed in the second read
+    std::size_t Before;   // the second read hands on the lines that end before this byte
+  };
+  for (const Row& row : {Row{stretch - 1, 0}, Row{0, 0}, Row{stretch, stretch}, Row{2 * stretch - 1, stretch},
+                         Row{2 * stretch + 4000, 2 * stretch}}) {
+    SCOPED_TRACE(row.Changed);
+    std::string other = text;
+    other[row.Changed] = other[row.Changed] == 'x' ? 'y' : 'x';
+    StringSink out;
+    ScanState s;
+    s.Out = &out;
+    SourceReader source;
+    AttachSource(source, FileOf(text), "test");
+    while (ReadSourceLine(source, s)) {
+    }
+    ReattachSource(source, FileOf(other));
+    EXPECT_EQ(source.FirstRead.size(), 3u);
+    std::size_t handed = 0;  // the bytes of the lines handed on
+    bool changed = false;
+    try {
+      while (ReadSourceLine(source, s)) handed += s.CurrentLine.View().size() + 2;
+    } catch (const UncheckedFailure&) {
+      changed = true;
+    }
+    CloseSource(source);
+    EXPECT_TRUE(changed);
+    EXPECT_LE(handed, row.Before);
+    EXPECT_GT(handed + 40, row.Before);
+  }
+}
+
+}  // namespace
+}  // namespace helpc
