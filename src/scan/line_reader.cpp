@@ -205,7 +205,6 @@ __attribute__((target("avx2"))) std::size_t MarkAndHashAvx2(SourceReader& r, std
 // Takes a block's hash into the print of its stretch.
 void Fold(SourceReader::StretchPrint& print, std::size_t length, std::uint64_t hash) {
   ++print.Blocks;
-  print.Length += length;
   print.Hash = Mix(print.Hash + kMultiplier, hash ^ length);
 }
 
@@ -296,7 +295,7 @@ bool ReadStretch(SourceReader& r) {
   if (!(got == want)) SourceChanged(r);
   ++r.Compared;
   r.AheadNext = 0;
-  r.AheadCount = want.Blocks;
+  r.AheadCount = static_cast<std::size_t>(want.Blocks);
   return true;
 }
 

@@ -23,24 +23,27 @@ namespace helpc {
 //
 // The second pass must read the very text that the first pass read: each
 // stretch of up to kStretchBlocks blocks that the first read takes in
-// leaves its number of blocks, its length and a 64-bit hash of its blocks'
+// leaves its number of blocks and a 64-bit hash of its blocks' lengths and
 // hashes; the second read takes in a whole stretch, block by block, before
 // any line of it is handed on, and compares it with the print of the
 // stretch at the same place. So a source that is replaced, rewritten, or
 // gives other bytes when read again (a pipe, a FIFO written once) stops
 // the run before the second pass works on a text that the first did not
-// check, and the prints take 24 bytes for each MiB of the source.
+// check. The prints take 32 bytes for each MiB of the source (128 KiB for
+// 4 GiB) and the blocks read ahead 650 KiB: the count of prints is the
+// source's size over the stretch's, so both can stay this small only
+// together, and neither could be constant without reading the source a
+// third time.
 struct SourceReader {
   static constexpr std::size_t kBlockSize = 64 * 1024;
   // Bytes after the block that the marking of a block's last 64 bytes may
   // read (never a character of the source).
   static constexpr std::size_t kBlockSlack = 64;
   static constexpr std::size_t kBlockWords = kBlockSize / 64;
-  static constexpr std::size_t kStretchBlocks = 16;
+  static constexpr std::size_t kStretchBlocks = 8;
 
   struct StretchPrint {
-    std::size_t Blocks = 0;
-    std::uint64_t Length = 0;
+    std::uint64_t Blocks = 0;
     std::uint64_t Hash = 0;
     bool operator==(const StretchPrint&) const = default;
   };

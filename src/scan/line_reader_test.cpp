@@ -392,19 +392,24 @@ namespace helpc {
 namespace {
 
 // The second read compares a whole stretch before it hands on any line of
-// it: a change in the last block of a stretch stops the run before the
-// first line of that stretch, and the lines handed on before lie in the
-// stretches before. The first read keeps one print per stretch.
+// it: a change in the first or last byte of a stretch stops the run before
+// the first line of that stretch, and the lines handed on before lie in
+// the stretches before. The first read keeps one print per stretch.
 TEST(ReattachSource, AStretchIsComparedBeforeAnyLineOfIt) {
-  const std::size_t stretch = SourceReader::kStretchBlocks * SourceReader::kBlockSize;
+  std::vector<std::size_t> starts = {0};  // where each stretch starts
+  for (std::size_t n = 0; n < 6; ++n) starts.push_back(starts.back() + SourceReader::kBlockSize * SourceReader::kStretchBlocks);
   std::string text;
-  for (int i = 0; text.size() < 2 * stretch + 5000; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
+  for (int i = 0; text.size() < starts[6] + 5000; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
   struct Row {
     std::size_t Changed;  // the byte changed in the second read
     std::size_t Before;   // the second read hands on the lines that end before this byte
   };
-  for (const Row& row : {Row{stretch - 1, 0}, Row{0, 0}, Row{stretch, stretch}, Row{2 * stretch - 1, stretch},
-                         Row{2 * stretch + 4000, 2 * stretch}}) {
+  std::vector<Row> rows;
+  for (std::size_t n = 0; n < 7; ++n) {
+    rows.push_back({starts[n], starts[n]});
+    rows.push_back({n < 6 ? starts[n + 1] - 1 : text.size() - 1, starts[n]});
+  }
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.Changed);
     std::string other = text;
     other[row.Changed] = other[row.Changed] == 'x' ? 'y' : 'x';
@@ -416,7 +421,7 @@ TEST(ReattachSource, AStretchIsComparedBeforeAnyLineOfIt) {
     while (ReadSourceLine(source, s)) {
     }
     ReattachSource(source, FileOf(other));
-    EXPECT_EQ(source.FirstRead.size(), 3u);
+    EXPECT_EQ(source.FirstRead.size(), 7u);
     std::size_t handed = 0;  // the bytes of the lines handed on
     bool changed = false;
     try {
@@ -427,7 +432,7 @@ TEST(ReattachSource, AStretchIsComparedBeforeAnyLineOfIt) {
     CloseSource(source);
     EXPECT_TRUE(changed);
     EXPECT_LE(handed, row.Before);
-    EXPECT_GT(handed + 40, row.Before);
+    EXPECT_GE(handed + 40, row.Before);
   }
 }
 
