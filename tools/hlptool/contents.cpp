@@ -113,14 +113,16 @@ class LinkScan {
     step.Closing = closing;
     step.Link = Classify(start);
     const bool numbered = step.Link.Kind != LinkKind::kNoNumber && step.Link.Kind != LinkKind::kCut;
+    int digits = 0;
+    while (start + digits <= Length && IsDigit(At1(start + digits))) ++digits;
+    // A link that lost its closing character still moved the text behind
+    // its number, which a link around it must count.
+    if (numbered) step.Inserted = digits + 1;
     if (closing > Length) {
       step.Next = Length + 1;  // the line lost the closing character: nothing more to find
     } else if (!numbered) {
       step.Next = closing;
     } else {
-      int digits = 0;
-      while (start + digits <= Length && IsDigit(At1(start + digits))) ++digits;
-      step.Inserted = digits + 1;
       const int plain = closing - digits;  // where the scan went on with nothing inserted inside
       step.Next = plain;
       const int lowest = std::max(start + 1, plain - kMaxInserted);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.h"
+#include "files.h"
 #include "ground/sinks.h"
 
 namespace helpc::tool {
@@ -26,9 +28,11 @@ namespace helpc::tool {
 int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
                       OutputSink& err);
 
-// `hlptool decompile FILE [OUT]` on the bytes of FILE: the source goes to the
+// `hlptool decompile FILE [OUT]` on FILE as read: the source goes to the
 // file `out_name`, or to `out` when it is null.
-int RunDecompile(const std::string& file, std::span<const unsigned char> bytes, const std::string* out_name,
-                 OutputSink& out, OutputSink& err);
+// It is never written over FILE itself (see WriteOutputFile).
+// RunDecompileCommand reads FILE for it, from a command line that fits.
+int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink& out, OutputSink& err);
+int RunDecompileCommand(const CommandLine& line, OutputSink& out, OutputSink& err);
 
 }  // namespace helpc::tool

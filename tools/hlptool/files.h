@@ -1,0 +1,77 @@
+// hlptool's files: names as the platform opens them, inputs read whole with
+// the identity of the file read, and outputs that never replace an input
+// nor write outside the file or folder they were given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ground/sinks.h"
+
+namespace helpc::tool {
+
+// A file name of hlptool's command line as the platform opens it: its bytes,
+// or on Windows the UTF-8 that the main made of the wide command line.
+std::filesystem::path PathOf(const std::string& name);
+std::FILE* OpenFile(const std::string& name, const char* mode);
+
+// What tells one file from every other: on POSIX its device and inode, on
+// Windows its volume and file index.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// An input read whole, and the identity of the descriptor it was read from;
+// Identity is empty, with IdentityProblem the reason, where that could not
+// be learnt.
+struct InputFile {
+  std::string Name;
+  std::vector<unsigned char> Bytes;
+  std::optional<FileIdentity> Identity;
+  std::string IdentityProblem;
+};
+
+std::optional<InputFile> ReadInput(const std::string& name, std::string& problem);
+
+// The input, or nothing after "hlptool: cannot read NAME: REASON" on `err`.
+std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err);
+
+// The whole of a file's bytes, or nothing with `problem` set to the reason.
+std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem);
+
+// A failed output: the line to report (without "hlptool: " and the line end)
+// and the exit status.
+struct FileFailure {
+  int Status = 0;
+  std::string Message;
+};
+
+// Writes `bytes` to the file `name`, which must not be `input`: a regular
+// file (or none yet) is written under a temporary name beside it and renamed
+// over it only when complete; a FIFO or a device is written in place. When
+// the identity of `input` or of `name` cannot be learnt nothing is written
+// (status 2).
+std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_view bytes, const InputFile& input);
+
+// One file of a folder's output.
+struct NamedFile {
+  std::string Name;  // a plain name, no folder
+  std::string Bytes;
+};
+
+// Writes `files` into the folder `dir` (made where missing). Every entry of
+// those names must be absent or a regular file other than `input`, or
+// nothing is written; each file is created afresh under a temporary name in
+// the folder and renamed over its entry, so that no link is followed and
+// nothing outside the folder is written.
+std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<NamedFile>& files,
+                                          const InputFile& input);
+
+}  // namespace helpc::tool
