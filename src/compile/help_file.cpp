@@ -17,6 +17,10 @@ void RemoveIfSame(HelpFile& h) {
   if (h.Files->IdentifyByName(h.Path, named) && SameFile(named, h.Identity)) h.Files->Remove(h.Path);
 }
 
+// A smaller old file is emptied at once: a thread would cost more than the
+// emptying.
+constexpr std::uint64_t kEmptyAsideSize = 16u << 20;
+
 void Empty(HelpFile& h) { h.EmptyingFailed = !h.Files->Truncate(h.Descriptor, 0); }
 
 }  // namespace
@@ -40,7 +44,7 @@ void AttachHelpFile(HelpFile& h, FileSystem& files, int descriptor, std::string 
 
 void StartEmptying(HelpFile& h) {
   if (!h.Identity.Regular) return;
-  if (h.Identity.Size == 0) {
+  if (h.Identity.Size < kEmptyAsideSize) {
     Empty(h);
     return;
   }

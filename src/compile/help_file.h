@@ -59,7 +59,7 @@ void AttachHelpFile(HelpFile& h, FileSystem& files, int descriptor, std::string 
                     const FileIdentity& identity);
 
 // Empties the help file (a regular file only): on a thread of its own when
-// there is something to cut away, else at once.
+// there is much to cut away, else at once.
 void StartEmptying(HelpFile& h);
 
 // Waits until the emptying is done; false when it failed.

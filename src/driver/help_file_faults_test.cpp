@@ -270,7 +270,7 @@ TEST(HelpFileFaults, TheEmptyingIsDoneBeforeAnythingShows) {
   const std::string clean = Lines({"\\area 1", "\\section A", "one"});
   const std::string errors = Lines({"\\area 1", "\\section A", "\\(16,0)", "\\(17,0)"});
   const std::string fatal = Lines({"\\area 1", "\\section A", "\\(16,0)"}) + "a\\";
-  const std::string large_old(3 << 20, 'o');
+  const std::string large_old(17 << 20, 'o');  // emptied on a thread of its own
   const std::vector<Row> rows = {
       {"a clean source", clean, large_old, false, "", kExitClean},
       {"located errors in pass 1", errors, large_old, false,
