@@ -125,7 +125,7 @@ void AbandonHelpFile(HelpFile& h) {
 }
 
 void HelpFileFirst::AwaitEmptying() {
-  if (FinishEmptying(Help)) return;
+  if (Help == nullptr || FinishEmptying(*Help)) return;
   ScanState s;
   s.Out = &Out;
   Fatal(s, EmptyingFailure);
@@ -133,12 +133,12 @@ void HelpFileFirst::AwaitEmptying() {
 
 void HelpFileFirst::Settle() {
   AwaitEmptying();
-  if (!FlushHelpFile(Help)) FailUnchecked("cannot write " + Help.Name);
+  if (Help != nullptr && !FlushHelpFile(*Help)) FailUnchecked("cannot write " + Help->Name);
 }
 
-void HelpFileFirst::Write(std::string_view bytes) {
+void HelpFileFirst::Take(const Diagnostic& d) {
   Settle();
-  Out.Write(bytes);
+  Out.Take(d);
 }
 
 }  // namespace helpc

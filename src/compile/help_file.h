@@ -8,11 +8,10 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 #include <thread>
 
+#include "ground/diagnostic.h"
 #include "ground/file_system.h"
-#include "ground/sinks.h"
 #include "ground/text.h"
 
 namespace helpc {
@@ -87,29 +86,32 @@ bool CloseHelpFile(HelpFile& h, std::uint64_t bodies);
 void AbandonHelpFile(HelpFile& h);
 
 // The way of a run's diagnostics to `out`: nothing of the run shows before
-// what the help file owes by then. Before the first byte the emptying is
-// waited for (and when it failed, the fatal diagnostic `emptying_failure`
-// is printed instead, as the emptying came first); before each diagnostic
-// the buffer is written (and when that fails, the run ends as that write's
-// unchecked failure, as it would have ended before the diagnostic).
-class HelpFileFirst final : public OutputSink {
+// what the help file it watches owes by then. Before the first diagnostic
+// the emptying is waited for (and when it failed, the fatal diagnostic
+// EmptyingFailure is handed on instead, as the emptying came first); before
+// each diagnostic the buffer is written (and when that fails, the run ends
+// as that write's unchecked failure, as it would have ended before the
+// diagnostic).
+class HelpFileFirst final : public DiagnosticSink {
  public:
-  HelpFileFirst(HelpFile& help, OutputSink& out) : Help(help), Out(out) {}
+  explicit HelpFileFirst(DiagnosticSink& out) : Out(out) {}
 
-  void Write(std::string_view bytes) override;
+  void Watch(HelpFile& help) { Help = &help; }
 
-  // What Write does before it writes: afterwards nothing is owed.
+  void Take(const Diagnostic& d) override;
+
+  // What Take does before it hands on: afterwards nothing is owed.
   void Settle();
 
-  // Waits for the emptying; when it failed, prints its fatal diagnostic and
-  // ends the run (FatalError).
+  // Waits for the emptying; when it failed, hands on its fatal diagnostic
+  // and ends the run (FatalError).
   void AwaitEmptying();
 
   Text EmptyingFailure;
 
  private:
-  HelpFile& Help;
-  OutputSink& Out;
+  HelpFile* Help = nullptr;
+  DiagnosticSink& Out;
 };
 
 }  // namespace helpc

@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
-#include "compile/area.h"
-#include "compile/dispatch.h"
 #include "compile/help_file.h"
+#include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "driver/files.h"
@@ -18,31 +16,6 @@
 namespace helpc {
 
 namespace {
-
-// Each line is handled where it lies in the block read, when it can be.
-// The lines that hold no backslash are body lines with nothing to check or
-// resolve: once a section is registered, pass 1 only counts them (no report
-// after them shows them), and pass 2 appends each run of them to the
-// section buffer at once.
-void RunLoop(Compiler& c) {
-  LineView line;
-  while (!c.EndSeen) {
-    if (c.Scan.Pass == 1) {
-      if (c.LastSection >= 0) SkipPlainLines(c.Source, c.Scan);
-    } else {
-      AppendPlainLines(c);
-    }
-    if (!ReadSourceLineInPlace(c.Source, c.Scan, line)) break;
-    ProcessLineInPlace(c, line);
-  }
-}
-
-void StartPass(Compiler& c, int pass) {
-  c.EndSeen = false;
-  c.Scan.Pass = pass;
-  c.CurrentSection = -1;
-  c.Scan.LineNumber = 0;
-}
 
 // The help file between its opening and the moment it is handed to the
 // writer: a run that stops before then closes it, and removes it when the
@@ -116,43 +89,32 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
   StartEmptying(c.Help);
 }
 
-void RunPass1(Compiler& c) {
-  StartPass(c, 1);
-  RunLoop(c);
-  if (c.LastSection < 0) {
-    ReportError(c.Scan, "No sections", 0);
-  } else {
-    CloseLastArea(c);
-  }
-}
+// How long pass 2 waits for a source that is not a file on disk (a FIFO)
+// to be written again.
+constexpr int kRereadWaitMs = 3000;
 
-void RunPass2(Compiler& c, FileSystem& files) {
+// Before pass 2: the source opened anew under its name. A source that
+// gives nothing within the wait (a FIFO written once) cannot give the text
+// of pass 1 again.
+void ReopenSource(Compiler& c, FileSystem& files) {
   CloseSource(c.Source);
-  std::FILE* source = files.OpenForReading(c.SourcePath);
+  errno = 0;
+  std::FILE* source = files.OpenAgainForReading(c.SourcePath, kRereadWaitMs);
+  if (source == nullptr && errno == ETIMEDOUT) SourceChanged(c.Source);
   if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
   ReattachSource(c.Source, source);
-  StartPass(c, 2);
-  StartBodies(c);
-  RunLoop(c);
-  // The text read again was compared block by block as it came in; the
-  // second pass must also have read all of it and met every section.
-  EndReread(c.Source);
-  if (c.CurrentSection != c.LastSection) SourceChanged(c.Source);
-  if (c.CurrentSection != -1) FlushSection(c);
 }
 
 // An unchecked failure is told once what came before it is done: the
 // emptying of the help file (whose failure is then told in its place) and
 // the bytes written to it (a failure of theirs came first).
-int ReportUnchecked(std::optional<HelpFileFirst>& out, OutputSink& errors, std::string what) {
-  if (out) {
-    try {
-      out->Settle();
-    } catch (const FatalError&) {
-      return kExitReported;
-    } catch (const UncheckedFailure& failure) {
-      what = failure.What;
-    }
+int ReportUnchecked(HelpFileFirst& out, OutputSink& errors, std::string what) {
+  try {
+    out.Settle();
+  } catch (const FatalError&) {
+    return kExitReported;
+  } catch (const UncheckedFailure& failure) {
+    what = failure.What;
   }
   errors.Write("helpc: " + what + "\r\n");
   return kExitUnchecked;
@@ -163,26 +125,28 @@ int ReportUnchecked(std::optional<HelpFileFirst>& out, OutputSink& errors, std::
 int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics, OutputSink& errors,
              RunReport* report, FileSystem& files) {
   int status = kExitClean;
+  PrintingSink printer(diagnostics);
+  HelpFileFirst out(printer);
   int pass = 1;  // the pass that a failure belongs to
-  std::unique_ptr<Compiler> state;
-  std::optional<HelpFileFirst> out;
+  // The compile session holds the compiler state (reset as it is made);
+  // the driver opens the files and the source again for pass 2.
+  std::unique_ptr<CompileSession> session;
+  Compiler* state = nullptr;
   try {
-    state = std::make_unique_for_overwrite<Compiler>();
-    out.emplace(state->Help, diagnostics);
+    session = std::make_unique<CompileSession>(out);
+    state = &session->State();
     Compiler& c = *state;
-    c.Scan.Out = &diagnostics;
-    ResetTables(c);
-    OpenFiles(c, parameters, files, *out);
-    c.Scan.Out = &*out;
-    c.Scan.ErrorSeen = false;
-    RunPass1(c);
-    out->AwaitEmptying();
+    out.Watch(c.Help);
+    OpenFiles(c, parameters, files, out);
+    session->RunPass1();
+    out.AwaitEmptying();
     if (!c.Scan.ErrorSeen) {
       pass = 2;
-      RunPass2(c, files);
+      ReopenSource(c, files);
+      session->RunPass2();
     }
     if (!c.Scan.ErrorSeen) WriteTables(c);
-    out->Settle();  // the bodies of a pass 2 that reported errors
+    out.Settle();  // the bodies of a pass 2 that reported errors
     status = c.Scan.ErrorSeen ? kExitReported : kExitClean;
   } catch (const FatalError&) {
     status = kExitReported;
@@ -193,9 +157,9 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
   }
   if (report != nullptr) {
     report->FailedPass = status == kExitClean ? 0 : pass;
-    report->Sections = state ? state->LastSection + 1 : 0;
+    report->Sections = state != nullptr ? state->LastSection + 1 : 0;
   }
-  if (state) {
+  if (state != nullptr) {
     CloseSource(state->Source);
     AbandonHelpFile(state->Help);
   }

@@ -202,6 +202,16 @@ __attribute__((target("avx2"))) std::size_t MarkAndHashAvx2(SourceReader& r, std
 }
 #endif
 
+// The next block's bytes: from the file, or copied from memory.
+std::size_t ReadBytes(SourceReader& r) {
+  if (r.File != nullptr) return std::fread(r.Block.get(), 1, SourceReader::kBlockSize, r.File);
+  const std::size_t left = r.MemorySize - r.MemoryPos;
+  const std::size_t n = left < SourceReader::kBlockSize ? left : SourceReader::kBlockSize;
+  if (n != 0) std::memcpy(r.Block.get(), r.Memory + r.MemoryPos, n);
+  r.MemoryPos += n;
+  return n;
+}
+
 // Takes a block's hash into the print of its stretch.
 void Fold(SourceReader::StretchPrint& print, std::size_t length, std::uint64_t hash) {
   ++print.Blocks;
@@ -215,8 +225,8 @@ enum class BlockRead { kBytes, kEnd, kError };
 // had no byte left, kError when reading failed.
 BlockRead ReadBlock(SourceReader& r, std::uint64_t& hash) {
   r.Pos = 0;
-  r.End = std::fread(r.Block.get(), 1, SourceReader::kBlockSize, r.File);
-  if (r.End == 0) return std::ferror(r.File) ? BlockRead::kError : BlockRead::kEnd;
+  r.End = ReadBytes(r);
+  if (r.End == 0) return r.File != nullptr && std::ferror(r.File) ? BlockRead::kError : BlockRead::kEnd;
   // A ^Z ends the text: the block is cut there once, so that the lines
   // need not be searched for it, and nothing more is read. The bytes after
   // the text are zero, for the marking and the hash that read on to the
@@ -301,6 +311,7 @@ bool ReadStretch(SourceReader& r) {
 
 // The second read hands on the blocks of stretches that it has compared.
 bool FillCompared(SourceReader& r) {
+  r.BlockStart += r.End;
   if (r.AheadNext == r.AheadCount && !ReadStretch(r)) return false;
   SourceReader::AheadBlock& a = r.Ahead[r.AheadNext++];
   Exchange(r, a);
@@ -313,6 +324,7 @@ bool FillCompared(SourceReader& r) {
 bool Fill(SourceReader& r) {
   if (r.Eof || r.Error) return false;
   if (r.Rereading) return FillCompared(r);
+  r.BlockStart += r.End;
   std::uint64_t hash = 0;
   switch (ReadBlock(r, hash)) {
     case BlockRead::kBytes:
@@ -336,18 +348,20 @@ int Peek(SourceReader& r) {
 
 }  // namespace
 
-void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
+namespace {
+
+void Restart(SourceReader& r, std::string name) {
   CloseSource(r);
   if (!r.Block) {
     r.Block = std::make_unique<unsigned char[]>(SourceReader::kBlockSize + SourceReader::kBlockSlack);
     r.CrBits = std::make_unique<std::uint64_t[]>(SourceReader::kBlockWords + 1);
     r.BackslashBits = std::make_unique<std::uint64_t[]>(SourceReader::kBlockWords + 1);
   }
-  // The reader does its own blocking; a second buffer would only copy.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  r.File = file;
   r.Name = std::move(name);
+  r.Memory = nullptr;
+  r.MemorySize = r.MemoryPos = 0;
   r.Pos = r.End = 0;
+  r.BlockStart = 0;
   r.Eof = r.Error = false;
   r.FirstRead.clear();
   r.Stretch = {};
@@ -358,14 +372,39 @@ void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
   r.UseAvx2 = CpuHasAvx2();
 }
 
-void ReattachSource(SourceReader& r, std::FILE* file) {
+// Starts the second read: the first read's prints stay to compare with.
+template <typename Attach>
+void Reread(SourceReader& r, Attach attach) {
   if (r.Stretch.Blocks != 0) r.FirstRead.push_back(r.Stretch);
   std::vector<SourceReader::StretchPrint> first = std::move(r.FirstRead);
   const bool avx2 = r.UseAvx2;
-  AttachSource(r, file, std::move(r.Name));
+  attach(std::move(r.Name));
   r.FirstRead = std::move(first);
   r.UseAvx2 = avx2;
   r.Rereading = true;
+}
+
+}  // namespace
+
+void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
+  Restart(r, std::move(name));
+  // The reader does its own blocking; a second buffer would only copy.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  r.File = file;
+}
+
+void AttachSource(SourceReader& r, std::string_view bytes, std::string name) {
+  Restart(r, std::move(name));
+  r.Memory = reinterpret_cast<const unsigned char*>(bytes.data());
+  r.MemorySize = bytes.size();
+}
+
+void ReattachSource(SourceReader& r, std::FILE* file) {
+  Reread(r, [&](std::string name) { AttachSource(r, file, std::move(name)); });
+}
+
+void ReattachSource(SourceReader& r, std::string_view bytes) {
+  Reread(r, [&](std::string name) { AttachSource(r, bytes, std::move(name)); });
 }
 
 void EndReread(SourceReader& r) {
@@ -383,6 +422,13 @@ bool SourceAtEnd(SourceReader& r) { return Peek(r) == -1; }
 
 void ReadPhysicalLine(SourceReader& r, Text& line) {
   line.Clear();
+  PhysicalLine where;
+  where.Start = r.BlockStart + r.Pos;
+  // Noted however the line ends: at its CR, or at the end of the text.
+  const auto note = [&] {
+    where.Kept = static_cast<std::uint32_t>(line.Count);
+    if (r.Layout != nullptr) r.Layout->push_back(where);
+  };
   while (r.Pos != r.End || Fill(r)) {
     const unsigned char* start = r.Block.get() + r.Pos;
     const std::size_t avail = r.End - r.Pos;
@@ -390,16 +436,20 @@ void ReadPhysicalLine(SourceReader& r, Text& line) {
     const std::size_t span = cr != nullptr ? static_cast<std::size_t>(cr - start) : avail;
     const std::size_t room = static_cast<std::size_t>(Text::kMax - line.Count);
     line.Append({reinterpret_cast<const char*>(start), span < room ? span : room});
+    where.Span += span;
     r.Pos += span;
     if (cr != nullptr) {
       ++r.Pos;
       if (Peek(r) == kLF) ++r.Pos;
+      note();
       return;
     }
   }
+  note();
 }
 
 bool ReadSourceLine(SourceReader& r, ScanState& s) {
+  if (r.Layout != nullptr) r.Layout->clear();
   if (SourceAtEnd(r)) {
     if (r.Error) Fatal(s, "Error on input file");
     return false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ground/scan_state.h"
@@ -34,6 +35,15 @@ namespace helpc {
 // source's size over the stretch's, so both can stay this small only
 // together, and neither could be constant without reading the source a
 // third time.
+// Where one physical line lies in the source: the byte it starts at, the
+// bytes before its line end, and how many of them the reader keeps (the
+// first 255).
+struct PhysicalLine {
+  std::uint64_t Start = 0;
+  std::uint64_t Span = 0;
+  std::uint32_t Kept = 0;
+};
+
 struct SourceReader {
   static constexpr std::size_t kBlockSize = 64 * 1024;
   // Bytes after the block that the marking of a block's last 64 bytes may
@@ -56,7 +66,12 @@ struct SourceReader {
     std::size_t End = 0;
   };
 
+  // The source is an open file, or bytes in memory that the reader borrows
+  // (File null).
   std::FILE* File = nullptr;
+  const unsigned char* Memory = nullptr;
+  std::size_t MemorySize = 0;
+  std::size_t MemoryPos = 0;
   std::string Name;  // for the report of an unchecked failure
   std::unique_ptr<unsigned char[]> Block;
   // Where the block's CRs and backslashes stand, one bit per byte (bit k of
@@ -66,6 +81,7 @@ struct SourceReader {
   std::unique_ptr<std::uint64_t[]> BackslashBits;
   std::size_t Pos = 0;
   std::size_t End = 0;
+  std::uint64_t BlockStart = 0;  // the source offset of the block's first byte
   bool Eof = false;
   bool Error = false;
   // Blocks are marked and hashed with AVX2 (where the processor has it;
@@ -83,11 +99,19 @@ struct SourceReader {
   std::size_t AheadNext = 0;
   std::size_t AheadCount = 0;
   bool AheadEof = false;
+
+  // When set, ReadSourceLine puts here where each physical line of the
+  // logical line it reads lies, in order (also those of a line that ends
+  // the run as a fatal error).
+  std::vector<PhysicalLine>* Layout = nullptr;
 };
 
 // Takes over an open file and reads it from its start, keeping the print of
 // every block it reads.
 void AttachSource(SourceReader& r, std::FILE* file, std::string name);
+
+// Reads the source from `bytes`, which must outlive the reading.
+void AttachSource(SourceReader& r, std::string_view bytes, std::string name);
 
 // Takes over the source opened again for the second pass and reads it from
 // its start; each stretch must match the first read's stretch at its place
@@ -95,6 +119,7 @@ void AttachSource(SourceReader& r, std::FILE* file, std::string name);
 // changed between the two passes", at the first one that does not, and at
 // the end of the file when the first read had more.
 void ReattachSource(SourceReader& r, std::FILE* file);
+void ReattachSource(SourceReader& r, std::string_view bytes);
 
 // After the second pass: it must have read as many stretches as the first.
 void EndReread(SourceReader& r);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compile/body_line.h"
+#include "compile/line_check.h"
 #include "compile/registry.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
@@ -57,15 +58,10 @@ std::string Collected(const std::string& name) { return !name.empty() && name.ba
 
 // ------------------------------------------------------------ source lines
 
-// The message of the first diagnostic printed: "LORECAST Error at line N:  M".
-std::string FirstMessage(const std::string& printed) {
-  const std::size_t at = printed.find(":  ");
-  if (at == std::string::npos) return printed;
-  const std::size_t end = printed.find("\r\n", at);
-  return printed.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+// What the compiler would report first for a line, by the one-line check.
+std::string Reports(const LineCheck& check) {
+  return "helpc would report \"" + (check.First ? check.First->Message.Str() : std::string()) + "\"";
 }
-
-std::string Reports(const std::string& printed) { return "helpc would report \"" + FirstMessage(printed) + "\""; }
 
 // Why `line` cannot be one logical line of a source, or nothing: the line
 // reader delivers at most 255 characters, ends a line at a CR and the text at
@@ -220,7 +216,7 @@ std::string LineSearch::TryHeading(const std::string& line, std::string_view sto
   }
   Text name1;
   for (int pass = 1; pass <= 2; ++pass) {
-    StringSink printed;
+    DiscardSink printed;
     ScanState s = ScanOf(line, printed);
     s.Pass = pass;
     int p = after;
@@ -228,7 +224,7 @@ std::string LineSearch::TryHeading(const std::string& line, std::string_view sto
     if (p > s.CurrentLine.Length()) return "helpc would report \"Missing section name\"";
     int found = -1;
     const Text name = ScanName(s, p, 0, true, found);
-    if (s.ErrorSeen) return Reports(printed.Written);
+    if (s.ErrorSeen) return Reports(CheckSourceLine(line, *Names, LastSection));
     if (name.Empty() || name.Length() > kMaxNameLength)
       return "its name would have " + Num(name.Length()) + " characters";
     if (pass == 1) {
@@ -326,11 +322,11 @@ Attempt LineSearch::Try(std::string_view stored, const std::vector<StoredLink>& 
     a.Why = kind == LineKind::kComment ? "it reads as a comment line" : "it reads as a directive line";
     return a;
   }
-  StringSink printed;
+  DiscardSink printed;
   ScanState s1 = ScanOf(a.Line, printed);
   ScanBodyLinks(s1, 1, [](int, const Text&, int&) {});
   if (s1.ErrorSeen) {
-    a.Why = Reports(printed.Written);
+    a.Why = Reports(CheckSourceLine(a.Line, *Names, LastSection));
     return a;
   }
   ScanState s2 = ScanOf(a.Line, printed);
@@ -352,7 +348,7 @@ Attempt LineSearch::Try(std::string_view stored, const std::vector<StoredLink>& 
   });
   if (a.Mismatch >= 0) return a;
   if (s2.ErrorSeen) {
-    a.Why = Reports(printed.Written);
+    a.Why = Reports(CheckSourceLine(a.Line, *Names, LastSection));
   } else if (s2.CurrentLine.View() != stored) {
     a.Why = "it would be stored as " + Quoted(s2.CurrentLine.View());
   } else {
