@@ -37,12 +37,17 @@ std::string PageText(const Page& page, TextColours colours);
 // One file of the web site.
 using SiteFile = NamedFile;
 
+// Text for HTML: & < > and " as their character references.
+std::string HtmlEscaped(std::string_view utf8);
+
 // The name of a section's page in the site: s12.html for section 12.
 std::string SitePageName(int section);
 
 // The web site of a help file: index.html (the contents by area), help.css,
-// and a page for every section that the tables list.
-std::vector<SiteFile> BuildSite(const HelpContents& h);
+// a page for every section that the tables list, search.html with the
+// search index and the one script. Every page's title ends in " - " and
+// `site_title` (the help file's name or html's --title).
+std::vector<SiteFile> BuildSite(const HelpContents& h, const std::string& site_title = "help");
 
 // The interactive view on the terminal, from the page of section `first` (or
 // the contents); present when the build has ncurses.

@@ -79,7 +79,9 @@ int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
   if (!input) return kToolFaults;
   const HelpContents contents = ReadHelpContents(input->Bytes);
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
-  if (const std::optional<FileFailure> failed = WriteFilesInto(line.Operands[2], BuildSite(contents), *input)) {
+  // The pages' titles end in the file's name (without its folder) or --title.
+  const std::string title = line.Title ? *line.Title : file.substr(file.find_last_of("/\\") + 1);
+  if (const std::optional<FileFailure> failed = WriteFilesInto(line.Operands[2], BuildSite(contents, title), *input)) {
     err.Write("hlptool: " + failed->Message + "\n");
     status = failed->Status;
   }
