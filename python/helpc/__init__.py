@@ -28,6 +28,10 @@ class _Link(ctypes.Structure):
                 ("from_", ctypes.c_int), ("to", ctypes.c_int)]
 
 
+class _Match(ctypes.Structure):
+    _fields_ = [("section", ctypes.c_int), ("line", ctypes.c_int), ("from_", ctypes.c_int), ("to", ctypes.c_int)]
+
+
 class _Run(ctypes.Structure):
     _fields_ = [("from_", ctypes.c_int), ("to", ctypes.c_int), ("foreground", ctypes.c_int),
                 ("background", ctypes.c_int), ("link", ctypes.c_int)]
@@ -54,6 +58,7 @@ def _load():
         "helpc_get_link": ([p, i, i, ctypes.POINTER(_Link)], i),
         "helpc_get_run": ([p, i, i, i, ctypes.POINTER(_Run)], i),
         "helpc_run_text": ([p, i, i, i, c, s], s),
+        "helpc_search": ([p, c, i, i, i, ctypes.POINTER(_Match)], i),
         "helpc_fault_count": ([p], i),
         "helpc_fault": ([p, i, ctypes.POINTER(ctypes.c_uint64), c, s], s),
     }
@@ -206,6 +211,20 @@ class HelpFile:
             _lib.helpc_get_link(h, n, k, ctypes.byref(raw))
             result.append(Link(raw))
         return result
+
+    def search(self, words):
+        """Every place where `words` stand in a section's page, letter case
+        (A to Z) ignored as the viewer's search ignores it: a list of
+        (section, line, column), lines and columns (cells) from 0, in
+        section order. The contents page is not searched."""
+        h, m, places = self._check(), _Match(), []
+        while True:
+            code = _lib.helpc_search(h, words.encode("utf-8"), m.section, m.line, m.to, ctypes.byref(m))
+            if code < 0:
+                raise Error(code)
+            if code == 0:
+                return places
+            places.append((m.section, m.line, m.from_))
 
     def runs(self, section):
         """The page's lines, each a list of runs."""

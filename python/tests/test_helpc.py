@@ -34,6 +34,13 @@ def test_sections_names_and_pages(worked):
         worked.page_text(2)
 
 
+def test_search_finds_every_place_case_ignored(worked):
+    assert worked.search("e") == [(0, 0, 1), (0, 0, 7), (1, 0, 2)]
+    assert worked.search("hELLO n") == [(0, 0, 0)]
+    assert worked.search("Contents") == [] and worked.search("") == []
+    assert worked.search("\u00e9") == []
+
+
 def test_display_model(worked):
     [[plain, link]] = worked.runs(0)
     assert (plain.text, plain.foreground, plain.background, plain.link) == ("Hello ", 7, 0, None)
