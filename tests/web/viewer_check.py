@@ -15,6 +15,7 @@ script, opens the manual by ?file=URL and then:
 - a link of a page leads to its section, and back (the button, the
   Backspace key and the browser's own back) returns to the page before;
 - the search finds a word where the pages hold it, again from the match on;
+- a file dropped on the page is opened;
 - a damaged file, chosen with the file picker, shows every fault that
   hlptool check reports for it, and its contents as far as they read.
 
@@ -224,6 +225,17 @@ def check_damaged(browser, url, damaged, hlptool, site, failures):
             failures.append("damaged file: its contents are not those hlptool html writes")
 
 
+def check_drop(browser, url, path, failures):
+    """A help file dropped on the page, as from a file manager."""
+    goto(browser, url, failures)
+    wait(browser, "helpcViewer.ready", "its module")
+    data = {"items": [], "files": [path], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        browser.call("Input.dispatchDragEvent", {"type": kind, "x": 300, "y": 200, "data": data}, session=True)
+    wait(browser, "/manual.hlp: \\d+ sections/.test(document.getElementById('status').textContent)",
+         "the dropped manual")
+
+
 def serve(root):
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
@@ -283,6 +295,7 @@ def main(argv):
             with open(screenshot, "wb") as f:
                 f.write(base64.b64decode(shot))
         check_damaged(browser, base, damaged, hlptool, damaged_site, failures)
+        check_drop(browser, base, os.path.join(root, "manual.hlp"), failures)
         failures.extend(p for p in browser.problems() if "favicon" not in p)
     finally:
         browser.close()
