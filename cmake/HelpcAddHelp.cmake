@@ -8,10 +8,12 @@
 # name before its first "." followed by ".hlp", in the current binary folder.
 # The full name of the help file is the target's property HELPC_OUTPUT.
 #
-# The help file is compiled again when the source or helpc changes. helpc
-# writes to <help file>.tmp, and only a compile with exit status 0 renames it
-# to the help file: a failed compile prints helpc's diagnostics and fails the
-# build, the last good help file stays, and the next build tries again.
+# The help file is compiled again when the source or helpc changes, and
+# only then, under every generator. helpc writes to <help file>.tmp, and
+# only a compile with exit status 0 renames it to the help file
+# (HelpcCompile.cmake): a failed compile prints helpc's diagnostics as
+# FILE:LINE:COL: error: MESSAGE, naming the source in full, and fails the
+# build; the last good help file stays, and the next build tries again.
 #
 # Works with helpc's installed package (find_package(helpc)) and inside
 # helpc's own build (add_subdirectory), where helpc::helpc names the target
@@ -67,13 +69,21 @@ function(helpc_add_help)
 
   file(MAKE_DIRECTORY ${folder})
   cmake_path(RELATIVE_PATH output BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE shown)
+  # Where helpc-lsp is there too, it tells where in the source each error
+  # stands.
+  set(lsp "")
+  if(TARGET helpc::helpc-lsp)
+    set(lsp -DHELPC_LSP=$<TARGET_FILE:helpc::helpc-lsp>)
+  endif()
+  # The temporary file is no byproduct: it never outlives the command, and
+  # Ninja would take a missing byproduct for a reason to run it again.
   add_custom_command(
     OUTPUT ${output}
-    BYPRODUCTS ${folder}/${temporary}
-    COMMAND helpc::helpc ${source_name} ${temporary}
-    COMMAND ${CMAKE_COMMAND} -E rename ${temporary} ${output_name}
+    COMMAND ${CMAKE_COMMAND} -DHELPC=$<TARGET_FILE:helpc::helpc> -DSOURCE=${source_name}
+            -DSHOWN=${source} -DOUTPUT=${output_name} ${lsp}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/HelpcCompile.cmake
     WORKING_DIRECTORY ${folder}
-    DEPENDS ${source} helpc::helpc
+    DEPENDS ${source} helpc::helpc ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/HelpcCompile.cmake
     COMMENT "Compiling help file ${shown}"
     VERBATIM)
   add_custom_target(${arg_TARGET} ALL DEPENDS ${output})

@@ -48,5 +48,6 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
 install(EXPORT helpcTargets NAMESPACE helpc:: DESTINATION ${HELPC_INSTALL_CMAKEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/helpcConfig.cmake
               ${PROJECT_SOURCE_DIR}/cmake/HelpcAddHelp.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/HelpcCompile.cmake
               ${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
         DESTINATION ${HELPC_INSTALL_CMAKEDIR})

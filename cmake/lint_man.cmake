@@ -3,12 +3,20 @@
 # looks for a page named by .Xr only among the pages installed in
 # /usr/share/man, so a reference from one page of this project to another
 # is reported as not found until the package is installed; such a reference
-# is accepted when it names one of the pages being linted.
+# is accepted when it names one of the pages being linted or a page beside
+# them (a page of a tool that this build leaves out is still the project's).
 #
 #   cmake -DMANDOC=/usr/bin/mandoc -DPAGES="a/helpc.1;a/hlptool.1" -P lint_man.cmake
 cmake_minimum_required(VERSION 3.25)
 
+set(pages ${PAGES})
 foreach(page IN LISTS PAGES)
+  get_filename_component(folder "${page}" DIRECTORY)
+  file(GLOB beside "${folder}/*.[1-9]")
+  list(APPEND pages ${beside})
+endforeach()
+list(REMOVE_DUPLICATES pages)
+foreach(page IN LISTS pages)
   get_filename_component(name "${page}" NAME_WLE)
   get_filename_component(section "${page}" LAST_EXT)
   string(SUBSTRING "${section}" 1 -1 section)

@@ -1,18 +1,15 @@
 // Fuzz target: a whole compile, in-process, of the fuzzer's bytes as the
-// help source. Every run must end in one of the states a run can end in:
-//   status 0: nothing printed, and a complete help file that the checker
-//             accepts and both listings show, and that hlptool decompiles
-//             to a source that compiles to the same bytes again;
+// help source, and the compile's own properties alone. Every run must end in
+// one of the states a run can end in:
+//   status 0: nothing printed, and a complete help file of the layout the
+//             format gives (its strings, tables and trailer in place);
 //   status 1: diagnostics printed, and the help file left as the failure
 //             leaves it: empty after a fatal error or a located error in
 //             pass 1, the section bodies alone after a located error in
 //             pass 2;
 // and never status 2 (the files are in a private folder and always there).
 // Which pass failed and how many sections pass 1 registered come from the
-// run's report. Where the language server is built, every source also goes
-// through its batch check, which must print what helpc prints (its
-// analysis runs the compiler in memory) and find an error exactly when the
-// run failed.
+// run's report.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +25,7 @@
 
 #include "driver/run.h"
 #include "ground/sinks.h"
-#include "decompile.h"
 #include "help_image.h"
-#include "hlptool.h"
-#if HELPC_FUZZ_LSP
-#include "analysis.h"
-#include "check.h"
-#endif
 
 namespace {
 
@@ -42,15 +33,13 @@ namespace fs = std::filesystem;
 
 struct Folder {
   fs::path Dir;
-  std::string Source, Help, Back, BackHelp;
+  std::string Source, Help;
   Folder() {
     std::string templ = (fs::temp_directory_path() / "helpc-fuzz-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     Dir = templ;
     Source = (Dir / "src.txt").string();
     Help = (Dir / "out.hlp").string();
-    Back = (Dir / "back.txt").string();
-    BackHelp = (Dir / "back.hlp").string();
   }
   ~Folder() {
     std::error_code ec;
@@ -94,46 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<unsigned char> help = ReadAll(f.Help);
 
   if (!errors.Written.empty() || status == helpc::kExitUnchecked) Fail("unchecked failure", errors.Written);
-#if HELPC_FUZZ_LSP
-  {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const helpc::lsp::Analysis a = helpc::lsp::Analyse(bytes);
-    if (!a.ReaderAgrees) Fail("batch check", "the line map disagrees with the reader");
-    if (a.CompilerOutput != diagnostics.Written) Fail("batch check", "its compiler output differs from helpc's");
-    if (a.HasErrors() != (status != helpc::kExitClean)) Fail("batch check", "an error found where helpc found none, or none where it did");
-    const std::string lines = helpc::lsp::FormatDiagnostics("f", bytes, a, helpc::lsp::CodePage::kCp437);
-    if (std::count(lines.begin(), lines.end(), '\n') != static_cast<std::ptrdiff_t>(a.Diagnostics.size())) {
-      Fail("batch check", "not one line per diagnostic");
-    }
-  }
-#endif
   if (!diagnostics.Written.empty() && !diagnostics.Written.ends_with("\r\n")) Fail("diagnostics", "no CR LF at the end");
 
   if (status == helpc::kExitClean) {
     if (!diagnostics.Written.empty()) Fail("status 0 with diagnostics", diagnostics.Written);
-    const auto faults = helpc::tool::CheckHelpFile(help);
-    if (!faults.empty()) Fail("check rejects a complete help file", std::to_string(faults.front().Offset) + ": " + faults.front().What);
-    helpc::StringSink text, json;
-    if (!helpc::tool::DumpHelpFile(help, false, text) || !helpc::tool::DumpHelpFile(help, true, json)) {
-      Fail("dump rejects a complete help file", "");
-    }
     helpc::testing::HelpImage image;
     const std::string broken = helpc::testing::DecodeHelpImage(help, image);
     if (!broken.empty()) Fail("layout of a complete help file", broken);
-    helpc::StringSink source, reasons;
-    if (helpc::tool::DecompileHelpFile(help, "out.hlp", source, reasons) != helpc::tool::kToolSound) {
-      Fail("decompile of a complete help file", reasons.Written);
-    }
-    std::FILE* back = std::fopen(f.Back.c_str(), "wb");
-    if (back == nullptr || std::fwrite(source.Written.data(), 1, source.Written.size(), back) != source.Written.size() ||
-        std::fclose(back) != 0) {
-      std::abort();
-    }
-    helpc::StringSink again_diagnostics, again_errors;
-    if (helpc::RunHelpc({f.Back, f.BackHelp}, again_diagnostics, again_errors) != helpc::kExitClean) {
-      Fail("the decompiled source does not compile", again_diagnostics.Written + again_errors.Written);
-    }
-    if (ReadAll(f.BackHelp) != help) Fail("the decompiled source compiles to other bytes", source.Written);
     return 0;
   }
   if (status != helpc::kExitReported) Fail("exit status", std::to_string(status));

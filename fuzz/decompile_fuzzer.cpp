@@ -6,33 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 
 #include "decompile.h"
 #include "driver/run.h"
 #include "hlptool.h"
+#include "temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Folder {
-  fs::path Dir;
-  std::string Back, BackHelp;
-  Folder() {
-    std::string templ = (fs::temp_directory_path() / "decompile-fuzz-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    Dir = templ;
-    Back = (Dir / "back.txt").string();
-    BackHelp = (Dir / "back.hlp").string();
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
-};
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "decompile_fuzzer: %s\n", what);
@@ -42,7 +24,8 @@ struct Folder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Folder folder;
+  static const helpc::fuzz::TempFolder folder("decompile-fuzz");
+  static const std::string source_name = folder / "back.txt", back_help = folder / "back.hlp";
   const std::span<const unsigned char> bytes(data, size);
   const bool sound = helpc::tool::CheckHelpFile(bytes).empty();
 
@@ -53,16 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!sound) Fail("decompile gives status 0 for a file with faults");
-  std::FILE* back = std::fopen(folder.Back.c_str(), "wb");
+  std::FILE* back = std::fopen(source_name.c_str(), "wb");
   if (back == nullptr || std::fwrite(source.Written.data(), 1, source.Written.size(), back) != source.Written.size() ||
       std::fclose(back) != 0) {
     std::abort();
   }
   helpc::StringSink diagnostics, errors;
-  if (helpc::RunHelpc({folder.Back, folder.BackHelp}, diagnostics, errors) != helpc::kExitClean) {
+  if (helpc::RunHelpc({source_name, back_help}, diagnostics, errors) != helpc::kExitClean) {
     Fail("the decompiled source does not compile");
   }
-  std::FILE* in = std::fopen(folder.BackHelp.c_str(), "rb");
+  std::FILE* in = std::fopen(back_help.c_str(), "rb");
   if (in == nullptr) std::abort();
   std::string again;
   char block[65536];

@@ -10,32 +10,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 
 #include "help_image.h"
 #include "helpc/contents.h"
 #include "hlptool.h"
+#include "temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Folder {
-  fs::path Dir;
-  std::string File;
-  Folder() {
-    std::string templ = (fs::temp_directory_path() / "reader-fuzz-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    Dir = templ;
-    File = (Dir / "in.hlp").string();
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
-};
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "reader_fuzzer: %s\n", what);
@@ -60,7 +43,8 @@ bool SameFaults(const std::vector<helpc::HelpFault>& a, const std::vector<helpc:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Folder folder;
+  static const helpc::fuzz::TempFolder folder("reader-fuzz");
+  static const std::string file = folder / "in.hlp";
   const std::span<const unsigned char> bytes(data, size);
 
   const helpc::tool::HelpContents contents = helpc::tool::ReadHelpContents(bytes);
@@ -78,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (helpc::tool::DumpHelpFile(bytes, true, json) != sound) Fail("dump --json and check disagree");
   if (!PrintableAscii(json.Written)) Fail("dump --json writes a byte outside printable ASCII");
 
-  std::FILE* out = std::fopen(folder.File.c_str(), "wb");
+  std::FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) std::abort();
   std::string problem;
-  const auto from_file = helpc::tool::OpenHelpContents(folder.File, problem);
+  const auto from_file = helpc::tool::OpenHelpContents(file, problem);
   if (!from_file) Fail("the file written cannot be read");
   if (!SameFaults(from_file->Faults, contents.Faults)) Fail("the file read by its tables has other faults");
   helpc::StringSink listed;

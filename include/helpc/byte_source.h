@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,5 +51,9 @@ class BorrowedBytes final : public ByteSource {
 // device) cannot be read twice, and is read whole into memory at once.
 // Null with `problem` set to the reason when the file cannot be read.
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& name, std::string& problem);
+
+// The same for a file the caller has open (its stream stays the caller's):
+// read through a descriptor of its own.
+std::unique_ptr<ByteSource> OpenFileBytes(std::FILE* file, std::string& problem);
 
 }  // namespace helpc

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -99,6 +100,7 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source);
 // Opens the help file `name` and reads its contents; nothing, with
 // `problem` set, when it cannot be opened or read.
 std::optional<HelpContents> OpenHelpContents(const std::string& name, std::string& problem);
+std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& problem);  // a file the caller has open
 
 // The strings of section n with their links; empty when its body was not
 // read, or cannot be read again (see the source's Problem()).

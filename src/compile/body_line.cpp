@@ -47,42 +47,32 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
   int k = line.BackslashFrom;
   QuickStops stops;
   MarkQuickStops(chars, count, k, stops);
-  for (;;) {
-    const int at = QuickFindBackslash(stops, k);
-    if (at < 0) break;
-    if (at + 1 >= count) return false;
-    const unsigned char ch = chars[at + 1];
-    if (ch == '(') {
-      if (!QuickAttribute(chars, count, at + 1, k)) return false;
-    } else if (ch == '{') {
-      if (!QuickCodeList(chars, count, at + 1, k)) return false;
-    } else if (ch == '<' || ch == '[') {
-      const int start = at + 2;
-      QuickLink link;
-      if (!QuickLinkText(stops, chars, start, ch == '<' ? '>' : ']', link)) return false;
-      unsigned char name[Text::kMax];
-      const int n = QuickName(chars, count, link.TargetBegin, link.Close, name);
-      int number = kDummySection;
-      if (std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n)) != kDummyName) {
-        number = FindSection(c.Names, c.LastSection, name, n);
-        if (number < 0) return false;
-      }
-      char digits[8];
-      const int width = LinkNumber(number, digits);
-      length += width - (link.Close - link.ShownEnd);
-      if (length > Text::kMax) return false;
-      CopyLineBytes(out, chars + copied, static_cast<std::size_t>(start - copied));
-      out += start - copied;
-      CopyLineBytes(out, reinterpret_cast<const unsigned char*>(digits), static_cast<std::size_t>(width));
-      out += width;
-      CopyLineBytes(out, chars + start, static_cast<std::size_t>(link.ShownEnd - start));
-      out += link.ShownEnd - start;
-      copied = link.Close;
-      k = link.Close;
-    } else {
-      k = at + 1;
+  const bool quick = QuickWalkEscapes(stops, chars, count, k, [&](int at, unsigned char bracket, int& next) {
+    const int start = at + 2;
+    QuickLink link;
+    if (!QuickLinkText(stops, chars, start, bracket == '<' ? '>' : ']', link)) return false;
+    unsigned char name[Text::kMax];
+    const int n = QuickName(chars, count, link.TargetBegin, link.Close, name);
+    int number = kDummySection;
+    if (std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n)) != kDummyName) {
+      number = FindSection(c.Names, c.LastSection, name, n);
+      if (number < 0) return false;
     }
-  }
+    char digits[8];
+    const int width = LinkNumber(number, digits);
+    length += width - (link.Close - link.ShownEnd);
+    if (length > Text::kMax) return false;
+    CopyLineBytes(out, chars + copied, static_cast<std::size_t>(start - copied));
+    out += start - copied;
+    CopyLineBytes(out, reinterpret_cast<const unsigned char*>(digits), static_cast<std::size_t>(width));
+    out += width;
+    CopyLineBytes(out, chars + start, static_cast<std::size_t>(link.ShownEnd - start));
+    out += link.ShownEnd - start;
+    copied = link.Close;
+    next = link.Close;
+    return true;
+  });
+  if (!quick) return false;
   CopyLineBytes(out, chars + copied, static_cast<std::size_t>(count - copied));
   CommitBodyLine(c, length);
   return true;

@@ -176,7 +176,7 @@ TEST(ResolveLink, Table) {
   StoreSectionName(*names, 2, Text("TWIN"));
   StoreSectionName(*names, 5, Text("TWIN"));
   StoreSectionName(*names, 3999, Text("LAST"));
-  StringSink out;
+  TakenDiagnostics out;
   ScanState s;
   s.Out = &out;
   s.Pass = 2;
@@ -201,13 +201,13 @@ TEST(ResolveLink, Table) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("name [" + r.Name + "]");
-    out.Written.clear();
+    out.Clear();
     s.ErrorSeen = false;
     s.CurrentLine = Text(r.Line);
     ResolveLink(s, *names, 3999, r.Start, Text(r.Name));
     EXPECT_EQ(s.CurrentLine.Str(), r.Edited);
     std::vector<Diag> diags;
-    for (const Printed& p : ParsePrinted(out.Written)) diags.push_back({p.Message, p.Column});
+    for (const Diagnostic& p : out.All) diags.push_back({p.Message.Str(), p.Column});
     EXPECT_EQ(diags, r.Diagnostics);
     EXPECT_EQ(s.ErrorSeen, !r.Diagnostics.empty());
   }
@@ -229,7 +229,7 @@ bool InPlaceAgrees(const std::string& line, int pass, std::uint32_t used) {
   SCOPED_TRACE("line [" + line + "] pass " + std::to_string(pass) + " used " + std::to_string(used));
   const auto quick = std::make_unique<Compiler>();
   const auto full = std::make_unique<Compiler>();
-  StringSink quick_out, full_out;
+  PrintedText quick_out, full_out;
   for (Compiler* c : {quick.get(), full.get()}) {
     RegisterSections(*c);
     c->SectionBufferUsed = used;

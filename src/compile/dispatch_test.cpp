@@ -128,7 +128,7 @@ TEST(ProcessLine, Table) {
       }
 
       // Pass 2, after what pass 1 left.
-      b.Out.Written.clear();
+      b.Out.Clear();
       c.Scan.ErrorSeen = false;
       StartBodies(c);
       c.SectionLineCount = 1;
@@ -190,7 +190,7 @@ TEST(ProcessLine, PassTwoHeadingsFollowPassOne) {
   for (const Row& r : rows) {
     const auto state = std::make_unique<Compiler>();
     Compiler& c = *state;
-    StringSink out;
+    PrintedText out;
     ResetTables(c);
     c.Scan.Out = &out;
     c.Source.Name = "s.txt";

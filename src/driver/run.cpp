@@ -4,8 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "compile/area.h"
-#include "compile/dispatch.h"
+#include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "driver/files.h"
@@ -15,31 +14,6 @@
 namespace helpc {
 
 namespace {
-
-// Each line is handled where it lies in the block read, when it can be.
-// The lines that hold no backslash are body lines with nothing to check or
-// resolve: once a section is registered, pass 1 only counts them (no report
-// after them shows them), and pass 2 appends each run of them to the
-// section buffer at once.
-void RunLoop(Compiler& c) {
-  LineView line;
-  while (!c.EndSeen) {
-    if (c.Scan.Pass == 1) {
-      if (c.LastSection >= 0) SkipPlainLines(c.Source, c.Scan);
-    } else {
-      AppendPlainLines(c);
-    }
-    if (!ReadSourceLineInPlace(c.Source, c.Scan, line)) break;
-    ProcessLineInPlace(c, line);
-  }
-}
-
-void StartPass(Compiler& c, int pass) {
-  c.EndSeen = false;
-  c.Scan.Pass = pass;
-  c.CurrentSection = -1;
-  c.Scan.LineNumber = 0;
-}
 
 // The help file between its opening and the moment it is handed to the
 // writer: a run that stops before then closes it, and removes it when the
@@ -111,29 +85,20 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
   help.Descriptor = -1;
 }
 
-void RunPass1(Compiler& c) {
-  StartPass(c, 1);
-  RunLoop(c);
-  if (c.LastSection < 0) {
-    ReportError(c.Scan, "No sections", 0);
-  } else {
-    CloseLastArea(c);
-  }
-}
+// How long pass 2 waits for a source that is not a file on disk (a FIFO)
+// to be written again.
+constexpr int kRereadWaitMs = 3000;
 
-void RunPass2(Compiler& c, FileSystem& files) {
+// Before pass 2: the source opened anew under its name. A source that
+// gives nothing within the wait (a FIFO written once) cannot give the text
+// of pass 1 again.
+void ReopenSource(Compiler& c, FileSystem& files) {
   CloseSource(c.Source);
-  std::FILE* source = files.OpenForReading(c.SourcePath);
+  errno = 0;
+  std::FILE* source = files.OpenAgainForReading(c.SourcePath, kRereadWaitMs);
+  if (source == nullptr && errno == ETIMEDOUT) SourceChanged(c.Source);
   if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
   ReattachSource(c.Source, source);
-  StartPass(c, 2);
-  StartBodies(c);
-  RunLoop(c);
-  // The text read again was compared block by block as it came in; the
-  // second pass must also have read all of it and met every section.
-  EndReread(c.Source);
-  if (c.CurrentSection != c.LastSection) SourceChanged(c.Source);
-  if (c.CurrentSection != -1) FlushSection(c);
 }
 
 }  // namespace
@@ -141,19 +106,22 @@ void RunPass2(Compiler& c, FileSystem& files) {
 int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics, OutputSink& errors,
              RunReport* report, FileSystem& files) {
   int status = kExitClean;
+  PrintingSink printer(diagnostics);
   int pass = 1;  // the pass that a failure belongs to
-  std::unique_ptr<Compiler> state;
+  // The compile session holds the compiler state (reset as it is made);
+  // the driver opens the files and the source again for pass 2.
+  std::unique_ptr<CompileSession> session;
+  Compiler* state = nullptr;
   try {
-    state = std::make_unique_for_overwrite<Compiler>();
+    session = std::make_unique<CompileSession>(printer);
+    state = &session->State();
     Compiler& c = *state;
-    c.Scan.Out = &diagnostics;
-    ResetTables(c);
     OpenFiles(c, parameters, files);
-    c.Scan.ErrorSeen = false;
-    RunPass1(c);
+    session->RunPass1();
     if (!c.Scan.ErrorSeen) {
       pass = 2;
-      RunPass2(c, files);
+      ReopenSource(c, files);
+      session->RunPass2();
     }
     if (!c.Scan.ErrorSeen) WriteTables(c);
     status = c.Scan.ErrorSeen ? kExitReported : kExitClean;
@@ -168,9 +136,9 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
   }
   if (report != nullptr) {
     report->FailedPass = status == kExitClean ? 0 : pass;
-    report->Sections = state ? state->LastSection + 1 : 0;
+    report->Sections = state != nullptr ? state->LastSection + 1 : 0;
   }
-  if (state) {
+  if (state != nullptr) {
     CloseSource(state->Source);
     AbandonHelpFile(state->Help);
   }

@@ -104,9 +104,18 @@ class FaultyFiles final : public FileSystem {
   std::function<void(int)> BeforeOpenForReading;
 
   std::FILE* OpenForReading(const NativeName& name) override {
-    if (BeforeOpenForReading) BeforeOpenForReading(++Opens);
+    if (BeforeOpenForReading && !OpeningAgain) BeforeOpenForReading(++Opens);
     return FileSystem::OpenForReading(name);
   }
+  // The second opening counts once, whichever way it opens.
+  std::FILE* OpenAgainForReading(const NativeName& name, int wait_ms) override {
+    if (BeforeOpenForReading) BeforeOpenForReading(++Opens);
+    OpeningAgain = true;
+    std::FILE* f = FileSystem::OpenAgainForReading(name, wait_ms);
+    OpeningAgain = false;
+    return f;
+  }
+  bool OpeningAgain = false;
   bool Identify(int fd, FileIdentity& identity) override {
     return !Fails(Op::kIdentify) && FileSystem::Identify(fd, identity);
   }

@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -153,6 +154,8 @@ bool FileSystem::Remove(const NativeName& name) { return _wremove(name.c_str()) 
 
 int DescriptorOf(std::FILE* file) { return _fileno(file); }
 
+std::FILE* FileSystem::OpenAgainForReading(const NativeName& name, int) { return OpenForReading(name); }
+
 #else
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.Device == b.Device && a.Number == b.Number; }
@@ -242,6 +245,41 @@ bool FileSystem::Close(int fd) { return close(fd) == 0; }
 bool FileSystem::Remove(const NativeName& name) { return unlink(name.c_str()) == 0; }
 
 int DescriptorOf(std::FILE* file) { return fileno(file); }
+
+std::FILE* FileSystem::OpenAgainForReading(const NativeName& name, int wait_ms) {
+  struct stat named;
+  if (!ValidName(name) || stat(name.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) return OpenForReading(name);
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  if (S_ISFIFO(st.st_mode)) {
+    struct pollfd p = {fd, POLLIN, 0};
+    int ready;
+    do {
+      ready = poll(&p, 1, wait_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+      const int error = ready == 0 ? ETIMEDOUT : errno;
+      close(fd);
+      errno = error;
+      return nullptr;
+    }
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return f;
+}
 
 #endif
 

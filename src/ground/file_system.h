@@ -44,6 +44,13 @@ class FileSystem {
   // no file to read (a folder).
   virtual std::FILE* OpenForReading(const NativeName& name);
 
+  // Opens a file for reading bytes once more, as OpenForReading; a FIFO is
+  // opened without waiting for a writer and then waited on for at most
+  // `wait_ms` milliseconds to give bytes (or end), so that a source that is
+  // not written a second time cannot hold the run. nullptr when it cannot
+  // be opened, with errno ETIMEDOUT when the wait ran out.
+  virtual std::FILE* OpenAgainForReading(const NativeName& name, int wait_ms);
+
   // Opens a file for writing without emptying it, creating it when there is
   // none (then `created` is set); -1 on failure.
   virtual int OpenForWriting(const NativeName& name, bool& created);

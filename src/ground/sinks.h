@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ground/diagnostic.h"
+
 namespace helpc {
 
 class OutputSink {
@@ -24,10 +26,11 @@ class StringSink final : public OutputSink {
   std::string Written;
 };
 
-// Drops everything written.
-class DiscardSink final : public OutputSink {
+// Drops everything written, and every diagnostic handed to it.
+class DiscardSink final : public OutputSink, public DiagnosticSink {
  public:
   void Write(std::string_view) override {}
+  void Take(const Diagnostic&) override {}
 };
 
 // Writes bytes unchanged to a C stream. A failed write is remembered, with

@@ -26,11 +26,14 @@ class FileBytes final : public ByteSource {
   FileBytes& operator=(const FileBytes&) = delete;
   ~FileBytes() override;
   static std::unique_ptr<ByteSource> Open(const std::string& name, std::string& problem);
+  static std::unique_ptr<ByteSource> Of(std::FILE* file, std::string& problem);
   std::uint64_t Size() const override { return Length; }
   bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override;
 
  private:
   FileBytes() = default;
+  // Takes over `fd`.
+  static std::unique_ptr<ByteSource> OfDescriptor(int fd, std::string& problem);
   int Descriptor = -1;
   std::uint64_t Length = 0;
 };
@@ -86,6 +89,19 @@ std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string
     problem = std::strerror(errno);
     return nullptr;
   }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::Of(std::FILE* file, std::string& problem) {
+  const int fd = _dup(_fileno(file));
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return nullptr;
+  }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem) {
   struct _stati64 st;
   if (_fstati64(fd, &st) != 0) {
     problem = std::strerror(errno);
@@ -145,6 +161,19 @@ std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string
     problem = std::strerror(errno);
     return nullptr;
   }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::Of(std::FILE* file, std::string& problem) {
+  const int fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return nullptr;
+  }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem) {
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     problem = std::strerror(errno);
@@ -202,6 +231,10 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
 
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& name, std::string& problem) {
   return FileBytes::Open(name, problem);
+}
+
+std::unique_ptr<ByteSource> OpenFileBytes(std::FILE* file, std::string& problem) {
+  return FileBytes::Of(file, problem);
 }
 
 }  // namespace helpc

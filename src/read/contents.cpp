@@ -115,14 +115,16 @@ class LinkScan {
     step.Closing = closing;
     step.Link = Classify(start);
     const bool numbered = step.Link.Kind != LinkKind::kNoNumber && step.Link.Kind != LinkKind::kCut;
+    int digits = 0;
+    while (start + digits <= Length && IsDigit(At1(start + digits))) ++digits;
+    // A link that lost its closing character still moved the text behind
+    // its number, which a link around it must count.
+    if (numbered) step.Inserted = digits + 1;
     if (closing > Length) {
       step.Next = Length + 1;  // the line lost the closing character: nothing more to find
     } else if (!numbered) {
       step.Next = closing;
     } else {
-      int digits = 0;
-      while (start + digits <= Length && IsDigit(At1(start + digits))) ++digits;
-      step.Inserted = digits + 1;
       const int plain = closing - digits;  // where the scan went on with nothing inserted inside
       step.Next = plain;
       const int lowest = std::max(start + 1, plain - kMaxInserted);
@@ -301,8 +303,9 @@ HelpContents ReadHelpContents(std::span<const unsigned char> bytes) {
   return ReadHelpContents(std::make_unique<BorrowedBytes>(bytes));
 }
 
-std::optional<HelpContents> OpenHelpContents(const std::string& name, std::string& problem) {
-  std::unique_ptr<ByteSource> source = OpenFileBytes(name, problem);
+namespace {
+
+std::optional<HelpContents> OpenedContents(std::unique_ptr<ByteSource> source, std::string& problem) {
   if (source == nullptr) return std::nullopt;
   HelpContents h = ReadHelpContents(std::move(source));
   if (!h.Source->Problem().empty()) {
@@ -310,6 +313,16 @@ std::optional<HelpContents> OpenHelpContents(const std::string& name, std::strin
     return std::nullopt;
   }
   return h;
+}
+
+}  // namespace
+
+std::optional<HelpContents> OpenHelpContents(const std::string& name, std::string& problem) {
+  return OpenedContents(OpenFileBytes(name, problem), problem);
+}
+
+std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& problem) {
+  return OpenedContents(OpenFileBytes(file, problem), problem);
 }
 
 SectionBody ReadSectionBody(const HelpContents& h, std::size_t n) {

@@ -213,10 +213,21 @@ void NoteBlock(SourceReader& r, std::uint64_t hash) {
   ++r.Compared;
 }
 
+// The next block's bytes: from the file, or copied from memory.
+std::size_t ReadBlock(SourceReader& r) {
+  if (r.File != nullptr) return std::fread(r.Block.get(), 1, SourceReader::kBlockSize, r.File);
+  const std::size_t left = r.MemorySize - r.MemoryPos;
+  const std::size_t n = left < SourceReader::kBlockSize ? left : SourceReader::kBlockSize;
+  if (n != 0) std::memcpy(r.Block.get(), r.Memory + r.MemoryPos, n);
+  r.MemoryPos += n;
+  return n;
+}
+
 bool Fill(SourceReader& r) {
   if (r.Eof || r.Error) return false;
+  r.BlockStart += r.End;
   r.Pos = 0;
-  r.End = std::fread(r.Block.get(), 1, SourceReader::kBlockSize, r.File);
+  r.End = ReadBlock(r);
   if (r.End != 0) {
     // A ^Z ends the text: the block is cut there once, so that the lines
     // need not be searched for it, and nothing more is read. The bytes
@@ -247,7 +258,7 @@ bool Fill(SourceReader& r) {
     if (r.End != 0) MarkBlock(r);
     return r.End != 0;
   }
-  if (std::ferror(r.File)) {
+  if (r.File != nullptr && std::ferror(r.File)) {
     r.Error = true;
   } else {
     r.Eof = true;
@@ -264,18 +275,20 @@ int Peek(SourceReader& r) {
 
 }  // namespace
 
-void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
+namespace {
+
+void Restart(SourceReader& r, std::string name) {
   CloseSource(r);
   if (!r.Block) {
     r.Block = std::make_unique<unsigned char[]>(SourceReader::kBlockSize + SourceReader::kBlockSlack);
     r.CrBits = std::make_unique<std::uint64_t[]>(SourceReader::kBlockWords + 1);
     r.BackslashBits = std::make_unique<std::uint64_t[]>(SourceReader::kBlockWords + 1);
   }
-  // The reader does its own blocking; a second buffer would only copy.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  r.File = file;
   r.Name = std::move(name);
+  r.Memory = nullptr;
+  r.MemorySize = r.MemoryPos = 0;
   r.Pos = r.End = 0;
+  r.BlockStart = 0;
   r.Eof = r.Error = false;
   r.FirstRead.clear();
   r.Rereading = false;
@@ -283,13 +296,38 @@ void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
   r.UseAvx2 = CpuHasAvx2();
 }
 
-void ReattachSource(SourceReader& r, std::FILE* file) {
+// Starts the second read: the first read's prints stay to compare with.
+template <typename Attach>
+void Reread(SourceReader& r, Attach attach) {
   std::vector<SourceReader::BlockPrint> first = std::move(r.FirstRead);
   const bool avx2 = r.UseAvx2;
-  AttachSource(r, file, std::move(r.Name));
+  attach(std::move(r.Name));
   r.FirstRead = std::move(first);
   r.UseAvx2 = avx2;
   r.Rereading = true;
+}
+
+}  // namespace
+
+void AttachSource(SourceReader& r, std::FILE* file, std::string name) {
+  Restart(r, std::move(name));
+  // The reader does its own blocking; a second buffer would only copy.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  r.File = file;
+}
+
+void AttachSource(SourceReader& r, std::string_view bytes, std::string name) {
+  Restart(r, std::move(name));
+  r.Memory = reinterpret_cast<const unsigned char*>(bytes.data());
+  r.MemorySize = bytes.size();
+}
+
+void ReattachSource(SourceReader& r, std::FILE* file) {
+  Reread(r, [&](std::string name) { AttachSource(r, file, std::move(name)); });
+}
+
+void ReattachSource(SourceReader& r, std::string_view bytes) {
+  Reread(r, [&](std::string name) { AttachSource(r, bytes, std::move(name)); });
 }
 
 void EndReread(SourceReader& r) {
@@ -307,6 +345,13 @@ bool SourceAtEnd(SourceReader& r) { return Peek(r) == -1; }
 
 void ReadPhysicalLine(SourceReader& r, Text& line) {
   line.Clear();
+  PhysicalLine where;
+  where.Start = r.BlockStart + r.Pos;
+  // Noted however the line ends: at its CR, or at the end of the text.
+  const auto note = [&] {
+    where.Kept = static_cast<std::uint32_t>(line.Count);
+    if (r.Layout != nullptr) r.Layout->push_back(where);
+  };
   while (r.Pos != r.End || Fill(r)) {
     const unsigned char* start = r.Block.get() + r.Pos;
     const std::size_t avail = r.End - r.Pos;
@@ -314,16 +359,20 @@ void ReadPhysicalLine(SourceReader& r, Text& line) {
     const std::size_t span = cr != nullptr ? static_cast<std::size_t>(cr - start) : avail;
     const std::size_t room = static_cast<std::size_t>(Text::kMax - line.Count);
     line.Append({reinterpret_cast<const char*>(start), span < room ? span : room});
+    where.Span += span;
     r.Pos += span;
     if (cr != nullptr) {
       ++r.Pos;
       if (Peek(r) == kLF) ++r.Pos;
+      note();
       return;
     }
   }
+  note();
 }
 
 bool ReadSourceLine(SourceReader& r, ScanState& s) {
+  if (r.Layout != nullptr) r.Layout->clear();
   if (SourceAtEnd(r)) {
     if (r.Error) Fatal(s, "Error on input file");
     return false;

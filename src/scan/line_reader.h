@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ground/scan_state.h"
@@ -28,6 +29,15 @@ namespace helpc {
 // on. So a source that is replaced, rewritten, or gives other bytes when
 // read again (a pipe, a FIFO written once) stops the run before the second
 // pass works on a text that the first did not check.
+// Where one physical line lies in the source: the byte it starts at, the
+// bytes before its line end, and how many of them the reader keeps (the
+// first 255).
+struct PhysicalLine {
+  std::uint64_t Start = 0;
+  std::uint64_t Span = 0;
+  std::uint32_t Kept = 0;
+};
+
 struct SourceReader {
   static constexpr std::size_t kBlockSize = 64 * 1024;
   // Bytes after the block that the marking of a block's last 64 bytes may
@@ -41,7 +51,12 @@ struct SourceReader {
     bool operator==(const BlockPrint&) const = default;
   };
 
+  // The source is an open file, or bytes in memory that the reader borrows
+  // (File null).
   std::FILE* File = nullptr;
+  const unsigned char* Memory = nullptr;
+  std::size_t MemorySize = 0;
+  std::size_t MemoryPos = 0;
   std::string Name;  // for the report of an unchecked failure
   std::unique_ptr<unsigned char[]> Block;
   // Where the block's CRs and backslashes stand, one bit per byte (bit k of
@@ -51,6 +66,7 @@ struct SourceReader {
   std::unique_ptr<std::uint64_t[]> BackslashBits;
   std::size_t Pos = 0;
   std::size_t End = 0;
+  std::uint64_t BlockStart = 0;  // the source offset of the block's first byte
   bool Eof = false;
   bool Error = false;
   // Blocks are marked and hashed with AVX2 (where the processor has it;
@@ -60,11 +76,19 @@ struct SourceReader {
   std::vector<BlockPrint> FirstRead;  // the blocks of the first read
   bool Rereading = false;             // the second read compares with them
   std::size_t Compared = 0;           // the blocks of the second read so far
+
+  // When set, ReadSourceLine puts here where each physical line of the
+  // logical line it reads lies, in order (also those of a line that ends
+  // the run as a fatal error).
+  std::vector<PhysicalLine>* Layout = nullptr;
 };
 
 // Takes over an open file and reads it from its start, keeping the print of
 // every block it reads.
 void AttachSource(SourceReader& r, std::FILE* file, std::string name);
+
+// Reads the source from `bytes`, which must outlive the reading.
+void AttachSource(SourceReader& r, std::string_view bytes, std::string name);
 
 // Takes over the source opened again for the second pass and reads it from
 // its start; each block must match the first read's block at its place.
@@ -72,6 +96,7 @@ void AttachSource(SourceReader& r, std::FILE* file, std::string name);
 // passes", at the first one that does not, and at the end of the file when
 // the first read had more.
 void ReattachSource(SourceReader& r, std::FILE* file);
+void ReattachSource(SourceReader& r, std::string_view bytes);
 
 // After the second pass: it must have read as many blocks as the first.
 void EndReread(SourceReader& r);

@@ -35,7 +35,7 @@ std::FILE* FileOf(const std::string& bytes) {
 Read ReadAll(const std::string& bytes, bool in_place = false) {
   std::FILE* f = FileOf(bytes);
   EXPECT_NE(f, nullptr);
-  StringSink out;
+  PrintedText out;
   ScanState s;
   s.Out = &out;
   SourceReader source;
@@ -173,7 +173,7 @@ void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines,
                 Over over = Over::kSkip, bool avx2 = true) {
   std::FILE* f = FileOf(bytes);
   ASSERT_NE(f, nullptr);
-  StringSink out;
+  PrintedText out;
   ScanState s;
   s.Out = &out;
   SourceReader source;
@@ -301,7 +301,7 @@ TEST(ReattachSource, TheSecondReadMustGiveTheSameBytes) {
   }
   bool avx2 = true;
   const auto read_twice = [&avx2](const std::string& first, const std::string& second) {
-    StringSink out;
+    PrintedText out;
     ScanState s;
     s.Out = &out;
     SourceReader source;
@@ -368,7 +368,7 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
     SCOPED_TRACE(row.Named);
     std::FILE* f = FileOf("a\r\n\\(16,0)\r\n");
     ASSERT_NE(f, nullptr);
-    StringSink out;
+    PrintedText out;
     ScanState s;
     s.Out = &out;
     s.LineNumber = row.Before;
@@ -382,6 +382,78 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
     EXPECT_FALSE(ReadSourceLine(source, s));
     EXPECT_EQ(s.LineNumber, row.Before + 2);
     CloseSource(source);
+  }
+}
+
+// The logical line that a layout gives: the kept bytes of each physical
+// line, the backslash that continues it dropped.
+std::string FromLayout(const std::string& bytes, const std::vector<PhysicalLine>& layout) {
+  std::string line;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    line.append(bytes, static_cast<std::size_t>(layout[i].Start), layout[i].Kept);
+    if (i + 1 < layout.size()) line.pop_back();
+  }
+  return line;
+}
+
+// Bytes in memory read as a file is, and the layout of every logical line
+// (its physical lines' places) gives the line back from the bytes, in
+// blocks and across them.
+TEST(ReadSourceLine, FromMemoryWithLayout) {
+  const std::string z(1, '\x1a');
+  const std::string block_edge = Repeat('a', static_cast<int>(SourceReader::kBlockSize) - 3) + "\\\r\nbc\r\nd";
+  const std::vector<std::string> sources = {
+      "",
+      "a\r\nb",
+      "a\rb\r\n\nc\r\r\n",
+      "lone\nLF\r\nx",
+      "ab\\\r\ncd\\\rend\r\nnext",
+      "\\\r\nx",
+      Repeat('a', 300) + "\r\n" + Repeat('b', 200) + "\\\r\n" + Repeat('c', 55),
+      "a\r\nb\\",
+      Repeat('a', 200) + "\\\r\n" + Repeat('b', 56),
+      "ab\r\n" + z + "x",
+      block_edge,
+      Repeat('x', 70000) + "\r\nend",
+  };
+  for (const std::string& bytes : sources) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    const Read from_file = ReadAll(bytes);
+    PrintedText out;
+    ScanState s;
+    s.Out = &out;
+    SourceReader source;
+    std::vector<PhysicalLine> layout;
+    source.Layout = &layout;
+    AttachSource(source, std::string_view(bytes), "memory");
+    std::vector<std::string> lines;
+    try {
+      while (ReadSourceLine(source, s)) {
+        lines.push_back(s.CurrentLine.Str());
+        EXPECT_EQ(FromLayout(bytes, layout), lines.back());
+        std::uint64_t span = 0;
+        for (const PhysicalLine& p : layout) span += p.Span;
+        EXPECT_GE(span, lines.back().size());
+      }
+    } catch (const FatalError&) {
+      // The physical line at fault is the last one noted.
+      ASSERT_FALSE(layout.empty());
+      EXPECT_LE(layout.back().Start + layout.back().Span, bytes.size());
+    }
+    EXPECT_EQ(lines, from_file.Lines);
+    EXPECT_EQ(out.Written, from_file.Diagnostics);
+    // The second read over the same bytes compares equal.
+    ReattachSource(source, std::string_view(bytes));
+    source.Layout = nullptr;
+    ScanState again;
+    again.Out = &out;
+    std::size_t count = 0;
+    try {
+      while (ReadSourceLine(source, again)) ++count;
+      EndReread(source);
+    } catch (const FatalError&) {
+    }
+    EXPECT_EQ(count, lines.size());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "scan/name.h"
 
+#include <vector>
+
 #include "ground/diagnostics.h"
 #include "scan/arguments.h"
 
@@ -141,6 +143,163 @@ Text ScanName(ScanState& s, int& p, unsigned char closing, bool definition, int&
 Text ScanName(ScanState& s, int& p, unsigned char closing) {
   int identifier = -1;
   return ScanName(s, p, closing, false, identifier);
+}
+
+// A CR ends a source line and a ^Z its text: neither can stand as itself.
+constexpr unsigned char kEncodeCR = 13;
+constexpr unsigned char kEncodeCtrlZ = 26;
+
+std::string EncodeNameChars(std::string_view add, int prev, unsigned char closing, NameStart start) {
+  const int n = static_cast<int>(add.size());
+  const auto at = [&](int i) { return static_cast<unsigned char>(add[static_cast<std::size_t>(i)]); };
+  std::vector<std::string> plain(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = at(i);
+    const int before = i == 0 ? prev : at(i - 1);
+    std::string& p = plain[static_cast<std::size_t>(i)];
+    if (c == '\\' || c == closing) {
+      p = {'\\', static_cast<char>(c)};
+    } else if (c == ' ') {
+      if (before >= 0 && before != ' ') p.push_back(' ');
+    } else if (c != '\t' && c != kEncodeCR && c != kEncodeCtrlZ) {
+      p = std::string(1, static_cast<char>(c));
+    }
+  }
+  struct Item {
+    int End;
+    std::string Text;
+  };
+  // The items of a code list that begin at i: a code, repeated, then rising.
+  const auto items = [&](int i) {
+    std::vector<Item> v;
+    const unsigned char c = at(i);
+    int run = 1;
+    while (i + run < n && at(i + run) == c && run < 80) ++run;
+    for (int r = 1; r <= run; ++r) {
+      // Built up in steps: gcc 12 warns wrongly about "*" + std::string here.
+      std::string base = std::to_string(c);
+      if (r > 1) {
+        base += '*';
+        base += std::to_string(r);
+      }
+      v.push_back({i + r, base});
+      int j = i + r;
+      int h = c;
+      while (j < n && h < 255 && at(j) == h + 1) {
+        ++h;
+        ++j;
+        v.push_back({j, base + "-" + std::to_string(h)});
+      }
+    }
+    return v;
+  };
+  // Costs from the right: outside a list, and inside one after an item.
+  constexpr int kInf = 1 << 28;
+  const auto size = static_cast<std::size_t>(n) + 1;
+  std::vector<int> out(size, kInf), in(size, kInf);
+  std::vector<int> out_end(size, -1), in_end(size, -1);  // -1: plain (out), close (in)
+  std::vector<std::string> out_item(size), in_item(size);
+  out[static_cast<std::size_t>(n)] = 0;
+  in[static_cast<std::size_t>(n)] = 1;
+  for (int i = n - 1; i >= 0; --i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (!plain[u].empty()) out[u] = static_cast<int>(plain[u].size()) + out[u + 1];
+    const std::vector<Item> here = items(i);
+    for (const Item& it : here) {
+      const int cost = 2 + static_cast<int>(it.Text.size()) + in[static_cast<std::size_t>(it.End)];
+      if (cost < out[u]) {
+        out[u] = cost;
+        out_end[u] = it.End;
+        out_item[u] = it.Text;
+      }
+    }
+    in[u] = 1 + out[u];
+    for (const Item& it : here) {
+      const int cost = 1 + static_cast<int>(it.Text.size()) + in[static_cast<std::size_t>(it.End)];
+      if (cost < in[u]) {
+        in[u] = cost;
+        in_end[u] = it.End;
+        in_item[u] = it.Text;
+      }
+    }
+  }
+  std::string text;
+  bool inside = false;
+  int i = 0;
+  if (start == NameStart::kListNext) {
+    inside = true;
+  } else if (start == NameStart::kListItem) {
+    // An item, or the closing brace of a list left empty.
+    int best = 1 + out[0];
+    const Item* pick = nullptr;
+    const std::vector<Item> here = n > 0 ? items(0) : std::vector<Item>{};
+    for (const Item& it : here) {
+      const int cost = static_cast<int>(it.Text.size()) + in[static_cast<std::size_t>(it.End)];
+      if (cost < best) {
+        best = cost;
+        pick = &it;
+      }
+    }
+    if (pick == nullptr) {
+      text.push_back('}');
+    } else {
+      text = pick->Text;
+      inside = true;
+      i = pick->End;
+    }
+  } else if (start == NameStart::kEscape) {
+    // The backslash escapes the first character, opens a code list, or
+    // begins an empty attribute.
+    const unsigned char c = n > 0 ? at(0) : 0;
+    int best = 2 + out[0];
+    int how = 0;  // 0: "()", 1: the character, 2: a list
+    if (n > 0 && (c == '\\' || c == '>' || c == ']') && 1 + out[1] <= best) {
+      best = 1 + out[1];
+      how = 1;
+    }
+    const Item* pick = nullptr;
+    const std::vector<Item> here = n > 0 ? items(0) : std::vector<Item>{};
+    for (const Item& it : here) {
+      const int cost = 1 + static_cast<int>(it.Text.size()) + in[static_cast<std::size_t>(it.End)];
+      if (cost < best) {
+        best = cost;
+        pick = &it;
+        how = 2;
+      }
+    }
+    if (how == 0) {
+      text.push_back('(');
+      text.push_back(')');
+    } else if (how == 1) {
+      text = std::string(1, static_cast<char>(c));
+      i = 1;
+    } else {
+      text = "{" + pick->Text;
+      inside = true;
+      i = pick->End;
+    }
+  }
+  while (i < n) {
+    const auto u = static_cast<std::size_t>(i);
+    if (!inside) {
+      if (out_end[u] < 0) {
+        text += plain[u];
+        ++i;
+      } else {
+        text += "\\{" + out_item[u];
+        inside = true;
+        i = out_end[u];
+      }
+    } else if (in_end[u] < 0) {
+      text += '}';
+      inside = false;
+    } else {
+      text += "," + in_item[u];
+      i = in_end[u];
+    }
+  }
+  if (inside) text += '}';
+  return text;
 }
 
 }  // namespace helpc

@@ -4,6 +4,9 @@
 // trailing blank dropped, a-z as capitals; code-list characters unchanged).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "ground/scan_state.h"
 #include "ground/text.h"
 
@@ -43,5 +46,22 @@ class NameEvents {
 
 // ScanName, telling `events` what it meets.
 Text ScanName(ScanState& s, int& p, unsigned char closing, bool definition, int& identifier, NameEvents& events);
+
+// The inverse of the name scanner, for writing a name back into a source.
+// Where the scanner stands when the text begins: at the top level, in a
+// code list before an item (after its brace or a comma) or after one, or
+// right behind a backslash that the text must complete to an escape.
+enum class NameStart { kTop, kListItem, kListNext, kEscape };
+
+// The shortest text that ScanName reads as exactly the characters `add`
+// (before its finishing: one trailing blank dropped, a-z as capitals), in a
+// link closed by `closing`, when `prev` is the last character collected
+// before them (-1: none). A character goes as itself where the scanner
+// collects it so: a backslash and the closing character escaped, a blank
+// only behind a character that is no blank. A tab, a CR and a ^Z, and a
+// blank where a plain one would be dropped, come from a code list; a code
+// list is also taken where it is shorter (runs and rising sequences). The
+// text may be longer than a line can hold.
+std::string EncodeNameChars(std::string_view add, int prev, unsigned char closing, NameStart start = NameStart::kTop);
 
 }  // namespace helpc

@@ -216,3 +216,98 @@ TEST(ScanName, ReportInTargetShowsTheUncutLine) {
 
 }  // namespace
 }  // namespace helpc
+
+namespace helpc {
+namespace {
+
+using namespace scantest;
+
+// What ScanName collects from `text` in a link closed by `closing` (pass 1),
+// or nothing when the text does not read as a whole link name.
+std::optional<std::string> ScannedLink(const std::string& text, unsigned char closing) {
+  const std::string line = std::string("\\") + (closing == '>' ? '<' : '[') + text + static_cast<char>(closing);
+  if (line.size() > static_cast<std::size_t>(Text::kMax)) return std::nullopt;
+  Bench b;
+  b.Load(line, 1, 0);
+  int p = 3;
+  const Text name = ScanName(b.Scan, p, closing);
+  if (b.Scan.ErrorSeen || p != static_cast<int>(line.size())) return std::nullopt;
+  return name.Str();
+}
+
+// The collected characters of a name as ScanName returns them: one blank
+// more where it ends in one (the scanner drops one trailing blank).
+std::string ToCollect(const std::string& name) { return !name.empty() && name.back() == ' ' ? name + ' ' : name; }
+
+TEST(EncodeNameChars, ShortestTextsThatScanBack) {
+  struct Row {
+    std::string Name;
+    unsigned char Closing;
+    std::string Text;
+  };
+  const std::vector<Row> rows = {
+      {"INTRO", '>', "INTRO"},
+      {"A>B", '>', "A\\>B"},
+      {"A]B", '>', "A]B"},
+      {"A]B", ']', "A\\]B"},
+      {"DOS\\NOTES", '>', "DOS\\\\NOTES"},
+      {"A B", '>', "A B"},
+      {"A  B", '>', "A \\{32}B"},
+      {" LEAD", '>', "\\{32}LEAD"},
+      {"TRAIL ", '>', "TRAIL \\{32}"},
+      {"A\tB", '>', "A\\{9}B"},
+      {std::string("A\rB\x1a", 4), '>', "A\\{13}B\\{26}"},
+      {"AAAAAAAAAABCDEFGH", '>', "A\\{65*9-72}"},
+      {"", '>', ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    const std::string text = EncodeNameChars(ToCollect(r.Name), -1, r.Closing);
+    EXPECT_EQ(text, r.Text);
+    EXPECT_EQ(ScannedLink(text, r.Closing), r.Name);
+  }
+}
+
+// ScanName(Encode(x)) == x for random names of every byte but a-z (which a
+// name never holds once normalised), from each place the scanner may stand
+// when the text begins: at the top, behind a backslash, in a code list
+// before an item, and after one.
+TEST(EncodeNameChars, RandomNamesScanBack) {
+  struct Start {
+    std::string Before;     // the text in front of the encoded one
+    std::string Collected;  // what the scanner collected from it
+    NameStart Where;
+  };
+  const Start starts[] = {{"", "", NameStart::kTop},
+                          {"X\\", "X", NameStart::kEscape},
+                          {"\\{", "", NameStart::kListItem},
+                          {"Q\\{66", "QB", NameStart::kListNext}};
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFu; };
+  static constexpr char kAlphabet[] = " \t\\>]{}()=',-*AB09\r\x1a\x80\xff";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::string name;
+    const std::size_t length = next() % 40;
+    for (std::size_t i = 0; i < length; ++i) {
+      unsigned char c = next() % 3 == 0 ? static_cast<unsigned char>(next() & 0xFF)
+                                        : static_cast<unsigned char>(alphabet[next() % alphabet.size()]);
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+      name += static_cast<char>(c);
+    }
+    for (const unsigned char closing : {'>', ']'}) {
+      for (const Start& s : starts) {
+        const std::string whole = s.Collected + name;
+        const int prev = s.Collected.empty() ? -1 : static_cast<unsigned char>(s.Collected.back());
+        const std::string text = s.Before + EncodeNameChars(ToCollect(whole).substr(s.Collected.size()), prev,
+                                                            closing, s.Where);
+        SCOPED_TRACE("name \"" + whole + "\", text \"" + text + "\"");
+        if (text.size() + 3 > static_cast<std::size_t>(Text::kMax)) continue;
+        EXPECT_EQ(ScannedLink(text, closing), whole);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace helpc

@@ -317,36 +317,24 @@ int QuickName(const unsigned char* chars, [[maybe_unused]] int count, int from, 
 bool QuickBodyCheck(const unsigned char* chars, int count, int from) {
   QuickStops stops;
   MarkQuickStops(chars, count, from, stops);
-  int k = from;
-  for (;;) {
-    const int at = QuickFindBackslash(stops, k);
-    if (at < 0) return true;
-    if (at + 1 >= count) return false;
-    const unsigned char ch = chars[at + 1];
-    if (ch == '(') {
-      if (!QuickAttribute(chars, count, at + 1, k)) return false;
-    } else if (ch == '{') {
-      if (!QuickCodeList(chars, count, at + 1, k)) return false;
-    } else if (ch == '<' || ch == '[') {
-      // Pass 1 takes the text after \= as part of the name, and \\, \>
-      // and \] collect one character each; the scan goes on at the
-      // closing character.
-      const unsigned char closing = ch == '<' ? '>' : ']';
-      int q = at + 2;
-      for (;;) {
-        q = FindStop(stops, q, closing);
-        if (q < 0) return false;
-        if (chars[q] == closing) break;
-        if (q + 1 >= count) return false;
-        const unsigned char next = chars[q + 1];
-        if (next != '=' && next != '\\' && next != '>' && next != ']') return false;
-        q += 2;
-      }
-      k = q;
-    } else {
-      k = at + 1;
+  return QuickWalkEscapes(stops, chars, count, from, [&](int at, unsigned char bracket, int& k) {
+    // Pass 1 takes the text after \= as part of the name, and \\, \>
+    // and \] collect one character each; the scan goes on at the
+    // closing character.
+    const unsigned char closing = bracket == '<' ? '>' : ']';
+    int q = at + 2;
+    for (;;) {
+      q = FindStop(stops, q, closing);
+      if (q < 0) return false;
+      if (chars[q] == closing) break;
+      if (q + 1 >= count) return false;
+      const unsigned char next = chars[q + 1];
+      if (next != '=' && next != '\\' && next != '>' && next != ']') return false;
+      q += 2;
     }
-  }
+    k = q;
+    return true;
+  });
 }
 
 }  // namespace helpc

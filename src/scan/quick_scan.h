@@ -63,6 +63,31 @@ int QuickName(const unsigned char* chars, int count, int from, int to, unsigned 
 int QuickFindBackslash(const unsigned char* chars, int count, int from);
 int QuickFindBackslash(const QuickStops& stops, int from);
 
+// The walk over a body line's escapes from offset `k` on, as both quick
+// scans take it: an attribute or a code list must take its scanner without
+// a diagnostic, a link is handed to `link(at, bracket, k)` (the backslash's
+// offset, '<' or '[', and k to be left behind the link; false gives up),
+// and any other escape skips the backslash. False when the line needs the
+// full scan.
+template <typename Link>
+bool QuickWalkEscapes(const QuickStops& stops, const unsigned char* chars, int count, int k, Link link) {
+  for (;;) {
+    const int at = QuickFindBackslash(stops, k);
+    if (at < 0) return true;
+    if (at + 1 >= count) return false;
+    const unsigned char ch = chars[at + 1];
+    if (ch == '(') {
+      if (!QuickAttribute(chars, count, at + 1, k)) return false;
+    } else if (ch == '{') {
+      if (!QuickCodeList(chars, count, at + 1, k)) return false;
+    } else if (ch == '<' || ch == '[') {
+      if (!link(at, ch, k)) return false;
+    } else {
+      k = at + 1;
+    }
+  }
+}
+
 // True when the body line takes the pass-1 scan without a diagnostic, as
 // far as this quick scan can tell; false says only "ask the full scan".
 // No backslash stands before `from`.

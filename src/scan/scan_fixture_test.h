@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/diagnostics.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
 
@@ -30,66 +31,21 @@ using Diags = std::vector<Diag>;
 
 inline void PrintTo(const Diag& d, std::ostream* os) { *os << "{\"" << d.Message << "\", " << d.Column << "}"; }
 
-// One located error as printed, all three lines of it.
-struct Printed {
-  int LineNumber = 0;
-  std::string Message;
-  std::string Shown;  // the second line: CurrentLine at the time of the report
-  int Column = 0;
-};
-
-// Splits the output of ReportError into its diagnostics. Every byte must
-// belong to a frame of exactly "LORECAST Error at line N:  MSG" CR LF,
-// LINE CR LF, CARET CR LF, where CARET is one blank (column 0) or column - 1
-// blanks, a caret and one blank.
-inline std::vector<Printed> ParsePrinted(std::string_view out) {
-  std::vector<Printed> result;
-  std::size_t at = 0;
-  auto next_line = [&](std::string& line) {
-    const std::size_t end = out.find("\r\n", at);
-    if (end == std::string_view::npos) return false;
-    line.assign(out.substr(at, end - at));
-    at = end + 2;
-    return true;
-  };
-  constexpr std::string_view kPrefix = "LORECAST Error at line ";
-  while (at < out.size()) {
-    std::string head, shown, caret;
-    if (!next_line(head) || !next_line(shown) || !next_line(caret)) {
-      ADD_FAILURE() << "incomplete diagnostic: [" << out.substr(at) << "]";
-      break;
-    }
-    const std::size_t colon = head.find(":  ");
-    if (head.compare(0, kPrefix.size(), kPrefix) != 0 || colon == std::string::npos) {
-      ADD_FAILURE() << "not a located error: [" << head << "]";
-      break;
-    }
-    const std::string number = head.substr(kPrefix.size(), colon - kPrefix.size());
-    const bool negative = !number.empty() && number[0] == '-';
-    const std::string digits = negative ? number.substr(1) : number;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
-        (digits.size() > 1 && digits[0] == '0')) {
-      ADD_FAILURE() << "bad line number in [" << head << "]";
-      break;
-    }
-    Printed p;
-    p.LineNumber = std::stoi(number);
-    p.Message = head.substr(colon + 3);
-    p.Shown = shown;
-    if (caret == " ") {
-      p.Column = 0;
-    } else {
-      const std::size_t k = caret.find_first_not_of(' ');
-      if (k == std::string::npos || caret.substr(k) != "^ ") {
-        ADD_FAILURE() << "bad caret line [" << caret << "]";
-        break;
-      }
-      p.Column = static_cast<int>(k) + 1;
-    }
-    result.push_back(p);
+// Keeps the diagnostics handed over as values, and their text as helpc
+// prints it.
+class TakenDiagnostics final : public DiagnosticSink {
+ public:
+  void Take(const Diagnostic& d) override {
+    All.push_back(d);
+    Written.append(PrintDiagnostic(d));
   }
-  return result;
-}
+  void Clear() {
+    All.clear();
+    Written.clear();
+  }
+  std::vector<Diagnostic> All;
+  std::string Written;
+};
 
 // Bytes placed behind the end of CurrentLine. A scanner that looks past the
 // end of the line meets one of them and changes its outcome, so every case
@@ -101,7 +57,7 @@ inline std::string Repeat(char ch, int n) { return std::string(static_cast<std::
 // A scan state for one case, its diagnostics collected.
 struct Bench {
   ScanState Scan;
-  StringSink Out;
+  TakenDiagnostics Out;
 
   Bench() { Scan.Out = &Out; }
   Bench(const Bench&) = delete;
@@ -116,12 +72,14 @@ struct Bench {
     Scan.LineNumber = 7;
   }
 
-  // The diagnostics printed so far, each checked to name LineNumber.
+  // The diagnostics handed over so far, each checked to be located, to
+  // name LineNumber and to show the line as it stands.
   Diags Diagnostics() const {
     Diags d;
-    for (const Printed& p : ParsePrinted(Out.Written)) {
-      EXPECT_EQ(p.LineNumber, Scan.LineNumber) << p.Message;
-      d.push_back({p.Message, p.Column});
+    for (const Diagnostic& p : Out.All) {
+      EXPECT_EQ(p.Kind, DiagnosticKind::kLocated) << p.Message.Str();
+      EXPECT_EQ(p.Line, Scan.LineNumber) << p.Message.Str();
+      d.push_back({p.Message.Str(), p.Column});
     }
     return d;
   }

@@ -1,13 +1,15 @@
 # The CMake package of helpc, tried as another project uses it: installs the
 # build into a prefix under WORK, builds a copy of the consumer project
-# (tests/consumer) against it, and checks
+# (tests/consumer) against it, with GENERATOR and with the other of Ninja
+# and Unix Makefiles where it is there, and checks
 #   - that the imported tools are those of the prefix;
 #   - that the help files are the bytes the build's helpc writes for the
 #     same sources, and that a build with nothing changed compiles nothing,
 #     while a newer source or helpc compiles again;
-#   - that a source with an error fails the build and keeps the last good
-#     help file, that the next build tries again (and fails again), and that
-#     the mended source compiles.
+#   - that a source with an error fails the build with the error as
+#     FILE:LINE:COL: error: MESSAGE, naming the source, and keeps the last
+#     good help file, that the next build tries again (and fails again), and
+#     that the mended source compiles.
 #
 #   cmake -DHELPC_BUILD=<build> -DHELPC=<its helpc> -DCONFIG=<config>
 #         -DGENERATOR=<generator> -DCONSUMER=<tests/consumer>
@@ -49,68 +51,94 @@ function(build)
   set(${arg_OUTPUT} "${output}" PARENT_SCOPE)
 endfunction()
 
-file(REMOVE_RECURSE ${WORK})
-set(prefix ${WORK}/prefix)
-set(src ${WORK}/src)
-set(bin ${WORK}/build)
-must_run(${CMAKE_COMMAND} --install ${HELPC_BUILD} --prefix ${prefix} --config ${CONFIG})
-file(COPY ${CONSUMER}/CMakeLists.txt ${CONSUMER}/guide.txt DESTINATION ${src})
-configure_file(${MANUAL} ${src}/manual COPYONLY)
-must_run(${CMAKE_COMMAND} -S ${src} -B ${bin} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
-
-build(STATUS status OUTPUT output)
-if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "the first build failed:\n${output}")
-endif()
-file(STRINGS ${bin}/tools.txt tools)
-set(expected ${prefix}/bin/helpc${CMAKE_EXECUTABLE_SUFFIX} ${prefix}/bin/hlptool${CMAKE_EXECUTABLE_SUFFIX}
-             ${bin}/help/manual)
-if(NOT tools STREQUAL expected)
-  message(FATAL_ERROR "the imported tools and the help file are\n  ${tools}\nnot\n  ${expected}")
-endif()
-expect_compiled_from(${bin}/guide.hlp ${src}/guide.txt)
-expect_compiled_from(${bin}/help/manual ${src}/./manual)  # "./": helpc would read manual.txt
-
-build(STATUS status OUTPUT output)
-if(NOT status STREQUAL "0" OR output MATCHES "Compiling help file")
-  message(FATAL_ERROR "a build with nothing changed compiled again or failed:\n${output}")
-endif()
-file(TOUCH ${src}/guide.txt)
-build(STATUS status OUTPUT output)
-if(NOT status STREQUAL "0" OR NOT output MATCHES "Compiling help file guide.hlp"
-   OR output MATCHES "Compiling help file help/manual")
-  message(FATAL_ERROR "a newer guide.txt did not compile guide.hlp alone:\n${output}")
-endif()
-file(TOUCH ${prefix}/bin/helpc${CMAKE_EXECUTABLE_SUFFIX})
-build(STATUS status OUTPUT output)
-if(NOT status STREQUAL "0" OR NOT output MATCHES "Compiling help file guide.hlp"
-   OR NOT output MATCHES "Compiling help file help/manual")
-  message(FATAL_ERROR "a newer helpc did not compile the help files again:\n${output}")
-endif()
-
-# A source with an error: each build fails with helpc's diagnostic, and the
-# help file stays as it was.
 function(write_source file)
   list(JOIN ARGN "\r\n" text)
   file(WRITE ${file} "${text}\r\n")
 endfunction()
-file(COPY_FILE ${bin}/guide.hlp ${WORK}/good.hlp)
-write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "Press \\(16,1)F1\\(7,0) for help.")
-foreach(attempt first second)
-  build(STATUS status OUTPUT output)
-  if(status STREQUAL "0" OR NOT output MATCHES "LORECAST Error at line 3:  Foreground palette number > 15")
-    message(FATAL_ERROR "the ${attempt} build after the error did not fail with helpc's diagnostic:\n${output}")
-  endif()
-  run(COMMAND ${CMAKE_COMMAND} -E compare_files ${bin}/guide.hlp ${WORK}/good.hlp STATUS status)
-  if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "the ${attempt} failed build changed guide.hlp")
-  endif()
-endforeach()
 
-# The mended source.
-write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "Press \\(15,1)F1\\(7,0) for help.")
-build(STATUS status OUTPUT output)
-if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "the build of the mended source failed:\n${output}")
+# The whole test with one generator, in WORK/<generator>.
+function(try_generator generator)
+  string(REPLACE " " "_" folder "${generator}")
+  set(WORK ${WORK}/${folder})
+  file(REMOVE_RECURSE ${WORK})
+  set(prefix ${WORK}/prefix)
+  set(src ${WORK}/src)
+  set(bin ${WORK}/build)
+  must_run(${CMAKE_COMMAND} --install ${HELPC_BUILD} --prefix ${prefix} --config ${CONFIG})
+  file(COPY ${CONSUMER}/CMakeLists.txt ${CONSUMER}/guide.txt DESTINATION ${src})
+  configure_file(${MANUAL} ${src}/manual COPYONLY)
+  must_run(${CMAKE_COMMAND} -S ${src} -B ${bin} -G ${generator} -DCMAKE_PREFIX_PATH=${prefix})
+
+  build(STATUS status OUTPUT output)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "${generator}: the first build failed:\n${output}")
+  endif()
+  file(STRINGS ${bin}/tools.txt tools)
+  set(expected ${prefix}/bin/helpc${CMAKE_EXECUTABLE_SUFFIX} ${prefix}/bin/hlptool${CMAKE_EXECUTABLE_SUFFIX}
+               ${bin}/help/manual)
+  if(NOT tools STREQUAL expected)
+    message(FATAL_ERROR "${generator}: the imported tools and the help file are\n  ${tools}\nnot\n  ${expected}")
+  endif()
+  expect_compiled_from(${bin}/guide.hlp ${src}/guide.txt)
+  expect_compiled_from(${bin}/help/manual ${src}/./manual)  # "./": helpc would read manual.txt
+
+  build(STATUS status OUTPUT output)
+  if(NOT status STREQUAL "0" OR output MATCHES "Compiling help file")
+    message(FATAL_ERROR "${generator}: a build with nothing changed compiled again or failed:\n${output}")
+  endif()
+  file(TOUCH ${src}/guide.txt)
+  build(STATUS status OUTPUT output)
+  if(NOT status STREQUAL "0" OR NOT output MATCHES "Compiling help file guide.hlp"
+     OR output MATCHES "Compiling help file help/manual")
+    message(FATAL_ERROR "${generator}: a newer guide.txt did not compile guide.hlp alone:\n${output}")
+  endif()
+  file(TOUCH ${prefix}/bin/helpc${CMAKE_EXECUTABLE_SUFFIX})
+  build(STATUS status OUTPUT output)
+  if(NOT status STREQUAL "0" OR NOT output MATCHES "Compiling help file guide.hlp"
+     OR NOT output MATCHES "Compiling help file help/manual")
+    message(FATAL_ERROR "${generator}: a newer helpc did not compile the help files again:\n${output}")
+  endif()
+
+  # A source with an error: each build fails with helpc's diagnostic, and the
+  # help file stays as it was.
+  file(COPY_FILE ${bin}/guide.hlp ${WORK}/good.hlp)
+  # The fault stands on the continuation line: helpc-lsp, where it is
+  # installed, names that physical line; helpc's own line number counts the
+  # logical line.
+  file(WRITE ${src}/guide.txt "\\area 1\r\n\\section Welcome\r\nPress \\\r\n\\(16,1)F1\\(7,0) for help.\r\n")
+  set(located "${src}/guide.txt:3:11: error: Foreground palette number > 15")
+  if(EXISTS ${prefix}/bin/helpc-lsp${CMAKE_EXECUTABLE_SUFFIX})
+    set(located "${src}/guide.txt:4:5: error: Foreground palette number > 15")
+  endif()
+  foreach(attempt first second)
+    build(STATUS status OUTPUT output)
+    if(status STREQUAL "0" OR NOT output MATCHES "${located}" OR EXISTS ${bin}/guide.hlp.tmp)
+      message(FATAL_ERROR "${generator}: the ${attempt} build after the error did not fail with helpc's diagnostic:\n${output}")
+    endif()
+    run(COMMAND ${CMAKE_COMMAND} -E compare_files ${bin}/guide.hlp ${WORK}/good.hlp STATUS status)
+    if(NOT status STREQUAL "0")
+      message(FATAL_ERROR "${generator}: the ${attempt} failed build changed guide.hlp")
+    endif()
+  endforeach()
+
+  # The mended source.
+  write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "Press \\(15,1)F1\\(7,0) for help.")
+  build(STATUS status OUTPUT output)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "${generator}: the build of the mended source failed:\n${output}")
+  endif()
+  expect_compiled_from(${bin}/guide.hlp ${src}/guide.txt)
+endfunction()
+
+set(generators "${GENERATOR}")
+find_program(ninja ninja)
+find_program(make make)
+if(ninja AND NOT GENERATOR STREQUAL "Ninja")
+  list(APPEND generators Ninja)
+elseif(make AND NOT GENERATOR STREQUAL "Unix Makefiles")
+  list(APPEND generators "Unix Makefiles")
 endif()
-expect_compiled_from(${bin}/guide.hlp ${src}/guide.txt)
+foreach(generator IN LISTS generators)
+  try_generator("${generator}")
+  message(STATUS "consumer: ${generator}: incremental, and a failed compile names its source")
+endforeach()

@@ -432,7 +432,12 @@ using test_support::ToolRun;
 TEST(HlptoolCommandLine, HelpAndVersion) {
   const std::string help =
       "usage: hlptool check FILE\n"
+// dump --json is offered only where this build has it.
+#if HLPTOOL_HAVE_JSON
       "       hlptool dump [--json] FILE\n"
+#else
+      "       hlptool dump FILE\n"
+#endif
       "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
       "       hlptool html FILE OUTDIR\n"
       "       hlptool decompile FILE [OUT]\n"
@@ -444,11 +449,17 @@ TEST(HlptoolCommandLine, HelpAndVersion) {
       "                    byte offset; silent when FILE is sound\n"
       "  dump FILE         list the trailer, the areas and every section of FILE\n"
       "                    with its strings and links\n"
+#if HLPTOOL_HAVE_JSON
       "  dump --json FILE  the same listing as one JSON document\n"
+#endif
       "  view FILE [SECTION]\n"
       "                    show a section (by name or number; the first when\n"
+#ifdef HLPTOOL_HAVE_CURSES
       "                    none is named) as its reader sees it: on a terminal\n"
       "                    interactively, otherwise as text\n"
+#else
+      "                    none is named) as its reader sees it, as text\n"
+#endif
       "    --all           as text: every section in order\n"
       "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
       "                    never; NO_COLOR in the environment turns them off\n"

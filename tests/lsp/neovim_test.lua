@@ -1,9 +1,9 @@
 -- Neovim as the client of helpc-lsp, headless: the syntax file's groups
--- at places of the fixture, then the server attached to it: diagnostics
+-- at places of the fixture, then the server that the plugin started for
+-- it, with :make through helpc-lsp check and its errorformat: diagnostics
 -- with their ranges and messages, definition, completion and rename; and
 -- the example manual, which opens without a diagnostic.
 -- Prints one line per check; quits with status 1 when one fails.
-local server = assert(os.getenv('HELPC_LSP'))
 local fixture = assert(os.getenv('HELPC_FIXTURE'))
 local manual = assert(os.getenv('HELPC_MANUAL'))
 local failures = 0
@@ -41,9 +41,26 @@ local ok, err = pcall(function()
     check(got == g[3], ('syntax at %d:%d is %s'):format(g[1], g[2], g[3]), got)
   end
 
-  local client = vim.lsp.start_client({name = 'helpc-lsp', cmd = {server}, root_dir = vim.fn.fnamemodify(fixture, ':h')})
-  check(client ~= nil, 'the server starts')
-  vim.lsp.buf_attach_client(buf, client)
+  -- The plugin starts the server for the helpc buffer.
+  local function attached(b)
+    for _, c in pairs(vim.lsp.buf_get_clients(b)) do
+      if c.name == 'helpc-lsp' then return c end
+    end
+  end
+  vim.wait(5000, function() return attached(buf) ~= nil end, 20)
+  check(attached(buf) ~= nil, 'the plugin starts the server for the buffer')
+
+  -- :make: helpc-lsp check and the compiler plugin's errorformat.
+  check(vim.bo.makeprg:find('helpc-lsp check', 1, true) == 1, 'makeprg is helpc-lsp check', vim.bo.makeprg)
+  vim.cmd('silent make')
+  local errors = {}
+  for _, item in ipairs(vim.fn.getqflist()) do
+    if item.valid == 1 then table.insert(errors, ('%d:%d:%s:%s'):format(item.lnum, item.col, item.type, item.text)) end
+  end
+  check(errors[1] == '7:9:e:Foreground palette number > 15 [foreground-palette-number-15]',
+        ':make fills the quickfix list with the error', table.concat(errors, ' | '))
+  vim.cmd('cclose')
+  vim.api.nvim_set_current_buf(buf)
 
   vim.wait(10000, function() return #vim.diagnostic.get(buf) >= 3 end, 20)
   local diags = vim.diagnostic.get(buf)
@@ -100,13 +117,12 @@ local ok, err = pcall(function()
   end
   vim.cmd('edit ++enc=cp437 ' .. vim.fn.fnameescape(manual))
   local manual_buf = vim.api.nvim_get_current_buf()
-  vim.lsp.buf_attach_client(manual_buf, client)
   local uri = vim.uri_from_bufnr(manual_buf)
   vim.wait(10000, function() return published[uri] ~= nil end, 20)
   check(published[uri] == 0 and #vim.diagnostic.get(manual_buf) == 0, 'the example manual opens without diagnostics',
         published[uri])
 
-  vim.lsp.stop_client(client)
+  vim.lsp.stop_client(vim.lsp.get_active_clients())
 end)
 if not ok then check(false, 'the script runs', err) end
 finish()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows build, checked on this machine: cross-compiles helpc and
-# hlptool with mingw-w64 (the preset "windows"), packs the ZIP of the
+# The Windows build, checked on this machine: cross-compiles helpc, hlptool
+# and helpc-lsp with mingw-w64 (the preset "windows"), packs the ZIP of the
 # Windows build (build-win/helpc-<version>-win64.zip), then runs under wine,
 # on the programs unpacked from the ZIP, every end-to-end case (those of
 # tests/e2e/cases, each that completes with the round trip through
@@ -18,7 +18,7 @@ wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
 
 cmake --preset windows -DHELPC_WERROR=ON >/dev/null
-cmake --build "$win" -j"$(nproc)" --target helpc hlptool
+cmake --build "$win" -j"${HELPC_JOBS:-$(nproc)}" --target helpc hlptool helpc-lsp
 rm -f "$win"/helpc-*-win64.zip
 (cd "$win" && cpack -G ZIP >/dev/null)
 zip=$(echo "$win"/helpc-*-win64.zip)
@@ -44,4 +44,12 @@ chmod +x "$launcher" "$tool_launcher"
 "$launcher" examples/manual.txt "$win/manual-windows.hlp"
 cmp "$win/manual-native.hlp" "$win/manual-windows.hlp"
 "$wine" "$bin/hlptool.exe" check "$win/manual-windows.hlp"
-echo "windows: the end-to-end cases and the names outside the code page pass, and the manual compiles to the same bytes"
+# helpc-lsp.exe from the ZIP: the manual checks clean, a source with an
+# error is reported as FILE:LINE:COL, with status 1.
+[ -z "$("$wine" "$bin/helpc-lsp.exe" check examples/manual.txt)" ]
+printf '\\area 1\r\n\\section A\r\nx \\(16)\r\n' >"$win/lsp-error.txt"
+status=0
+found=$("$wine" "$bin/helpc-lsp.exe" check "$win/lsp-error.txt") || status=$?
+[ "$status" = 1 ] && [ "$found" = "$win/lsp-error.txt:3:7: error: Foreground palette number > 15 [foreground-palette-number-15]" ] ||
+  { echo "windows: helpc-lsp.exe check gave status $status: $found"; exit 1; }
+echo "windows: the end-to-end cases and the names outside the code page pass, the manual compiles to the same bytes, and helpc-lsp.exe checks"

@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "ground/diagnostics.h"
 #include "ground/sinks.h"
+#include "hints.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ int Run(const std::vector<helpc::NativeName>& parameters) {
   if (!out.Finish() && status != helpc::kExitUnchecked) {
     err.Write("helpc: " + helpc::WithReason("cannot write standard output", out.Error) + "\r\n");
     status = helpc::kExitUnchecked;
+  }
+  const std::string hints = helpc::MakeHints(parameters, status, helpc::PlatformFiles());
+  if (!hints.empty()) {
+    // A hint that cannot be written changes nothing of the run.
+    err.Write(hints);
+    err.Finish();
   }
   return status;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.h"
+#include "files.h"
 #include "ground/sinks.h"
 #include "helpc/contents.h"
 
@@ -31,9 +33,11 @@ int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view sou
 // written, a block at a time.
 int DecompileContents(const HelpContents& contents, std::string_view source_name, OutputSink& out, OutputSink& err);
 
-// `hlptool decompile FILE [OUT]` on the contents of FILE: the source goes to
-// the file `out_name`, or to `out` when it is null.
-int RunDecompile(const std::string& file, const HelpContents& contents, const std::string* out_name, OutputSink& out,
-                 OutputSink& err);
+// `hlptool decompile FILE [OUT]` on FILE as read: the source goes to the
+// file `out_name`, or to `out` when it is null.
+// It is never written over FILE itself (see WriteOutputFile).
+// RunDecompileCommand reads FILE for it, from a command line that fits.
+int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink& out, OutputSink& err);
+int RunDecompileCommand(const CommandLine& line, OutputSink& out, OutputSink& err);
 
 }  // namespace helpc::tool

@@ -132,6 +132,9 @@ TEST(HlptoolDecompile, HardCasesCompileBackToTheSameBytes) {
       {"a link that the body scan finds again inside a link's text, and one that swallows a bracket",
        "\\area 1\r\n\\section Q\r\n\\section B]C\r\n\\<p\\\\<q\\=dummy> \\[a\\\\<b\\=dummy]c>\r\n",
        {"\\<p\\\\<q\\=DUMMY> \\[a\\\\<b\\=DUMMY]c>"}},
+      {"... whose own closing bracket the cut takes, inside a link that keeps its",
+       "\\area 1\r\n" + Sections(12) + "\\section B]C\r\n" + std::string(237, 'y') + "\\[a\\\\<b\\=dummy]c>\r\n",
+       {std::string(237, 'y') + "\\[a\\\\<b\\=DUMMY]c>"}},
   };
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -144,6 +147,20 @@ TEST(HlptoolDecompile, HardCasesCompileBackToTheSameBytes) {
       EXPECT_NE(d.Source.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\nin\n" << d.Source;
     }
     EXPECT_TRUE(Compile(d.Source) == help) << d.Source;
+  }
+}
+
+// Files that the compile fuzzer found decompile could not write back: each
+// compiles cleanly, and its help file must decompile to a source that
+// compiles to the same bytes.
+TEST(HlptoolDecompile, FoundFilesCompileBackToTheSameBytes) {
+  for (const char* name : {"decompile-nested-dummy.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string help = Compile(ReadAll(std::string(HLPTOOL_TEST_DIR) + "/regress/" + name));
+    const Decompiled d = Decompile(help);
+    EXPECT_EQ(d.Status, kToolSound) << d.Reasons;
+    EXPECT_EQ(d.Reasons, "");
+    EXPECT_TRUE(Compile(d.Source) == help);
   }
 }
 

@@ -1,47 +1,77 @@
 #include "hlptool.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <array>
 #include <new>
-#include <optional>
+#include <string_view>
 
+#include "command_line.h"
 #include "decompile.h"
 #include "helpc_version.h"
+#include "list_commands.h"
 #include "preview.h"
 
 namespace helpc::tool {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: hlptool check FILE\n"
-    "       hlptool dump [--json] FILE\n"
-    "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
-    "       hlptool html FILE OUTDIR\n"
-    "       hlptool decompile FILE [OUT]\n"
-    "       hlptool --help | --version\n";
+// One command of hlptool: its name, its line of the usage, its lines of
+// --help, its operands after the name, which options go with it, and the
+// procedure that runs it on a command line that fits.
+struct Command {
+  std::string_view Name;
+  std::string_view Usage;
+  std::string_view Summary;
+  std::array<std::string_view, 2> Needs;  // the operands it must have, as --help names them
+  int Most;                               // operands after the name, at most
+  bool Preview;                           // takes the view's options, to refuse them by name (view, html)
+  bool ViewOptions;                       // --all and --color=WHEN
+  bool Json;                              // --json
+  int (*Run)(const CommandLine&, OutputSink&, OutputSink&);
+};
 
-constexpr std::string_view kHelp =
-    "Checks, lists and previews help files written by helpc.\n"
-    "\n"
-    "  check FILE        report every fault of FILE, one line each, naming its\n"
-    "                    byte offset; silent when FILE is sound\n"
-    "  dump FILE         list the trailer, the areas and every section of FILE\n"
-    "                    with its strings and links\n"
-    "  dump --json FILE  the same listing as one JSON document\n"
-    "  view FILE [SECTION]\n"
-    "                    show a section (by name or number; the first when\n"
-    "                    none is named) as its reader sees it: on a terminal\n"
-    "                    interactively, otherwise as text\n"
-    "    --all           as text: every section in order\n"
-    "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
-    "                    never; NO_COLOR in the environment turns them off\n"
-    "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
-    "  decompile FILE [OUT]\n"
-    "                    write a help source that helpc compiles back to\n"
-    "                    FILE's bytes, to OUT or to standard output\n"
+constexpr Command kCommands[] = {
+    {"check", "check FILE",
+     "  check FILE        report every fault of FILE, one line each, naming its\n"
+     "                    byte offset; silent when FILE is sound\n",
+     {"FILE", {}}, 1, false, false, false, RunCheck},
+    // dump --json is offered only where this build has it.
+    {"dump",
+#if HLPTOOL_HAVE_JSON
+     "dump [--json] FILE",
+#else
+     "dump FILE",
+#endif
+     "  dump FILE         list the trailer, the areas and every section of FILE\n"
+     "                    with its strings and links\n"
+#if HLPTOOL_HAVE_JSON
+     "  dump --json FILE  the same listing as one JSON document\n"
+#endif
+     ,
+     {"FILE", {}}, 1, false, false, true, RunDump},
+    {"view", "view [--all] [--color=WHEN] FILE [SECTION]",
+     "  view FILE [SECTION]\n"
+     "                    show a section (by name or number; the first when\n"
+#ifdef HLPTOOL_HAVE_CURSES
+     "                    none is named) as its reader sees it: on a terminal\n"
+     "                    interactively, otherwise as text\n"
+#else
+     "                    none is named) as its reader sees it, as text\n"
+#endif
+     "    --all           as text: every section in order\n"
+     "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
+     "                    never; NO_COLOR in the environment turns them off\n",
+     {"FILE", {}}, 2, true, true, false, RunView},
+    {"html", "html FILE OUTDIR", "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n", {"FILE", "OUTDIR"}, 2,
+     true, false, false, RunHtml},
+    {"decompile", "decompile FILE [OUT]",
+     "  decompile FILE [OUT]\n"
+     "                    write a help source that helpc compiles back to\n"
+     "                    FILE's bytes, to OUT or to standard output\n",
+     {"FILE", {}}, 2, false, false, false, RunDecompileCommand},
+};
+
+constexpr std::string_view kHelpLead = "Checks, lists and previews help files written by helpc.\n\n";
+constexpr std::string_view kHelpTail =
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -49,122 +79,83 @@ constexpr std::string_view kHelp =
     "read (or, for decompile, holds a string that no source gives), 2 when\n"
     "the command line is wrong.\n";
 
+std::string UsageText() {
+  std::string text;
+  for (const Command& c : kCommands) {
+    text += text.empty() ? "usage: hlptool " : "       hlptool ";
+    text += c.Usage;
+    text += '\n';
+  }
+  return text + "       hlptool --help | --version\n";
+}
+
+std::string HelpText() {
+  std::string text = UsageText() + "\n" + std::string(kHelpLead);
+  for (const Command& c : kCommands) text += c.Summary;
+  return text + std::string(kHelpTail);
+}
+
 int Usage(OutputSink& err, const std::string& problem) {
   err.Write("hlptool: " + problem + "\n");
-  err.Write(kUsage);
+  err.Write(UsageText());
   return kToolUsage;
 }
 
-}  // namespace
-
-std::filesystem::path PathOf(const std::string& name) {
-#ifdef _WIN32
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-#else
-  return std::filesystem::path(name);
-#endif
-}
-
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-#ifdef _WIN32
-  const std::wstring wide_mode(mode, mode + std::strlen(mode));
-  return _wfopen(PathOf(name).c_str(), wide_mode.c_str());
-#else
-  return std::fopen(name.c_str(), mode);
-#endif
-}
-
-std::string FaultLines(const std::string& file, const std::vector<HelpFault>& faults) {
-  std::string lines;
-  for (const HelpFault& f : faults) lines += file + ": offset " + Num(f.Offset) + ": " + f.What + "\n";
-  return lines;
-}
-
-std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes) { return ReadHelpContents(bytes).Faults; }
-
-bool ReadFailed(const std::string& file, const HelpContents& contents, OutputSink& err) {
-  const std::string& problem = contents.Source->Problem();
-  if (problem.empty()) return false;
-  err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
-  return true;
-}
-
-namespace {
-
-int RunCommandLine(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
-  std::vector<std::string> operands, preview_options;
-  bool json = false;
-  bool options_done = false;
-  for (const std::string& a : args) {
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      operands.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "--help" || a == "-h") {
-      out.Write(kUsage);
-      out.Write("\n");
-      out.Write(kHelp);
-      return kToolSound;
-    } else if (a == "--version") {
-      out.Write("hlptool " HELPC_VERSION "\n");
-      return kToolSound;
-    } else if (a == "--json") {
-      json = true;
-    } else if (IsPreviewOption(a)) {
-      preview_options.push_back(a);
-    } else {
-      return Usage(err, "unknown option '" + a + "'");
-    }
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands) {
+    if (c.Name == name) return &c;
   }
-  if (operands.empty()) return Usage(err, "missing command");
-  const std::string& command = operands[0];
-  if (command == "view" || command == "html") {
-    const std::string problem = json ? "--json goes with dump only" : PreviewUsageProblem(operands, preview_options);
-    return problem.empty() ? RunPreview(operands, preview_options, out, err) : Usage(err, problem);
+  return nullptr;
+}
+
+// What is wrong with the options of a command line for `c`, or empty.
+std::string OptionProblem(const Command& c, const CommandLine& line) {
+  if (!c.Preview && !line.ViewOptions.empty()) return line.ViewOptions[0] + " goes with view only";
+  if (line.Json && !c.Json) return "--json goes with dump only";
+  if (c.Preview && !line.ColourProblem.empty()) return line.ColourProblem;
+  if (!c.ViewOptions && !line.ViewOptions.empty()) return line.ViewOptions[0] + " goes with view only";
+  return {};
+}
+
+// What is wrong with its operands, or empty.
+std::string OperandProblem(const Command& c, const CommandLine& line) {
+  const std::string name(c.Name);
+  const std::size_t given = line.Operands.size() - 1;
+  for (std::size_t k = given; k < c.Needs.size(); ++k) {
+    if (!c.Needs[k].empty()) return "missing " + std::string(c.Needs[k]) + " for " + name;
   }
-  const bool decompile = command == "decompile";
-  if (command != "check" && command != "dump" && !decompile) return Usage(err, "unknown command '" + command + "'");
-  if (!preview_options.empty()) return Usage(err, preview_options[0] + " goes with view only");
-  if (json && command != "dump") return Usage(err, "--json goes with dump only");
-  if (json && !kHaveJsonListing) {
+  if (given > static_cast<std::size_t>(c.Most)) return "too many operands for " + name;
+  if (c.ViewOptions && line.All && given == 2) return "--all shows every section: no SECTION goes with it";
+  return {};
+}
+
+int RunCommandLine(const CommandLine& line, OutputSink& out, OutputSink& err) {
+  if (line.Help) {
+    out.Write(HelpText());
+    return kToolSound;
+  }
+  if (line.Version) {
+    out.Write("hlptool " HELPC_VERSION "\n");
+    return kToolSound;
+  }
+  if (!line.Unknown.empty()) return Usage(err, "unknown option '" + line.Unknown + "'");
+  if (line.Operands.empty()) return Usage(err, "missing command");
+  const Command* c = FindCommand(line.Operands[0]);
+  if (c == nullptr) return Usage(err, "unknown command '" + line.Operands[0] + "'");
+  if (const std::string problem = OptionProblem(*c, line); !problem.empty()) return Usage(err, problem);
+  if (line.Json && !kHaveJsonListing) {
     err.Write("hlptool: dump --json is not in this build (it needs nlohmann-json, Debian package nlohmann-json3-dev)\n");
     return kToolUsage;
   }
-  if (operands.size() < 2) return Usage(err, "missing FILE for " + command);
-  if (operands.size() > (decompile ? 3u : 2u)) return Usage(err, "too many operands for " + command);
-  const std::string& file = operands[1];
-
-  std::string problem;
-  const std::optional<HelpContents> opened = OpenHelpContents(file, problem);
-  if (!opened) {
-    err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
-    return kToolFaults;
-  }
-  const HelpContents& contents = *opened;
-  if (decompile) {
-    const int status = RunDecompile(file, contents, operands.size() > 2 ? &operands[2] : nullptr, out, err);
-    return ReadFailed(file, contents, err) ? kToolFaults : status;
-  }
-  const bool sound = contents.Faults.empty();
-  if (command == "check") {
-    if (contents.File.BodiesOnly != 0) {
-      out.Write(file + ": no tables: section bodies only (" + Num(contents.File.BodiesOnly) +
-                " bodies), as a compile that failed in its second pass leaves it\n");
-    }
-    out.Write(FaultLines(file, contents.Faults));
-  } else {
-    DumpContents(contents, json, out);
-    err.Write(FaultLines(file, contents.Faults));
-  }
-  if (ReadFailed(file, contents, err)) return kToolFaults;
-  return sound ? kToolSound : kToolFaults;
+  if (const std::string problem = OperandProblem(*c, line); !problem.empty()) return Usage(err, problem);
+  return c->Run(line, out, err);
 }
 
 }  // namespace
 
-int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err) {
+int RunHlptool(const std::vector<std::string>& args, OutputSink& out, OutputSink& err, Terminal streams) {
   try {
-    return RunCommandLine(args, out, err);
+    return RunCommandLine(ParseCommandLine(args, streams), out, err);
   } catch (const std::bad_alloc&) {
     err.Write("hlptool: out of memory\n");
     return kToolFaults;

@@ -67,6 +67,10 @@ std::string SitePageName(int section) { return PageFileName(section); }
 
 std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 2; }
 
+std::string SiteFileName(std::size_t i) {
+  return i == 0 ? "index.html" : i == 1 ? std::string(kStyleSheet) : SitePageName(static_cast<int>(i - 2));
+}
+
 SiteFile SiteFileAt(const HelpContents& h, std::size_t i) {
   const int count = static_cast<int>(h.Sections.size());
   if (i == 0) return {"index.html", PageDocument(ContentsPage(h), kNoPage, count == 0 ? kNoPage : 0)};

@@ -1,12 +1,12 @@
 // hlptool: checks, lists and previews help files.
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "ground/sinks.h"
 #include "hlptool.h"
-#include "preview.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -20,12 +20,12 @@ namespace {
 
 int Run(const std::vector<std::string>& args) {
   helpc::UseBinaryStandardStreams();
-  helpc::tool::SetViewTerminal(isatty(0) != 0, isatty(1) != 0);
   helpc::FileSink out(stdout, "standard output", false);
   helpc::FileSink err(stderr, "standard error", false);
-  int status = helpc::tool::RunHlptool(args, out, err);
+  int status = helpc::tool::RunHlptool(args, out, err, {isatty(0) != 0, isatty(1) != 0});
   if (!out.Finish()) {
-    std::fputs("hlptool: cannot write standard output\n", stderr);
+    const std::string reason = out.Error != 0 ? std::string(": ") + std::strerror(out.Error) : std::string();
+    std::fputs(("hlptool: cannot write standard output" + reason + "\n").c_str(), stderr);
     if (status == helpc::tool::kToolSound) status = helpc::tool::kToolFaults;
   }
   return status;

@@ -8,36 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "helpc/contents.h"
+#include "files.h"
 #include "ground/sinks.h"
 #include "helpc/page.h"
 #include "helpc/page_text.h"
 
 namespace helpc::tool {
 
-// The options that go with `view`: --all and --color=WHEN.
-bool IsPreviewOption(std::string_view arg);
-
-// What is wrong with the command line of `view` or `html` (operands[0] is
-// the command), or empty when nothing is.
-std::string PreviewUsageProblem(const std::vector<std::string>& operands, const std::vector<std::string>& options);
-
-// Runs `view` or `html` on a command line that PreviewUsageProblem accepts;
-// returns the exit status.
-int RunPreview(const std::vector<std::string>& operands, const std::vector<std::string>& options, OutputSink& out,
-               OutputSink& err);
-
-// What the executable's main knows of its standard streams: `view` takes
-// over the terminal only when both are one, and shows colours by default
-// when the output is one. In-process runs, which never call this, get text
-// without colours by default.
-void SetViewTerminal(bool input_is_terminal, bool output_is_terminal);
+// `view` and `html` on a command line that fits them; return the exit status.
+// view takes over the terminal only when both of the line's streams are
+// one, and shows colours by default when the output is one.
+int RunView(const CommandLine& line, OutputSink& out, OutputSink& err);
+int RunHtml(const CommandLine& line, OutputSink& out, OutputSink& err);
 
 // One file of the web site.
-struct SiteFile {
-  std::string Name;
-  std::string Bytes;
-};
+using SiteFile = NamedFile;
 
 // The name of a section's page in the site: s12.html for section 12.
 std::string SitePageName(int section);
@@ -47,6 +34,7 @@ std::string SitePageName(int section);
 // file i of SiteFileCount(h).
 std::size_t SiteFileCount(const HelpContents& h);
 SiteFile SiteFileAt(const HelpContents& h, std::size_t i);
+std::string SiteFileName(std::size_t i);  // the name of file i, without making it
 
 // The interactive view on the terminal, from the page of section `first` (or
 // the contents); present when the build has ncurses.

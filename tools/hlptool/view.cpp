@@ -1,50 +1,16 @@
-// hlptool view and html: the command lines, the text rendering, and the
-// writing of the site.
+// hlptool view and html: the commands.
 #include <cstdlib>
 #include <initializer_list>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
-#include "hlptool.h"
+#include "exit_status.h"
+#include "fault_lines.h"
+#include "files.h"
 #include "preview.h"
 
 namespace helpc::tool {
 
 namespace {
-
-bool gInputIsTerminal = false;
-bool gOutputIsTerminal = false;
-
-enum class ColourChoice { kAuto, kAlways, kNever };
-
-struct ViewOptions {
-  bool All = false;
-  ColourChoice Colour = ColourChoice::kAuto;
-};
-
-constexpr std::string_view kColourOption = "--color=";
-
-ViewOptions ParseOptions(const std::vector<std::string>& options, std::string* problem) {
-  ViewOptions v;
-  for (const std::string& o : options) {
-    if (o == "--all") {
-      v.All = true;
-    } else if (o.starts_with(kColourOption)) {
-      const std::string_view when = std::string_view(o).substr(kColourOption.size());
-      if (when == "always") {
-        v.Colour = ColourChoice::kAlways;
-      } else if (when == "never") {
-        v.Colour = ColourChoice::kNever;
-      } else if (when == "auto") {
-        v.Colour = ColourChoice::kAuto;
-      } else if (problem != nullptr && problem->empty()) {
-        *problem = "--color takes always, never or auto, not '" + std::string(when) + "'";
-      }
-    }
-  }
-  return v;
-}
 
 bool EnvironmentSays(const char* name, std::initializer_list<std::string_view> values) {
   const char* v = std::getenv(name);
@@ -54,22 +20,6 @@ bool EnvironmentSays(const char* name, std::initializer_list<std::string_view> v
     if (value == v) return true;
   }
   return false;
-}
-
-std::string WriteSite(const HelpContents& h, const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(PathOf(dir), ec);
-  if (ec) return "cannot make " + dir + ": " + ec.message();
-  for (std::size_t i = 0; i < SiteFileCount(h); ++i) {
-    const SiteFile f = SiteFileAt(h, i);
-    const fs::path path = PathOf(dir) / f.Name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(f.Bytes.data(), static_cast<std::streamsize>(f.Bytes.size()));
-    out.close();
-    if (!out) return "cannot write " + path.string();
-  }
-  return {};
 }
 
 }  // namespace
@@ -82,67 +32,47 @@ const bool kHaveInteractiveView =
 int RunInteractiveView(const HelpContents&, int, bool) { return kToolFaults; }
 #endif
 
-void SetViewTerminal(bool input_is_terminal, bool output_is_terminal) {
-  gInputIsTerminal = input_is_terminal;
-  gOutputIsTerminal = output_is_terminal;
-}
-
-bool IsPreviewOption(std::string_view arg) { return arg == "--all" || arg.starts_with(kColourOption); }
-
-std::string PreviewUsageProblem(const std::vector<std::string>& operands, const std::vector<std::string>& options) {
-  const std::string& command = operands[0];
-  std::string problem;
-  ParseOptions(options, &problem);
-  if (!problem.empty()) return problem;
-  if (command == "html" && !options.empty()) return options[0] + " goes with view only";
-  if (operands.size() < 2) return "missing FILE for " + command;
-  if (command == "html" && operands.size() < 3) return "missing OUTDIR for html";
-  if (operands.size() > 3) return "too many operands for " + command;
-  if (command == "view" && operands.size() == 3 && ParseOptions(options, nullptr).All) {
-    return "--all shows every section: no SECTION goes with it";
-  }
-  return {};
-}
-
-int RunPreview(const std::vector<std::string>& operands, const std::vector<std::string>& options, OutputSink& out,
-               OutputSink& err) {
-  const std::string& command = operands[0];
-  const std::string& file = operands[1];
-  const ViewOptions opts = ParseOptions(options, nullptr);
-  std::string problem;
-  const std::optional<HelpContents> opened = OpenHelpContents(file, problem);
-  if (!opened) {
-    err.Write("hlptool: cannot read " + file + ": " + problem + "\n");
-    return kToolFaults;
-  }
-  const HelpContents& contents = *opened;
+int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
+  const std::string& file = line.Operands[1];
+  const std::optional<InputFile> input = ReadInputOrSay(file, err);
+  if (!input) return kToolFaults;
+  const HelpContents& contents = *input->Contents;
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
-
-  if (command == "html") {
-    problem = WriteSite(contents, operands[2]);
-    if (!problem.empty()) {
-      err.Write("hlptool: " + problem + "\n");
-      status = kToolFaults;
-    }
-    err.Write(FaultLines(file, contents.Faults));
-    return status;
+  // The site is made a page at a time as it is written.
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < SiteFileCount(contents); ++i) {
+    names.push_back(SiteFileName(i));
   }
+  const auto page = [&](std::size_t i) { return SiteFileAt(contents, i).Bytes; };
+  if (const std::optional<FileFailure> failed = WriteFilesInto(line.Operands[2], names, page, *input)) {
+    err.Write("hlptool: " + failed->Message + "\n");
+    status = failed->Status;
+  }
+  err.Write(FaultLines(file, contents.Faults));
+  return status;
+}
 
+int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
+  const std::string& file = line.Operands[1];
+  const std::optional<InputFile> input = ReadInputOrSay(file, err);
+  if (!input) return kToolFaults;
+  const HelpContents& contents = *input->Contents;
+  const int status = contents.Faults.empty() ? kToolSound : kToolFaults;
   int first = contents.Sections.empty() ? kContentsPage : 0;
-  if (operands.size() == 3) {
-    const auto n = FindSectionNamed(contents, operands[2]);
+  if (line.Operands.size() == 3) {
+    const auto n = FindSectionNamed(contents, line.Operands[2]);
     if (!n) {
       err.Write(FaultLines(file, contents.Faults));
-      err.Write("hlptool: " + file + " has no section '" + operands[2] + "'\n");
+      err.Write("hlptool: " + file + " has no section '" + line.Operands[2] + "'\n");
       return kToolFaults;
     }
     first = static_cast<int>(*n);
   }
-  const bool colour = opts.Colour == ColourChoice::kAlways ||
-                      (opts.Colour == ColourChoice::kAuto && gOutputIsTerminal);
-  const bool no_colour = opts.Colour == ColourChoice::kNever || EnvironmentSays("NO_COLOR", {});
+  const bool colour = line.Colour == ColourChoice::kAlways ||
+                      (line.Colour == ColourChoice::kAuto && line.Streams.Output);
+  const bool no_colour = line.Colour == ColourChoice::kNever || EnvironmentSays("NO_COLOR", {});
   const bool use_colour = colour && !no_colour;
-  if (gInputIsTerminal && gOutputIsTerminal && !opts.All) {
+  if (line.Streams.Input && line.Streams.Output && !line.All) {
     const int shown = kHaveInteractiveView ? RunInteractiveView(contents, first, !no_colour) : -1;
     if (shown >= 0) {
       err.Write(FaultLines(file, contents.Faults));
@@ -155,7 +85,7 @@ int RunPreview(const std::vector<std::string>& operands, const std::vector<std::
   const TextColours mode = !use_colour                                        ? TextColours::kNone
                            : EnvironmentSays("COLORTERM", {"truecolor", "24bit"}) ? TextColours::kTrueColour
                                                                                 : TextColours::kAnsi16;
-  if (opts.All) {
+  if (line.All) {
     for (std::size_t n = 0; n < contents.Sections.size(); ++n) {
       if (n != 0) out.Write("\n");
       out.Write(PageText(SectionPage(contents, n), mode));

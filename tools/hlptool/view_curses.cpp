@@ -1,5 +1,5 @@
-// hlptool view on a terminal: the pages of the display model drawn with the
-// wide-character ncurses, one cell per glyph. The top line names the page,
+// hlptool view on a terminal: the screen of the browse model (browse.h),
+// drawn with the wide-character ncurses, one cell per glyph. The top line names the page,
 // the bottom line lists the keys or answers the last one; the lines between
 // show the page from its top line on.
 #include <clocale>
@@ -10,7 +10,8 @@
 
 #include <curses.h>
 
-#include "hlptool.h"
+#include "browse.h"
+#include "exit_status.h"
 #include "preview.h"
 
 namespace helpc::tool {
@@ -19,8 +20,6 @@ namespace {
 
 constexpr Colours kBarColours{0, 7};    // the top and bottom lines
 constexpr Colours kMatchColours{0, 14};  // a word found by a search
-constexpr std::string_view kKeys =
-    " Tab link  Enter follow  Bksp back  n/p section  c contents  / search  q quit";
 
 // The curses colour of a palette number: the text screen orders the colour
 // bits blue, green, red; curses, as ANSI, red, green, blue.
@@ -95,130 +94,44 @@ class Screen {
   bool Sixteen = false;
 };
 
-std::u32string Folded(std::u32string s) {
-  for (char32_t& c : s) {
-    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+// The key of a curses key code; 0 for one that the view does not know.
+Key KeyOf(int kind, wint_t code) {
+  if (kind != KEY_CODE_YES) return static_cast<Key>(code);
+  switch (code) {
+    case KEY_BTAB: return kKeyBackTab;
+    case KEY_ENTER: return kKeyEnter;
+    case KEY_BACKSPACE: return kKeyBackspace;
+    case KEY_UP: return kKeyUp;
+    case KEY_DOWN: return kKeyDown;
+    case KEY_PPAGE: return kKeyPageUp;
+    case KEY_NPAGE: return kKeyPageDown;
+    case KEY_HOME: return kKeyHome;
+    case KEY_END: return kKeyEnd;
+    case KEY_LEFT: return kKeyLeft;
+    case KEY_RIGHT: return kKeyRight;
+    case KEY_RESIZE: return kKeyResize;
+    default: return 0;
   }
-  return s;
 }
-
-std::u32string FoldedLine(const PageLine& line) {
-  std::u32string s;
-  s.reserve(line.size());
-  for (const Cell& cell : line) s += cell.Glyph;
-  return Folded(std::move(s));
-}
-
-struct Place {
-  int PageId = kContentsPage;
-  std::size_t Top = 0;
-  int Selected = -1;
-};
 
 class Viewer {
  public:
-  Viewer(const HelpContents& h, Screen& screen) : H(h), S(screen) {}
+  Viewer(const HelpContents& h, int first, Screen& screen) : Model(h, first), S(screen), Keys(KeyBar()) {}
 
-  void Run(int first) {
-    Open(first);
+  void Run() {
     for (;;) {
       Draw();
-      wint_t key = 0;
-      const int kind = get_wch(&key);
+      wint_t code = 0;
+      const int kind = get_wch(&code);
       if (kind == ERR) continue;
-      const bool function = kind == KEY_CODE_YES;
-      Message.clear();
-      if (!function && (key == L'q' || key == L'Q')) return;
-      Handle(function, key);
+      const ViewAction action = ActionOf(KeyOf(kind, code));
+      Model.SetSize(LINES - 2, COLS);
+      if (!Model.Act(action)) return;
+      if (action == ViewAction::kSearch) Model.SearchFor(Prompt("/"));
     }
   }
 
  private:
-  int Rows() const { return LINES > 2 ? LINES - 2 : 0; }
-
-  std::size_t MaxTop() const {
-    const std::size_t rows = static_cast<std::size_t>(Rows());
-    return Current.Lines.size() > rows ? Current.Lines.size() - rows : 0;
-  }
-
-  void Open(int page) {
-    PageId = page;
-    Current = page == kContentsPage ? ContentsPage(H) : SectionPage(H, static_cast<std::size_t>(page));
-    Top = 0;
-    Left = 0;
-    Selected = -1;
-    MatchLine = kNoMatch;
-  }
-
-  void Go(int page) {
-    History.push_back({PageId, Top, Selected});
-    Open(page);
-  }
-
-  void Back() {
-    if (History.empty()) {
-      Message = " This is the first page you opened.";
-      return;
-    }
-    const Place p = History.back();
-    History.pop_back();
-    Open(p.PageId);
-    Top = p.Top;
-    Selected = p.Selected;
-  }
-
-  void ScrollTo(std::size_t line) {
-    const std::size_t rows = static_cast<std::size_t>(Rows());
-    if (line < Top || line >= Top + rows) Top = line > rows / 3 ? line - rows / 3 : 0;
-    if (Top > MaxTop()) Top = MaxTop();
-  }
-
-  void ShowColumns(std::size_t from, std::size_t to) {
-    const std::size_t cols = static_cast<std::size_t>(COLS > 0 ? COLS : 1);
-    if (from < Left || to > Left + cols) Left = to > cols ? (from < to - cols ? from : to - cols) : 0;
-  }
-
-  bool Live(const PageLink& link) const { return link.Target >= 0; }
-
-  // Tab and Shift-Tab: the next or previous link that leads somewhere,
-  // from the one selected or from the top line shown.
-  void MoveLink(int step) {
-    const int count = static_cast<int>(Current.Links.size());
-    if (count == 0) {
-      Message = " This page has no links.";
-      return;
-    }
-    int at = Selected;
-    if (at < 0) {
-      at = step > 0 ? count - 1 : 0;
-      for (int i = 0; i < count; ++i) {
-        if (Current.Links[static_cast<std::size_t>(i)].Line >= Top) {
-          at = step > 0 ? i - 1 : i;
-          break;
-        }
-      }
-    }
-    for (int k = 0; k < count; ++k) {
-      at = ((at + step) % count + count) % count;
-      const PageLink& link = Current.Links[static_cast<std::size_t>(at)];
-      if (Live(link)) {
-        Selected = at;
-        ScrollTo(link.Line);
-        ShowColumns(link.From, link.To);
-        return;
-      }
-    }
-    Message = " No link on this page leads anywhere.";
-  }
-
-  void Follow() {
-    if (Selected < 0) {
-      Message = " Press Tab to choose a link first.";
-      return;
-    }
-    Go(Current.Links[static_cast<std::size_t>(Selected)].Target);
-  }
-
   std::u32string Prompt(const std::string& lead) {
     std::u32string typed;
     for (;;) {
@@ -248,130 +161,6 @@ class Viewer {
       } else if (key >= 32) {
         typed += static_cast<char32_t>(key);
       }
-    }
-  }
-
-  // Searches the text of the sections, letter case ignored, from just after
-  // the match shown (or from the top line of this page) on, through the
-  // later sections and round again from the first.
-  void Search() {
-    std::u32string query = Prompt("/");
-    if (query.empty()) query = LastSearch;
-    if (query.empty()) return;
-    LastSearch = query;
-    const std::u32string folded = Folded(query);
-    const int count = static_cast<int>(H.Sections.size());
-    if (count == 0) return;
-    const int start = PageId == kContentsPage ? 0 : PageId;
-    const bool here = start == PageId;
-    const std::size_t start_line = !here ? 0 : MatchLine != kNoMatch ? MatchLine : Top;
-    const std::size_t start_column = here && MatchLine != kNoMatch ? MatchFrom + 1 : 0;
-    for (int k = 0; k <= count; ++k) {
-      const int n = (start + k) % count;
-      const Page page = n == PageId ? Current : SectionPage(H, static_cast<std::size_t>(n));
-      std::size_t line = k == 0 ? start_line : 0, column = k == 0 ? start_column : 0;
-      for (; line < page.Lines.size(); ++line, column = 0) {
-        if (k == count && line > start_line) break;  // round again to where it began
-        const std::size_t at = FoldedLine(page.Lines[line]).find(folded, column);
-        if (at == std::u32string::npos) continue;
-        if (n != PageId) Go(n);
-        MatchLine = line;
-        MatchFrom = at;
-        MatchTo = at + folded.size();
-        ScrollTo(line);
-        ShowColumns(MatchFrom, MatchTo);
-        Message = " Found in section " + Num(n) + ", line " + Num(line + 1) + ".";
-        return;
-      }
-    }
-    std::string shown;
-    for (const char32_t c : query) shown += c < 128 ? static_cast<char>(c) : '?';
-    Message = " Not found: " + shown;
-  }
-
-  void Handle(bool function, wint_t key) {
-    const std::size_t rows = static_cast<std::size_t>(Rows());
-    const int count = static_cast<int>(H.Sections.size());
-    if (function) {
-      switch (key) {
-        case KEY_BTAB:
-          MoveLink(-1);
-          break;
-        case KEY_ENTER:
-          Follow();
-          break;
-        case KEY_BACKSPACE:
-          Back();
-          break;
-        case KEY_UP:
-          if (Top > 0) --Top;
-          break;
-        case KEY_DOWN:
-          if (Top < MaxTop()) ++Top;
-          break;
-        case KEY_PPAGE:
-          Top = Top > rows ? Top - rows : 0;
-          break;
-        case KEY_NPAGE:
-          Top = Top + rows < MaxTop() ? Top + rows : MaxTop();
-          break;
-        case KEY_HOME:
-          Top = 0;
-          break;
-        case KEY_END:
-          Top = MaxTop();
-          break;
-        case KEY_LEFT:
-          Left = Left > 8 ? Left - 8 : 0;
-          break;
-        case KEY_RIGHT:
-          Left += 8;
-          break;
-        case KEY_RESIZE:
-          if (Top > MaxTop()) Top = MaxTop();
-          break;
-        default:
-          break;
-      }
-      return;
-    }
-    switch (key) {
-      case L'\t':
-        MoveLink(1);
-        break;
-      case L'\n':
-      case L'\r':
-        Follow();
-        break;
-      case 127:
-      case 8:
-        Back();
-        break;
-      case L'n':
-        if (PageId + 1 < count) {
-          Go(PageId + 1);
-        } else {
-          Message = " This is the last section.";
-        }
-        break;
-      case L'p':
-        if (PageId > 0) {
-          Go(PageId - 1);
-        } else {
-          Message = " This is the first section.";
-        }
-        break;
-      case L'c':
-        if (PageId != kContentsPage) Go(kContentsPage);
-        break;
-      case L'/':
-        Search();
-        break;
-      case L' ':
-        Top = Top + rows < MaxTop() ? Top + rows : MaxTop();
-        break;
-      default:
-        break;
     }
   }
 
@@ -405,18 +194,18 @@ class Viewer {
   }
 
   void Draw() {
+    Model.SetSize(LINES - 2, COLS);
     erase();
-    const int count = static_cast<int>(H.Sections.size());
-    const std::string where = PageId == kContentsPage ? "contents"
-                                                      : "section " + Num(PageId) + " of " + Num(count);
-    Bar(0, " " + Current.Title, where);
-    const int rows = Rows();
+    const Page& page = Model.Current();
+    Bar(0, " " + page.Title, Model.Where());
+    const int rows = LINES > 2 ? LINES - 2 : 0;
+    const BrowseModel::Match& match = Model.Found();
     for (int r = 0; r < rows; ++r) {
-      const std::size_t index = Top + static_cast<std::size_t>(r);
+      const std::size_t index = Model.Top() + static_cast<std::size_t>(r);
       const int y = r + 1;
-      const PageLine* line = index < Current.Lines.size() ? &Current.Lines[index] : nullptr;
+      const PageLine* line = index < page.Lines.size() ? &page.Lines[index] : nullptr;
       for (int x = 0; x < COLS; ++x) {
-        const std::size_t i = Left + static_cast<std::size_t>(x);
+        const std::size_t i = Model.Left() + static_cast<std::size_t>(x);
         if (line == nullptr || i >= line->size()) {
           S.Put(y, x, U' ', kDefaultColours);
           continue;
@@ -424,12 +213,12 @@ class Viewer {
         const Cell& cell = (*line)[i];
         Colours c = cell.Colour;
         attr_t extra = A_NORMAL;
-        const bool selected = cell.Link >= 0 && cell.Link == Selected;
-        const bool match = index == MatchLine && i >= MatchFrom && i < MatchTo;
+        const bool selected = cell.Link >= 0 && cell.Link == Model.Selected();
+        const bool found = index == match.Line && i >= match.From && i < match.To;
         if (selected) {
           c = kSelectedLinkColours;
           extra = S.Coloured() ? A_NORMAL : A_REVERSE | A_BOLD;
-        } else if (match) {
+        } else if (found) {
           c = kMatchColours;
           extra = S.Coloured() ? A_NORMAL : A_REVERSE;
         } else if (cell.Link >= 0 && !S.Coloured()) {
@@ -438,24 +227,13 @@ class Viewer {
         S.Put(y, x, cell.Glyph, c, extra);
       }
     }
-    if (LINES >= 2) {
-      Bar(LINES - 1, Message.empty() ? std::string(kKeys) : Message);
-    }
+    if (LINES >= 2) Bar(LINES - 1, Model.Message().empty() ? Keys : Model.Message());
     refresh();
   }
 
-  static constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
-
-  const HelpContents& H;
+  BrowseModel Model;
   Screen& S;
-  Page Current;
-  int PageId = kContentsPage;
-  std::size_t Top = 0, Left = 0;
-  int Selected = -1;
-  std::vector<Place> History;
-  std::string Message;
-  std::u32string LastSearch;
-  std::size_t MatchLine = kNoMatch, MatchFrom = 0, MatchTo = 0;
+  const std::string Keys;
 };
 
 }  // namespace
@@ -463,7 +241,7 @@ class Viewer {
 int RunInteractiveView(const HelpContents& h, int first, bool colours) {
   Screen screen(colours);
   if (!screen.Ok()) return -1;
-  Viewer(h, screen).Run(first);
+  Viewer(h, first, screen).Run();
   return kToolSound;
 }
 

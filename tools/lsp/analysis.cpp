@@ -1,16 +1,14 @@
 #include "analysis.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
 
 #include "compile/area.h"
-#include "compile/dispatch.h"
 #include "compile/registry.h"
+#include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "helpc/contents.h"
@@ -31,162 +29,74 @@ constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 constexpr unsigned char kCtrlZ = 26;
 
-// ------------------------------------------------------------ line map
+// ------------------------------------------------------------ line places
 
-// One physical line: where it starts, how many bytes stand before its line
-// end, and how many of them the reader keeps.
-struct Physical {
-  std::uint32_t Start = 0;
-  std::uint32_t Span = 0;
-  std::uint32_t Kept = 0;
-};
+// Where the characters of one logical line stand in the source, from the
+// places of its physical lines that the line reader noted: each keeps its
+// first 255 bytes, and each but the last loses the backslash that
+// continues it.
+class LineLayout {
+ public:
+  void Set(const std::vector<PhysicalLine>& pieces) {
+    Pieces.assign(pieces.begin(), pieces.end());
+    Count = 0;
+    for (std::size_t i = 0; i < Pieces.size(); ++i) Count += Chars(i);
+    const PhysicalLine& last = Pieces.back();
+    Begin = static_cast<std::uint32_t>(Pieces.front().Start);
+    End = Count == 0 ? static_cast<std::uint32_t>(last.Start) : At(Count) + 1;
+    LineEnd = static_cast<std::uint32_t>(last.Start + last.Span);
+    if (End > LineEnd) LineEnd = End;
+  }
 
-// One logical line: the source byte of each of its characters.
-struct Logical {
-  std::vector<std::uint32_t> Offsets;
+  // The source byte of position `col`; L + 1 and beyond stand just behind
+  // the last character.
+  std::uint32_t At(int col) const {
+    if (col < 1 || col > Count) return End;
+    int c = col - 1;
+    for (std::size_t i = 0; i < Pieces.size(); ++i) {
+      const int n = Chars(i);
+      if (c < n) return static_cast<std::uint32_t>(Pieces[i].Start) + static_cast<std::uint32_t>(c);
+      c -= n;
+    }
+    return End;
+  }
+
+  // Positions from..to (to exclusive) as source bytes.
+  ByteRange Span(int from, int to) const {
+    const std::uint32_t b = At(from);
+    std::uint32_t e = to - 1 >= 1 && to - 1 <= Count ? At(to - 1) + 1 : At(to);
+    if (e < b) e = b;
+    return {b, e};
+  }
+
+  ByteRange Whole() const { return {Begin, LineEnd}; }
+
+  int Count = 0;              // characters of the logical line
   std::uint32_t Begin = 0;    // the start of its first physical line
   std::uint32_t End = 0;      // just behind its last character: position L + 1
   std::uint32_t LineEnd = 0;  // the end of its last physical line, before the line end
-};
-
-enum class Step { kLine, kEnd, kMissingContinuation, kTooLong };
-
-// The physical and logical lines of the source by the reader's rules: a CR
-// (with one LF right after it) ends a line, a ^Z ends the text, a physical
-// line keeps 255 characters, a line ending in a backslash goes on in the
-// next physical line.
-class LineMap {
- public:
-  explicit LineMap(std::string_view bytes) : Bytes(bytes) {
-    const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
-    Size = static_cast<std::uint32_t>(z != nullptr ? static_cast<const char*>(z) - bytes.data() : bytes.size());
-  }
-
-  // The next logical line; for a fatal step, `place` is the physical line
-  // at fault.
-  Step Next(Logical& line, ByteRange& place) {
-    if (AtEnd()) return Step::kEnd;
-    Physical p = ReadPhysical();
-    line.Offsets.clear();
-    line.Offsets.reserve(p.Kept);
-    line.Begin = p.Start;
-    for (std::uint32_t i = 0; i < p.Kept; ++i) line.Offsets.push_back(p.Start + i);
-    while (!line.Offsets.empty() && Bytes[line.Offsets.back()] == '\\') {
-      if (AtEnd()) {
-        place = {p.Start, p.Start + p.Span};
-        return Step::kMissingContinuation;
-      }
-      const Physical next = ReadPhysical();
-      line.Offsets.pop_back();
-      if (line.Offsets.size() + next.Kept > static_cast<std::size_t>(Text::kMax)) {
-        place = {next.Start, next.Start + next.Span};
-        return Step::kTooLong;
-      }
-      for (std::uint32_t i = 0; i < next.Kept; ++i) line.Offsets.push_back(next.Start + i);
-      p = next;
-    }
-    line.End = line.Offsets.empty() ? p.Start : line.Offsets.back() + 1;
-    line.LineEnd = p.Start + p.Span;
-    if (line.End > line.LineEnd) line.LineEnd = line.End;
-    return Step::kLine;
-  }
-
-  const std::vector<Physical>& Lines() const { return Phys; }
-  std::uint32_t TextSize() const { return Size; }
 
  private:
-  bool AtEnd() const { return Pos >= Size; }
-
-  Physical ReadPhysical() {
-    Physical p;
-    p.Start = Pos;
-    const void* cr = std::memchr(Bytes.data() + Pos, kCR, Size - Pos);
-    const std::uint32_t stop =
-        cr != nullptr ? static_cast<std::uint32_t>(static_cast<const char*>(cr) - Bytes.data()) : Size;
-    p.Span = stop - Pos;
-    p.Kept = std::min<std::uint32_t>(p.Span, Text::kMax);
-    Pos = stop;
-    if (cr != nullptr) {
-      ++Pos;
-      if (Pos < Size && static_cast<unsigned char>(Bytes[Pos]) == kLF) ++Pos;
-    }
-    Phys.push_back(p);
-    return p;
+  int Chars(std::size_t i) const {
+    const int kept = static_cast<int>(Pieces[i].Kept);
+    return i + 1 < Pieces.size() && kept > 0 ? kept - 1 : kept;
   }
-
-  std::string_view Bytes;
-  std::uint32_t Size = 0;
-  std::uint32_t Pos = 0;
-  std::vector<Physical> Phys;
+  std::vector<PhysicalLine> Pieces;
 };
-
-// The source byte of position `col` of a logical line; L + 1 and beyond
-// stand just behind its last character.
-std::uint32_t At(const Logical& line, int col) {
-  if (col >= 1 && static_cast<std::size_t>(col) <= line.Offsets.size()) return line.Offsets[col - 1];
-  return line.End;
-}
-
-// Positions from..to (to exclusive) of a logical line as source bytes.
-ByteRange Span(const Logical& line, int from, int to) {
-  const std::uint32_t b = At(line, from);
-  std::uint32_t e = to - 1 >= 1 && static_cast<std::size_t>(to - 1) <= line.Offsets.size() ? At(line, to - 1) + 1 : At(line, to);
-  if (e < b) e = b;
-  return {b, e};
-}
-
-ByteRange WholeLine(const Logical& line) { return {line.Begin, line.LineEnd}; }
 
 // ------------------------------------------------------------ the compiler's output
 
-// Keeps each write apart: the compiler writes each diagnostic in one piece.
-class PieceSink final : public OutputSink {
+// Keeps the compiler's diagnostics as values, and their text as helpc
+// prints it.
+class PieceSink final : public DiagnosticSink {
  public:
-  void Write(std::string_view bytes) override {
-    All.append(bytes);
-    Pieces.emplace_back(bytes);
+  void Take(const helpc::Diagnostic& d) override {
+    All.append(PrintDiagnostic(d));
+    Pieces.push_back(d);
   }
   std::string All;
-  std::vector<std::string> Pieces;
+  std::vector<helpc::Diagnostic> Pieces;
 };
-
-struct Printed {
-  bool Fatal = false;
-  long long Line = 0;
-  std::string Message;
-  int Column = 0;
-};
-
-// One diagnostic as printed: a fatal line, or the three lines of a located
-// error (the shown line and the caret line hold no CR, so they are split
-// off from the end).
-bool ParsePrinted(std::string_view piece, Printed& out) {
-  constexpr std::string_view kFatal = "LORECAST Fatal error - ";
-  constexpr std::string_view kError = "LORECAST Error at line ";
-  constexpr std::string_view kEnd = "\r\n";
-  if (!piece.ends_with(kEnd)) return false;
-  std::string_view body = piece.substr(0, piece.size() - 2);
-  if (body.starts_with(kFatal)) {
-    out.Fatal = true;
-    out.Message = std::string(body.substr(kFatal.size()));
-    return true;
-  }
-  if (!body.starts_with(kError)) return false;
-  const std::size_t caret_at = body.rfind(kEnd);
-  if (caret_at == std::string_view::npos) return false;
-  const std::string_view caret = body.substr(caret_at + 2);
-  body = body.substr(0, caret_at);
-  const std::size_t shown_at = body.rfind(kEnd);
-  if (shown_at == std::string_view::npos) return false;
-  body = body.substr(kError.size(), shown_at - kError.size());
-  const std::size_t colon = body.find(":  ");
-  if (colon == std::string_view::npos) return false;
-  out.Line = std::atoll(std::string(body.substr(0, colon)).c_str());
-  out.Message = std::string(body.substr(colon + 3));
-  const std::size_t hat = caret.find('^');
-  out.Column = hat == std::string_view::npos ? 0 : static_cast<int>(hat) + 1;
-  return true;
-}
 
 // ------------------------------------------------------------ helpers
 
@@ -231,21 +141,6 @@ std::string WithoutIdentifiers(std::string_view s) {
   return r;
 }
 
-// The source as a file for the compiler's reader: a temporary file that
-// holds the bytes (a stream over memory would serve the reader's large
-// unbuffered reads byte by byte).
-std::FILE* OpenMemory(std::string_view bytes) {
-  if (bytes.empty()) return nullptr;
-  std::FILE* f = std::tmpfile();
-  if (f == nullptr) return nullptr;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0) {
-    std::fclose(f);
-    return nullptr;
-  }
-  std::rewind(f);
-  return f;
-}
-
 // The help file of the analysis's pass 2: its bodies are counted and go
 // nowhere, so that nothing is written to disk.
 class NoHelpFile final : public FileSystem {
@@ -257,25 +152,31 @@ class NoHelpFile final : public FileSystem {
   bool Close(int) override { return true; }
 };
 
-// What pass 1 learnt of one logical line.
+// What pass 1 learnt of one logical line, for pass 2 and the extents.
 struct LineRecord {
-  Logical Map;
-  Text Line;
-  std::int64_t Number = 0;
+  std::uint32_t Begin = 0;
+  std::uint32_t LineEnd = 0;
   LineKind Kind = LineKind::kBody;
   Directive Word = Directive::kNone;
   bool Pass1Error = false;
-  int Section = -1;        // a heading that registered this section
-  bool Registered = false; // ... with no error but "Section outside any area"
-  std::size_t FirstLink = 0;
-  std::size_t LinkCount = 0;
+  bool Registered = false;  // a heading that registered its section with no error but "Section outside any area"
+  int Section = -1;         // a heading that registered this section
+  std::uint32_t FirstLink = 0;
+  std::uint32_t LinkCount = 0;
 };
 
-class Analyser {
+class Analyser final : public LineHook {
  public:
-  explicit Analyser(std::string_view bytes) : Bytes(bytes), Map(bytes) {}
+  explicit Analyser(std::string_view bytes) : Bytes(bytes) {
+    const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
+    TextSize = static_cast<std::uint32_t>(z != nullptr ? static_cast<const char*>(z) - bytes.data() : bytes.size());
+  }
 
   Analysis Run();
+
+  bool Before(Compiler& c) override { return Pass == 1 ? Before1(c) : Before2(c); }
+  void After(Compiler& c) override { Pass == 1 ? After1(c) : After2(c); }
+  void AtEnd(Compiler& c) override;
 
  private:
   void Add(ByteRange range, Severity level, std::string code, std::string message, int pass = 0, int line = 0) {
@@ -288,56 +189,77 @@ class Analyser {
     d.Line = line;
     Result.Diagnostics.push_back(std::move(d));
   }
-  // The compiler's diagnostics of one line (or of none, `line` null).
-  void AddPrinted(const std::vector<std::string>& pieces, std::size_t from, const LineRecord* line, int pass,
-                  const ByteRange* fatal_place);
+  // The compiler's diagnostics from `from` on, of the line `line` (or of
+  // none, null).
+  void AddTaken(std::size_t from, const LineLayout* line, int pass, const ByteRange* fatal_place);
   void Pass1();
   void Pass2();
+  bool Before1(Compiler& c);
+  void After1(Compiler& c);
+  bool Before2(Compiler& c);
+  void After2(Compiler& c);
   void CollectLinks(LineRecord& rec);
   void CheckDirective(const LineRecord& rec, int word);
   void CheckCutLinks(const LineRecord& rec, const Text& stored);
   void Finish();
 
   std::string_view Bytes;
-  LineMap Map;
-  std::unique_ptr<Compiler> C;
+  std::uint32_t TextSize = 0;  // the bytes before a ^Z
+  PieceSink Out;
+  std::unique_ptr<CompileSession> Session;
+  std::vector<PhysicalLine> Layout;  // the reader's places of the line read
   std::vector<LineRecord> Lines;
-  PieceSink Out1;
+  std::vector<ByteRange> CutLines;   // the physical lines the reader cuts, with their lengths
+  std::vector<std::uint64_t> CutSpans;
   bool FatalSeen = false;
   Analysis Result;
-  std::vector<Text> Targets;  // of Result.Links
+
+  // The line in hand.
+  int Pass = 1;
+  LineLayout Cur;
+  Text Line;  // as pass 1 read it
+  LineRecord Rec;
+  int Word = 0;
+  int LastBefore = -1, AreaBefore = 0;
+  bool BeforeFirstSection = false;
+  std::size_t Taken = 0;  // diagnostics taken before the line
+
+  // Pass 2.
+  bool Clean = false;
+  std::size_t Cursor = 0;
+  std::vector<int> Counts;
 };
 
-void Analyser::AddPrinted(const std::vector<std::string>& pieces, std::size_t from, const LineRecord* line, int pass,
-                          const ByteRange* fatal_place) {
-  for (std::size_t i = from; i < pieces.size(); ++i) {
-    Printed p;
-    if (!ParsePrinted(pieces[i], p)) continue;
-    const std::string code = CodeOfMessage(p.Message, p.Fatal);
+void Analyser::AddTaken(std::size_t from, const LineLayout* line, int pass, const ByteRange* fatal_place) {
+  for (std::size_t i = from; i < Out.Pieces.size(); ++i) {
+    const helpc::Diagnostic& p = Out.Pieces[i];
+    const bool fatal = p.Kind == DiagnosticKind::kFatal;
+    const std::string message = p.Message.Str();
+    const std::string code = CodeOfMessage(message, fatal);
     ByteRange range;
-    if (p.Fatal && fatal_place != nullptr) {
+    if (fatal && fatal_place != nullptr) {
       range = *fatal_place;
     } else if (line == nullptr) {
       range = {0, 0};
     } else if (p.Column == 0) {
-      range = WholeLine(line->Map);
-    } else if (pass == 2 && p.Column > line->Line.Length() + 1) {
-      range = {line->Map.End, line->Map.End};
+      range = line->Whole();
+    } else if (pass == 2 && p.Column > line->Count + 1) {
+      range = {line->End, line->End};
     } else {
-      range = Span(line->Map, p.Column, p.Column + 1);
+      range = line->Span(p.Column, p.Column + 1);
     }
-    Add(range, Severity::kError, code, p.Message, pass, static_cast<int>(p.Line));
+    Add(range, Severity::kError, code, message, pass, static_cast<int>(p.Line));
   }
 }
 
 void Analyser::CheckDirective(const LineRecord& rec, int word) {
-  const Text& t = rec.Line;
+  const Text& t = Line;
   int end = word;
   while (end <= t.Length() && IsLetter(t.At(end))) ++end;
   const std::string written(t.View().substr(static_cast<std::size_t>(word - 1), static_cast<std::size_t>(end - word)));
   std::string lower;
   for (const char ch : written) lower += Lower(ch);
-  const ByteRange range = Span(rec.Map, word - 1, end);
+  const ByteRange range = Cur.Span(word - 1, end);
   static constexpr std::string_view kWords[] = {"area", "section", "end"};
   if (rec.Word == Directive::kNone) {
     for (const std::string_view w : kWords) {
@@ -362,28 +284,28 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
 
 void Analyser::CollectLinks(LineRecord& rec) {
   DiscardSink discard;
-  ScanState s = ScanOf(rec.Line.View(), discard);
+  ScanState s = ScanOf(Line.View(), discard);
   struct Found {
     int Escape, Start, Stop;
   };
   std::vector<Found> found;
   ScanBodyLinks(s, 1, [&](int start, const Text&, int& p) { found.push_back({start - 2, start, p}); });
-  rec.FirstLink = Result.Links.size();
-  rec.LinkCount = found.size();
-  const Text& line = rec.Line;
+  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
+  rec.LinkCount = static_cast<std::uint32_t>(found.size());
+  const Text& line = Line;
   for (const Found& f : found) {
     LinkInfo link;
     const unsigned char opening = line.At(f.Start - 1);
     link.Closing = opening == '<' ? '>' : ']';
     link.Closed = f.Stop <= line.Length();
-    link.Range = Span(rec.Map, f.Escape, link.Closed ? f.Stop + 1 : line.Length() + 1);
-    link.Text = Span(rec.Map, f.Start, f.Stop);
-    link.Close = At(rec.Map, f.Stop);
+    link.Range = Cur.Span(f.Escape, link.Closed ? f.Stop + 1 : line.Length() + 1);
+    link.Text = Cur.Span(f.Start, f.Stop);
+    link.Close = Cur.At(f.Stop);
     for (int i = f.Start; i < f.Stop && i < line.Length(); ++i) {
       if (line.At(i) != '\\') continue;
       if (line.At(i + 1) == '=') {
         link.HasTarget = true;
-        link.TargetText = Span(rec.Map, i + 2, f.Stop);
+        link.TargetText = Cur.Span(i + 2, f.Stop);
         break;
       }
       ++i;
@@ -392,120 +314,131 @@ void Analyser::CollectLinks(LineRecord& rec) {
     ScanState t = ScanOf(line.View(), discard);
     t.Pass = 2;
     int q = f.Start;
-    Targets.push_back(ScanName(t, q, static_cast<unsigned char>(link.Closing)));
-    link.Target = Targets.back().Str();
+    link.Target = ScanName(t, q, static_cast<unsigned char>(link.Closing)).Str();
     Result.Links.push_back(std::move(link));
   }
 }
 
+bool Analyser::Before1(Compiler& c) {
+  Cur.Set(Layout);
+  for (const PhysicalLine& p : Layout) {
+    if (p.Span <= p.Kept) continue;
+    CutLines.push_back({static_cast<std::uint32_t>(p.Start + p.Kept), static_cast<std::uint32_t>(p.Start + p.Span)});
+    CutSpans.push_back(p.Span);
+  }
+  Line = c.Scan.CurrentLine;
+  Rec = LineRecord{};
+  Rec.Begin = Cur.Begin;
+  Rec.LineEnd = Cur.LineEnd;
+  Word = 0;
+  Rec.Kind = ClassifyLine(Line.View(), &Word);
+  if (Rec.Kind == LineKind::kDirective) Rec.Word = DirectiveAt(Line.View(), Word);
+  LastBefore = c.LastSection;
+  AreaBefore = c.CurrentArea;
+  BeforeFirstSection = c.CurrentSection == -1;
+  Taken = Out.Pieces.size();
+  return true;
+}
+
+void Analyser::After1(Compiler& c) {
+  LineRecord& rec = Rec;
+  rec.Pass1Error = Out.Pieces.size() != Taken;
+  AddTaken(Taken, &Cur, 1, nullptr);
+
+  if (rec.Kind == LineKind::kDirective) CheckDirective(rec, Word);
+  if (rec.Kind == LineKind::kBody) {
+    CollectLinks(rec);
+    if (BeforeFirstSection && Line.View().find_first_not_of(' ') != std::string_view::npos) {
+      Add(Cur.Whole(), Severity::kWarning, "body-before-section",
+          "body line before the first section: the help file does not keep it");
+    }
+  }
+  if (rec.Word == Directive::kSection && c.LastSection > LastBefore) {
+    const int n = c.LastSection;
+    rec.Section = n;
+    rec.Registered = true;
+    for (std::size_t i = Taken; i < Out.Pieces.size(); ++i) {
+      if (!(Out.Pieces[i].Message == "Section outside any area")) rec.Registered = false;
+    }
+    SectionInfo s;
+    s.Number = n;
+    s.Name = std::string(reinterpret_cast<const char*>(c.Names.Chars[n]), c.Names.Length[n]);
+    s.Area = c.CurrentArea;
+    s.Identifier = c.SectionTable[n].Identifier;
+    s.Heading = Cur.Whole();
+    int p = 0;
+    DirectiveAt(Line.View(), Word, &p);
+    while (p <= Line.Length() && Line.At(p) == ' ') ++p;
+    s.NameRange = Cur.Span(p, Line.Length() + 1);
+    s.Written = WithoutIdentifiers(Line.View().substr(static_cast<std::size_t>(p - 1)));
+    Result.Sections.push_back(std::move(s));
+    if (c.CurrentArea >= 1 && c.CurrentArea <= static_cast<int>(Result.Areas.size())) {
+      Result.Areas[static_cast<std::size_t>(c.CurrentArea - 1)].Sections.push_back(n);
+    }
+  }
+  if (rec.Word == Directive::kArea && c.CurrentArea != AreaBefore) {
+    AreaInfo a;
+    a.Number = c.CurrentArea;
+    a.Directive = Cur.Whole();
+    Result.Areas.push_back(std::move(a));
+  }
+  Lines.push_back(rec);
+  Taken = Out.Pieces.size();
+}
+
+void Analyser::AtEnd(Compiler& c) {
+  if (Pass == 1) {
+    Taken = Out.Pieces.size();
+    return;
+  }
+  if (c.CurrentSection != -1) Counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
+}
+
+// Room for the links and lines of the source, counted from above (a
+// backslash before a bracket, a CR), so that the records of a large source
+// are not held twice while a vector grows.
+void ReserveFor(std::string_view bytes, std::vector<LinkInfo>& links, std::vector<LineRecord>& lines) {
+  std::size_t brackets = 0, crs = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char ch = bytes[i];
+    crs += ch == '\r' ? 1 : 0;
+    brackets += ch == '\\' && i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0;
+  }
+  links.reserve(brackets);
+  lines.reserve(crs + 1);
+}
+
 void Analyser::Pass1() {
-  C = std::make_unique<Compiler>();
-  Compiler& c = *C;
-  ResetTables(c);
-  c.Scan.Out = &Out1;
-  c.Scan.ErrorSeen = false;
-  c.EndSeen = false;
-  c.Scan.Pass = 1;
-  c.CurrentSection = -1;
-  c.Scan.LineNumber = 0;
-  std::FILE* file = OpenMemory(Bytes);
-  if (file != nullptr) AttachSource(c.Source, file, "the source in memory");
-  ByteRange fatal_place{Map.TextSize(), Map.TextSize()};
+  ReserveFor(Bytes.substr(0, TextSize), Result.Links, Lines);
+  Session = std::make_unique<CompileSession>(Bytes, "the source in memory", Out);
+  Compiler& c = Session->State();
+  c.Source.Layout = &Layout;
+  Pass = 1;
   try {
-    while (!c.EndSeen) {
-      LineRecord rec;
-      const Step step = Map.Next(rec.Map, fatal_place);
-      const std::size_t before = Out1.Pieces.size();
-      bool got = false;
-      try {
-        got = file != nullptr && ReadSourceLine(c.Source, c.Scan);
-      } catch (const FatalError&) {
-        if (step != Step::kMissingContinuation && step != Step::kTooLong) Result.ReaderAgrees = false;
-        AddPrinted(Out1.Pieces, before, nullptr, 1, &fatal_place);
-        throw;
-      }
-      if (!got) {
-        if (step != Step::kEnd) Result.ReaderAgrees = false;
-        break;
-      }
-      if (step != Step::kLine) {
-        Result.ReaderAgrees = false;
-        break;
-      }
-      rec.Line = c.Scan.CurrentLine;
-      rec.Number = c.Scan.LineNumber;
-      bool same = static_cast<int>(rec.Map.Offsets.size()) == rec.Line.Length();
-      for (int i = 0; same && i < rec.Line.Length(); ++i) {
-        same = static_cast<unsigned char>(Bytes[rec.Map.Offsets[static_cast<std::size_t>(i)]]) == rec.Line.Chars[i];
-      }
-      if (!same) Result.ReaderAgrees = false;
-
-      int word = 0;
-      rec.Kind = ClassifyLine(rec.Line.View(), &word);
-      if (rec.Kind == LineKind::kDirective) rec.Word = DirectiveAt(rec.Line.View(), word);
-      const int last_before = c.LastSection;
-      const int area_before = c.CurrentArea;
-      const bool before_first_section = c.CurrentSection == -1;
-      ProcessLine(c);
-      rec.Pass1Error = Out1.Pieces.size() != before;
-      AddPrinted(Out1.Pieces, before, &rec, 1, nullptr);
-
-      if (rec.Kind == LineKind::kDirective) CheckDirective(rec, word);
-      if (rec.Kind == LineKind::kBody) {
-        CollectLinks(rec);
-        if (before_first_section && rec.Line.View().find_first_not_of(' ') != std::string_view::npos) {
-          Add(WholeLine(rec.Map), Severity::kWarning, "body-before-section",
-              "body line before the first section: the help file does not keep it");
-        }
-      }
-      if (rec.Word == Directive::kSection && c.LastSection > last_before) {
-        const int n = c.LastSection;
-        rec.Section = n;
-        rec.Registered = true;
-        for (std::size_t i = before; i < Out1.Pieces.size(); ++i) {
-          Printed p;
-          if (ParsePrinted(Out1.Pieces[i], p) && p.Message != "Section outside any area") rec.Registered = false;
-        }
-        SectionInfo s;
-        s.Number = n;
-        s.Name = std::string(reinterpret_cast<const char*>(c.Names.Chars[n]), c.Names.Length[n]);
-        s.Area = c.CurrentArea;
-        s.Identifier = c.SectionTable[n].Identifier;
-        s.Heading = WholeLine(rec.Map);
-        int p = 0;
-        DirectiveAt(rec.Line.View(), word, &p);
-        while (p <= rec.Line.Length() && rec.Line.At(p) == ' ') ++p;
-        s.NameRange = Span(rec.Map, p, rec.Line.Length() + 1);
-        s.Written = WithoutIdentifiers(rec.Line.View().substr(static_cast<std::size_t>(p - 1)));
-        Result.Sections.push_back(std::move(s));
-        if (c.CurrentArea >= 1 && c.CurrentArea <= static_cast<int>(Result.Areas.size())) {
-          Result.Areas[static_cast<std::size_t>(c.CurrentArea - 1)].Sections.push_back(n);
-        }
-      }
-      if (rec.Word == Directive::kArea && c.CurrentArea != area_before) {
-        AreaInfo a;
-        a.Number = c.CurrentArea;
-        a.Directive = WholeLine(rec.Map);
-        Result.Areas.push_back(std::move(a));
-      }
-      Lines.push_back(std::move(rec));
-    }
-    const std::size_t before = Out1.Pieces.size();
-    if (c.LastSection < 0) {
-      ReportError(c.Scan, "No sections", 0);
-    } else {
-      CloseLastArea(c);
-    }
-    AddPrinted(Out1.Pieces, before, Lines.empty() ? nullptr : &Lines.back(), 1, nullptr);
+    Session->RunPass1(this);
+    // The "No sections" check, or nothing, after the loop.
+    AddTaken(Taken, Lines.empty() ? nullptr : &Cur, 1, nullptr);
   } catch (const FatalError&) {
     FatalSeen = true;
+    // A fatal error of the reader names the physical line at fault: the
+    // last one it read.
+    ByteRange place{TextSize, TextSize};
+    if (!Layout.empty()) {
+      const PhysicalLine& p = Layout.back();
+      place = {static_cast<std::uint32_t>(p.Start), static_cast<std::uint32_t>(p.Start + p.Span)};
+      for (const PhysicalLine& q : Layout) {
+        if (q.Span <= q.Kept) continue;
+        CutLines.push_back({static_cast<std::uint32_t>(q.Start + q.Kept), static_cast<std::uint32_t>(q.Start + q.Span)});
+        CutSpans.push_back(q.Span);
+      }
+    }
+    AddTaken(Taken, nullptr, 1, &place);
   }
-  CloseSource(c.Source);
 }
 
 void Analyser::CheckCutLinks(const LineRecord& rec, const Text& stored) {
   if (stored.Length() < Text::kMax || rec.LinkCount == 0) return;
-  const std::vector<tool::FoundLink> found = tool::FindLinks(stored.View(), C->LastSection);
+  const std::vector<tool::FoundLink> found = tool::FindLinks(stored.View(), Session->State().LastSection);
   std::size_t whole = 0;
   for (const tool::FoundLink& l : found) whole += l.Kind != tool::LinkKind::kCut ? 1 : 0;
   for (std::size_t k = whole; k < rec.LinkCount; ++k) {
@@ -515,70 +448,72 @@ void Analyser::CheckCutLinks(const LineRecord& rec, const Text& stored) {
   }
 }
 
+bool Analyser::Before2(Compiler& c) {
+  if (Cursor >= Lines.size()) {
+    // Pass 2 reads the very lines of pass 1; nothing is left to pair with.
+    c.EndSeen = true;
+    return false;
+  }
+  Rec = Lines[Cursor++];
+  const bool heading = Rec.Word == Directive::kSection;
+  if (heading && c.CurrentSection >= 0) Counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
+  if (!Clean && heading && !Rec.Registered) {
+    // A heading that pass 2 would not find again: the lines up to the
+    // next heading belong to no section.
+    if (c.CurrentSection != -1) FlushSection(c);
+    c.CurrentSection = -1;
+    StartBodies(c);
+    return false;
+  }
+  Cur.Set(Layout);
+  Taken = Out.Pieces.size();
+  return true;
+}
+
+void Analyser::After2(Compiler& c) {
+  // A line with errors of pass 1 would read otherwise once they are
+  // mended: what pass 2 makes of it now says nothing.
+  if (Clean || !Rec.Pass1Error) AddTaken(Taken, &Cur, 2, nullptr);
+  if (Rec.Kind == LineKind::kBody) CheckCutLinks(Rec, c.Scan.CurrentLine);
+}
+
 void Analyser::Pass2() {
-  Compiler& c = *C;
+  Compiler& c = Session->State();
   if (FatalSeen || c.LastSection < 0) return;
-  const bool clean = !c.Scan.ErrorSeen;
+  Clean = !c.Scan.ErrorSeen;
+  const std::size_t pass1_text = Out.All.size();
   NoHelpFile no_help_file;
   AttachHelpFile(c.Help, no_help_file, 0, "the help file", NativeName(), FileIdentity());
-  PieceSink out2;
-  c.Scan.Out = &out2;
-  c.EndSeen = false;
-  c.Scan.Pass = 2;
-  c.CurrentSection = -1;
-  c.Scan.LineNumber = 0;
-  std::vector<int> sizes(static_cast<std::size_t>(c.LastSection + 1), -1);
-  std::vector<int> counts(sizes.size(), 0);
+  Pass = 2;
+  Counts.assign(static_cast<std::size_t>(c.LastSection + 1), 0);
+  std::vector<int> sizes(Counts.size(), -1);
   try {
-    StartBodies(c);
-    for (const LineRecord& rec : Lines) {
-      if (c.EndSeen) break;
-      const bool heading = rec.Word == Directive::kSection;
-      if (heading && c.CurrentSection >= 0) counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
-      if (!clean && heading && !rec.Registered) {
-        // A heading that pass 2 would not find again: the lines up to the
-        // next heading belong to no section.
-        if (c.CurrentSection != -1) FlushSection(c);
-        c.CurrentSection = -1;
-        StartBodies(c);
-        continue;
-      }
-      c.Scan.CurrentLine = rec.Line;
-      c.Scan.LineNumber = rec.Number;
-      const std::size_t before = out2.Pieces.size();
-      ProcessLine(c);
-      // A line with errors of pass 1 would read otherwise once they are
-      // mended: what pass 2 makes of it now says nothing.
-      if (clean || !rec.Pass1Error) AddPrinted(out2.Pieces, before, &rec, 2, nullptr);
-      if (rec.Kind == LineKind::kBody) CheckCutLinks(rec, c.Scan.CurrentLine);
-    }
-    if (c.CurrentSection != -1) {
-      counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
-      FlushSection(c);
-    }
-    if (clean) {
+    Session->RunPass2(this);
+    if (Clean) {
       for (std::size_t n = 0; n < sizes.size(); ++n) sizes[n] = c.SectionTable[n].BodySize;
     }
   } catch (const FatalError&) {
   } catch (const UncheckedFailure&) {
   }
   AbandonHelpFile(c.Help);
-  if (clean) {
+  if (Clean) {
     Result.Pass2Ran = true;
-    Out1.All += out2.All;
     for (SectionInfo& s : Result.Sections) {
       s.BodySize = sizes[static_cast<std::size_t>(s.Number)];
-      s.Lines = counts[static_cast<std::size_t>(s.Number)];
+      s.Lines = Counts[static_cast<std::size_t>(s.Number)];
     }
+  } else {
+    Out.All.resize(pass1_text);
   }
 }
 
 void Analyser::Finish() {
-  const Compiler& c = *C;
+  const Compiler& c = Session->State();
   // Links and the sections they lead to.
   for (std::size_t i = 0; i < Result.Links.size(); ++i) {
     LinkInfo& link = Result.Links[i];
-    link.Section = Targets[i] == kDummyName ? kDummySection : FindSection(c.Names, c.LastSection, Targets[i]);
+    const Text target(link.Target);
+    link.Section = target == kDummyName ? kDummySection : FindSection(c.Names, c.LastSection, target);
     if (link.Section >= 0 && link.Section < static_cast<int>(Result.Sections.size())) {
       ++Result.Sections[static_cast<std::size_t>(link.Section)].References;
     }
@@ -594,7 +529,7 @@ void Analyser::Finish() {
     std::size_t next_section = 0, next_area = 0;
     for (const LineRecord& rec : Lines) {
       const bool is_area = rec.Word == Directive::kArea && next_area < Result.Areas.size() &&
-                           Result.Areas[next_area].Directive.Begin == rec.Map.Begin;
+                           Result.Areas[next_area].Directive.Begin == rec.Begin;
       if (rec.Word == Directive::kSection || rec.Word == Directive::kArea || rec.Word == Directive::kEnd) {
         open_section = nullptr;
       }
@@ -602,8 +537,8 @@ void Analyser::Finish() {
       if (rec.Section >= 0 && next_section < Result.Sections.size()) open_section = &Result.Sections[next_section++];
       if (is_area) open_area = &Result.Areas[next_area++];
       if (rec.Kind == LineKind::kComment && open_section == nullptr) continue;
-      if (open_section != nullptr) open_section->Extent.End = rec.Map.LineEnd;
-      if (open_area != nullptr) open_area->Extent.End = rec.Map.LineEnd;
+      if (open_section != nullptr) open_section->Extent.End = rec.LineEnd;
+      if (open_area != nullptr) open_area->Extent.End = rec.LineEnd;
     }
   }
   // Sections no link leads to; the first section is where a reader starts.
@@ -623,15 +558,15 @@ void Analyser::Finish() {
         {it->second->NameRange, "section " + it->second->Name + " has identifier " + std::to_string(s.Identifier)});
   }
   // Physical lines the reader cuts, and line ends of LF alone.
-  for (const Physical& p : Map.Lines()) {
-    if (p.Span <= p.Kept) continue;
-    Add({p.Start + p.Kept, p.Start + p.Span}, Severity::kWarning, "line-cut",
-        "physical line of " + std::to_string(p.Span) + " characters: the compiler keeps the first 255 and drops the other " +
-            std::to_string(p.Span - p.Kept) + " without a word");
+  for (std::size_t i = 0; i < CutLines.size(); ++i) {
+    const std::uint64_t span = CutSpans[i];
+    Add(CutLines[i], Severity::kWarning, "line-cut",
+        "physical line of " + std::to_string(span) + " characters: the compiler keeps the first 255 and drops the other " +
+            std::to_string(span - Text::kMax) + " without a word");
   }
   std::size_t lone = 0;
   std::uint32_t first_lone = 0;
-  for (std::uint32_t i = 0; i < Map.TextSize(); ++i) {
+  for (std::uint32_t i = 0; i < TextSize; ++i) {
     if (static_cast<unsigned char>(Bytes[i]) == kLF && (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR)) {
       if (lone++ == 0) first_lone = i;
     }
@@ -643,7 +578,7 @@ void Analyser::Finish() {
   }
   std::stable_sort(Result.Diagnostics.begin(), Result.Diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.Range.Begin < b.Range.Begin; });
-  Result.CompilerOutput = std::move(Out1.All);
+  Result.CompilerOutput = std::move(Out.All);
 }
 
 Analysis Analyser::Run() {
@@ -652,10 +587,13 @@ Analysis Analyser::Run() {
     Pass2();
     Finish();
   } catch (const std::bad_alloc&) {
+    // A failure of the analysis itself, not of the source: no diagnostic
+    // says it.
     Result = Analysis{};
-    Add({0, 0}, Severity::kError, "out-of-memory", "out of memory while the source was analysed");
+    Result.Failure = "out of memory while the source was analysed";
   } catch (const UncheckedFailure& f) {
-    Add({0, 0}, Severity::kError, "unchecked-failure", f.What);
+    Result = Analysis{};
+    Result.Failure = f.What;
   }
   return std::move(Result);
 }

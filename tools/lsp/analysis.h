@@ -3,13 +3,11 @@
 // fault; warnings of its own about what the compiler takes silently; and
 // the sections, areas and links of the source with the bytes they stand at.
 //
-// The compiler runs in-process over the text: its line reader reads the
-// bytes (from a temporary file), and each logical line goes through the compiler's
-// line dispatch in pass 1 and, as the compiler would, in pass 2. Beside the
-// reader a map of the physical lines records which byte of the source each
-// character of a logical line came from, so that a column of a logical
-// line joined from several physical lines maps back to the physical line
-// that holds it.
+// The compiler runs in-process over the bytes in memory: a compile session
+// runs its passes, its line reader reading the bytes and noting where the
+// physical lines of each logical line lie, so that a column of a logical
+// line joined from several physical lines maps back to the byte that holds
+// it. The compiler's diagnostics are taken as values.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +82,9 @@ struct Analysis {
   // compiler runs them: pass 2 only after a pass 1 without errors).
   std::string CompilerOutput;
   bool Pass2Ran = false;        // pass 2 ran on a pass 1 without errors
-  bool ReaderAgrees = true;     // the line map gave the reader's lines
+  // Why the analysis itself failed (out of memory), or empty; a failure of
+  // the analysis is no fault of the source, and the rest is then empty.
+  std::string Failure;
   bool HasErrors() const;
 };
 

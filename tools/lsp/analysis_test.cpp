@@ -155,7 +155,7 @@ TEST(Analysis, CompilerOutputIsHelpcs) {
     StringSink diagnostics, errors;
     const int status = RunHelpc({(dir / "s.txt").string(), (dir / "s.hlp").string()}, diagnostics, errors);
     const Analysis a = Analyse(bytes);
-    EXPECT_TRUE(a.ReaderAgrees);
+    EXPECT_TRUE(a.Failure.empty());
     EXPECT_EQ(a.CompilerOutput, diagnostics.Written);
     EXPECT_EQ(a.HasErrors(), status != kExitClean);
   }

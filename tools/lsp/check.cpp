@@ -2,7 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "document.h"
 
@@ -35,15 +43,46 @@ std::string Shown(std::string_view message, CodePage page) {
   return BytesToUtf8(page, bytes);
 }
 
+// Reads a regular file of at most kMaxCheckedSource bytes whole; false with
+// the reason otherwise.
 bool ReadFile(const std::string& name, std::string& bytes, std::string& problem) {
+#ifdef O_NONBLOCK
+  // Opened without waiting, so that a FIFO is refused, not waited on.
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (f == nullptr && fd >= 0) close(fd);
+#else
   std::FILE* f = std::fopen(name.c_str(), "rb");
+#endif
   if (f == nullptr) {
     problem = std::strerror(errno);
     return false;
   }
+  struct stat info {};
+  if (fstat(fileno(f), &info) != 0) {
+    problem = std::strerror(errno);
+    std::fclose(f);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    problem = "not a regular file";
+    std::fclose(f);
+    return false;
+  }
+  const auto too_large = [&] {
+    problem = "larger than the limit of " + std::to_string(kMaxCheckedSource) + " bytes";
+    std::fclose(f);
+    return false;
+  };
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxCheckedSource) return too_large();
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char block[65536];
   std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) != 0) bytes.append(block, got);
+  while ((got = std::fread(block, 1, sizeof block, f)) != 0) {
+    // A file that grows while it is read is held to the limit too.
+    if (got > kMaxCheckedSource - bytes.size()) return too_large();
+    bytes.append(block, got);
+  }
   const bool failed = std::ferror(f) != 0;
   const int error = errno;
   std::fclose(f);
@@ -74,15 +113,28 @@ bool Fails(const Analysis& a, bool werror) {
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options, OutputSink& out, OutputSink& err) {
   int status = kCheckClean;
   for (const std::string& file : files) {
-    std::string bytes, problem;
-    if (!ReadFile(file, bytes, problem)) {
-      err.Write("helpc-lsp: cannot read " + file + ": " + problem + "\n");
+    // A failure of the check itself (a file it cannot read, memory it cannot
+    // have) is said as what it is, on standard error, and gives status 2;
+    // it is never shown as a fault of the source.
+    try {
+      std::string bytes, problem;
+      if (!ReadFile(file, bytes, problem)) {
+        err.Write("helpc-lsp: cannot read " + file + ": " + problem + "\n");
+        status = kCheckUsage;
+        continue;
+      }
+      const Analysis a = Analyse(bytes);
+      if (!a.Failure.empty()) {
+        err.Write("helpc-lsp: cannot check " + file + ": " + a.Failure + "\n");
+        status = kCheckUsage;
+        continue;
+      }
+      out.Write(FormatDiagnostics(file, bytes, a, options.Page));
+      if (Fails(a, options.Werror) && status == kCheckClean) status = kCheckFailed;
+    } catch (const std::bad_alloc&) {
+      err.Write("helpc-lsp: cannot check " + file + ": out of memory\n");
       status = kCheckUsage;
-      continue;
     }
-    const Analysis a = Analyse(bytes);
-    out.Write(FormatDiagnostics(file, bytes, a, options.Page));
-    if (Fails(a, options.Werror) && status == kCheckClean) status = kCheckFailed;
   }
   return status;
 }

@@ -2,8 +2,14 @@
 // per diagnostic in the form compilers print and editors' error lists read:
 //   FILE:LINE:COL: error|warning|note: MESSAGE [code]
 // LINE is 1-based as an editor counts lines; COL is the 1-based byte in it.
+//
+// A FILE must be a regular file of at most kMaxCheckedSource bytes (1 GiB,
+// four times the largest source a complete help file needs); any other is
+// refused with a message on standard error and status 2, as is a file that
+// cannot be read or a check that runs out of memory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +32,10 @@ std::string FormatDiagnostics(std::string_view file, std::string_view bytes, con
 // Exit statuses of the check.
 inline constexpr int kCheckClean = 0;   // no error (no warning either, with --werror)
 inline constexpr int kCheckFailed = 1;  // an error (or a warning, with --werror)
-inline constexpr int kCheckUsage = 2;   // the command line is wrong or a file cannot be read
+inline constexpr int kCheckUsage = 2;   // the command line is wrong, a file cannot be read or checked
+
+// The largest source the check reads.
+inline constexpr std::uint64_t kMaxCheckedSource = std::uint64_t{1} << 30;
 
 // Checks the files; returns the exit status.
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options, OutputSink& out, OutputSink& err);

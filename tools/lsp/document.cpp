@@ -43,4 +43,30 @@ std::uint32_t EditorLines::ToOffset(Position p) const {
   return std::min(off + (p.Character - std::min(p.Character, units)), end);
 }
 
+void SetText(Document& d, CodePage page, std::string_view utf8) {
+  d.Wide.clear();
+  d.Bytes = Utf8ToBytes(page, utf8, &d.Wide);
+  d.Lines = EditorLines(d.Bytes, d.Wide);
+}
+
+void ReplaceText(Document& d, CodePage page, std::uint32_t a, std::uint32_t b, std::string_view utf8) {
+  // Splice the bytes, and shift the wide characters after the range.
+  b = std::max(a, b);
+  std::vector<std::uint32_t> wide;
+  const std::string bytes = Utf8ToBytes(page, utf8, &wide);
+  std::vector<std::uint32_t> all;
+  for (const std::uint32_t w : d.Wide) {
+    if (w < a) all.push_back(w);
+  }
+  for (const std::uint32_t w : wide) all.push_back(a + w);
+  for (const std::uint32_t w : d.Wide) {
+    if (w >= b) all.push_back(w - (b - a) + static_cast<std::uint32_t>(bytes.size()));
+  }
+  d.Bytes.replace(a, b - a, bytes);
+  d.Wide = std::move(all);
+  d.Lines = EditorLines(d.Bytes, d.Wide);
+}
+
+void Reanalyse(Document& d) { d.Result = Analyse(d.Bytes); }
+
 }  // namespace helpc::lsp

@@ -4,11 +4,18 @@
 // print them. The help compiler's own lines differ (an LF alone is an
 // ordinary character to it); the analysis speaks of byte offsets, and this
 // index turns them into what the editor shows.
+//
+// A Document is one open source: its bytes, where they came from in the
+// editor's text, its lines and its last analysis.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "analysis.h"
+#include "code_page.h"
 
 namespace helpc::lsp {
 
@@ -37,5 +44,20 @@ class EditorLines {
   std::vector<std::uint32_t> Wide;
   std::uint32_t Size = 0;
 };
+
+struct Document {
+  std::string Bytes;
+  std::vector<std::uint32_t> Wide;  // as EditorLines takes them
+  EditorLines Lines;
+  Analysis Result;
+  std::int64_t Version = 0;
+};
+
+// The document's text set anew from the editor's UTF-8.
+void SetText(Document& d, CodePage page, std::string_view utf8);
+// Bytes [a, b) of the document replaced by the editor's UTF-8.
+void ReplaceText(Document& d, CodePage page, std::uint32_t a, std::uint32_t b, std::string_view utf8);
+// The analysis of the bytes as they now stand.
+void Reanalyse(Document& d);
 
 }  // namespace helpc::lsp

@@ -1,12 +1,14 @@
 // helpc-lsp: the language server of help sources on standard input and
 // output, or `helpc-lsp check FILE...`, the same analysis in batch.
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "check.h"
 #include "code_page.h"
+#include "ground/diagnostics.h"
 #include "ground/sinks.h"
 #include "server.h"
 
@@ -66,8 +68,10 @@ int main(int argc, char** argv) {
     helpc::FileSink out(stdout, "standard output", false);
     helpc::FileSink err(stderr, "standard error", false);
     const int status = helpc::lsp::RunCheck(files, options, out, err);
-    return out.Finish() ? status : helpc::lsp::kCheckUsage;
+    if (out.Finish()) return status;
+    err.Write(helpc::WithReason("helpc-lsp: cannot write standard output", out.Error) + "\n");
+    return helpc::lsp::kCheckUsage;
   }
   if (!files.empty()) return Usage("unknown command '" + files[0] + "'");
-  return helpc::lsp::Serve(std::cin, std::cout, helpc::lsp::ServerOptions{options.Page});
+  return helpc::lsp::Serve(std::cin, std::cout, std::cerr, helpc::lsp::ServerOptions{options.Page});
 }

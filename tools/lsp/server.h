@@ -5,24 +5,20 @@
 //
 // The whole server runs in-process: Handle takes one message's JSON text,
 // and the replies and notifications go to the `send` function; Serve adds
-// the framing (Content-Length headers) over two streams.
+// the transport (framed messages over two streams).
 #pragma once
 
 #include <functional>
 #include <istream>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-#include "code_page.h"
+#include "methods.h"
+#include "transport.h"
 
 namespace helpc::lsp {
-
-struct ServerOptions {
-  CodePage Page = CodePage::kCp437;
-};
 
 class Server {
  public:
@@ -35,8 +31,11 @@ class Server {
 
   // Handles one message; false once the client has sent exit.
   bool Handle(std::string_view json);
-  // Sends a log message to the client.
+  // Sends a log message to the client (1 error, 2 warning, 3 info, 4 log).
   void Log(int type, const std::string& message);
+  // Answers a message that could not be read whole with an error under a
+  // null id.
+  void Refuse(const RpcError& error);
   // The exit status the protocol asks for: 0 after shutdown then exit, 1
   // otherwise.
   int ExitStatus() const;
@@ -47,7 +46,10 @@ class Server {
 };
 
 // Reads framed messages from `in` and writes framed messages to `out` until
-// exit or the end of the input; returns the exit status.
-int Serve(std::istream& in, std::ostream& out, ServerOptions options);
+// exit or the end of the input; returns the exit status. Where the framing
+// breaks (a header line past its limit) or the output fails, the server
+// says why on `err` and ends with status 1.
+int Serve(std::istream& in, std::ostream& out, std::ostream& err, ServerOptions options,
+          const FrameLimits& limits = FrameLimits());
 
 }  // namespace helpc::lsp

@@ -23,6 +23,7 @@ struct Session {
   std::string Input;
   ServerOptions Options;
   int Status = -1;
+  std::string Errors;  // what the server wrote on standard error
 
   void Request(int id, const std::string& method, Json params = Json::object()) {
     Input += Frame(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}.dump());
@@ -41,8 +42,9 @@ struct Session {
   // Every message the server wrote; each must be a well-formed frame.
   std::vector<Json> Run() {
     std::istringstream in(Input);
-    std::ostringstream out;
-    Status = Serve(in, out, Options);
+    std::ostringstream out, err;
+    Status = Serve(in, out, err, Options);
+    Errors = err.str();
     std::vector<Json> messages;
     const std::string s = out.str();
     std::size_t at = 0;
@@ -166,12 +168,14 @@ TEST(Protocol, RandomInputIsAnsweredOrLogged) {
     s.Open(text);
     const char* methods[] = {"textDocument/definition", "textDocument/references", "textDocument/hover",
                              "textDocument/completion", "textDocument/prepareRename", "textDocument/rename",
-                             "textDocument/documentSymbol", "textDocument/foldingRange"};
+                             "textDocument/documentSymbol", "textDocument/foldingRange", "textDocument/codeAction",
+                             "textDocument/inlayHint", "textDocument/semanticTokens/full"};
     for (int id = 1; id <= 16; ++id) {
       const Json position = {{"line", rng() % 40}, {"character", rng() % 80}};
+      const Json end = {{"line", rng() % 40}, {"character", rng() % 80}};
       s.Request(id, methods[rng() % std::size(methods)],
                 {{"textDocument", {{"uri", "file:///a.txt"}}}, {"position", position}, {"newName", "Renamed"},
-                 {"context", {{"includeDeclaration", true}}}});
+                 {"range", {{"start", position}, {"end", end}}}, {"context", {{"includeDeclaration", true}}}});
     }
     s.Notify("textDocument/didChange", Json::parse(R"({"textDocument": {"uri": "file:///a.txt", "version": 2},
         "contentChanges": [{"range": {"start": {"line": 1, "character": 3}, "end": {"line": 9, "character": 0}},
@@ -297,6 +301,138 @@ TEST(Features, OnASourceWithHighBytes) {
     EXPECT_EQ(prepare["placeholder"], "Keyboard");
     EXPECT_EQ(prepare["range"], RangeOf(2, 30, 2, 44));
   }
+}
+
+// Quick fixes and inlay hints through the protocol: a link to no section
+// is offered the nearest names and a new section at the end of its area, an
+// LF alone is offered CR LF, and each link that leads somewhere shows its
+// section's number.
+TEST(Features, QuickFixesAndInlayHints) {
+  Session s;
+  s.Start();
+  s.Open("\\area 1\r\n"
+         "\\section Contents\r\n"
+         "See \\<Getting startd> and \\[Keys\\=Keybord].\r\n"
+         "\\section Getting started\r\n"
+         "x \\<dummy>\r\n"
+         "\\area 2\r\n"
+         "\\section Keyboard\r\n"
+         "\\<Contents>\n"
+         "\\<a\\=b\\=c> \\<>\r\n");  // targets no heading could take: no new section for them
+  const auto over = [](int l0, int c0, int l1, int c1) {
+    Json j = At(0, 0);
+    j.erase("position");
+    j["range"] = RangeOf(l0, c0, l1, c1);
+    j["context"] = {{"diagnostics", Json::array()}};
+    return j;
+  };
+  s.Request(1, "textDocument/codeAction", over(0, 0, 8, 0));
+  s.Request(2, "textDocument/codeAction", over(2, 30, 2, 30));  // in the second link alone
+  s.Request(3, "textDocument/codeAction", over(0, 0, 1, 0));
+  s.Request(4, "textDocument/inlayHint", over(0, 0, 8, 0));
+  s.Request(5, "textDocument/inlayHint", over(7, 0, 7, 3));
+  Json bad = over(0, 0, 1, 0);
+  bad["range"]["end"]["line"] = 1e30;
+  s.Request(6, "textDocument/codeAction", bad);
+  const std::vector<Json> out = s.Run();
+  const auto edit = [](const Json& action) { return action["edit"]["changes"]["file:///a.txt"]; };
+  const auto one = [](const Json& range, const std::string& text) { return Json::array({{{"range", range}, {"newText", text}}}); };
+
+  const Json& all = (*Reply(out, 1))["result"];
+  ASSERT_EQ(all.size(), 5u) << all.dump();
+  EXPECT_EQ(all[0]["title"], "Link to 'Getting started' (section 1)");
+  EXPECT_EQ(all[0]["kind"], "quickfix");
+  EXPECT_TRUE(all[0]["isPreferred"].get<bool>());
+  EXPECT_EQ(edit(all[0]), one(RangeOf(2, 6, 2, 20), "Getting started"));
+  EXPECT_EQ(all[1]["title"], "Add a section 'Getting startd'");
+  EXPECT_EQ(edit(all[1]), one(RangeOf(4, 10, 4, 10), "\r\n\\section Getting startd"));
+  EXPECT_EQ(all[2]["title"], "Link to 'Keyboard' (section 2)");
+  EXPECT_EQ(edit(all[2]), one(RangeOf(2, 34, 2, 41), "Keyboard"));
+  EXPECT_EQ(edit(all[3]), one(RangeOf(4, 10, 4, 10), "\r\n\\section Keybord"));
+  EXPECT_EQ(all[4]["title"], "Make every line end CR LF");
+  EXPECT_EQ(edit(all[4]), one(RangeOf(7, 11, 7, 11), "\r"));
+  EXPECT_FALSE(all[4].contains("isPreferred"));
+
+  const Json& second = (*Reply(out, 2))["result"];
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0]["title"], "Link to 'Keyboard' (section 2)");
+  EXPECT_TRUE((*Reply(out, 3))["result"].empty());
+
+  EXPECT_EQ((*Reply(out, 4))["result"],
+            Json::parse(R"([{"position": {"line": 4, "character": 4}, "label": "32767", "paddingRight": true,
+                             "tooltip": "DUMMY: the link leads nowhere"},
+                            {"position": {"line": 7, "character": 2}, "label": "0", "paddingRight": true,
+                             "tooltip": "section 0: CONTENTS"}])"));
+  EXPECT_EQ((*Reply(out, 5))["result"].size(), 1u);
+  EXPECT_EQ((*Reply(out, 6))["error"]["code"], -32602);
+
+  const Json& capabilities = (*Reply(out, 0))["result"]["capabilities"];
+  EXPECT_EQ(capabilities["codeActionProvider"], Json::parse(R"({"codeActionKinds": ["quickfix"]})"));
+  EXPECT_TRUE(capabilities["inlayHintProvider"].get<bool>());
+}
+
+// What is wrong is shown with what helps: a link to no section with the
+// nearest names to it (the report keeps its line); a duplicate name marked
+// on the name, pointing at the heading that has it first.
+TEST(Features, DiagnosticsMarkWhatIsWrong) {
+  Session s;
+  s.Start();
+  s.Open("\\area 1\r\n"
+         "\\section Contents\r\n"
+         "\\<Keys> and \\<Contens> or \\[Keybord\\=Keyboad]\r\n"
+         "\\section Keyboard\r\n"
+         "\\section  keyboard \r\n");
+  const std::vector<Json> out = s.Run();
+  const std::vector<Json> published = Notes(out, "textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 1u);
+  const Json& diags = published[0]["diagnostics"];
+  std::vector<Json> undefined, duplicate;
+  for (const Json& d : diags) {
+    if (d["code"] == "undefined-target") undefined.push_back(d);
+    if (d["code"] == "duplicate-section-name") duplicate.push_back(d);
+  }
+  ASSERT_EQ(undefined.size(), 3u) << diags.dump();
+  EXPECT_EQ(undefined[0]["message"], "'KEYS' undefined");
+  EXPECT_EQ(undefined[0]["range"], RangeOf(2, 0, 2, 45));
+  EXPECT_FALSE(undefined[0].contains("relatedInformation"));  // no name near enough
+  ASSERT_EQ(undefined[1]["relatedInformation"].size(), 1u);
+  EXPECT_EQ(undefined[1]["relatedInformation"][0]["message"], "did you mean 'Contents' (section 0)?");
+  EXPECT_EQ(undefined[1]["relatedInformation"][0]["location"]["range"], RangeOf(1, 9, 1, 17));
+  EXPECT_EQ(undefined[2]["relatedInformation"][0]["message"], "did you mean 'Keyboard' (section 1)?");
+  ASSERT_EQ(duplicate.size(), 1u);
+  EXPECT_EQ(duplicate[0]["range"], RangeOf(4, 10, 4, 19));
+  ASSERT_EQ(duplicate[0]["relatedInformation"].size(), 1u);
+  EXPECT_EQ(duplicate[0]["relatedInformation"][0]["message"], "section 1 has this name first");
+  EXPECT_EQ(duplicate[0]["relatedInformation"][0]["location"]["range"], RangeOf(3, 9, 3, 17));
+}
+
+// Semantic tokens, decoded with the legend the server announces: what
+// each part of a line is, in UTF-16 columns.
+TEST(Features, SemanticTokens) {
+  Session s;
+  s.Start();
+  s.Open("\\* a note\r\n"
+         "\\area 2\r\n"
+         "\\section Intro\\'5' more\r\n"
+         "\xe2\x96\x91 \\(1,2)see \\<shown\\=Intro> \\{65} \\[open\r\n"
+         "\\frobnicate\r\n");
+  s.Request(1, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", "file:///a.txt"}}}});
+  const std::vector<Json> out = s.Run();
+  const Json& legend = (*Reply(out, 0))["result"]["capabilities"]["semanticTokensProvider"]["legend"]["tokenTypes"];
+  const Json& data = (*Reply(out, 1))["result"]["data"];
+  ASSERT_EQ(data.size() % 5, 0u);
+  std::vector<std::string> tokens;
+  int line = 0, character = 0;
+  for (std::size_t i = 0; i < data.size(); i += 5) {
+    const int dl = data[i], dc = data[i + 1];
+    character = dl == 0 ? character + dc : dc;
+    line += dl;
+    tokens.push_back(std::to_string(line) + ":" + std::to_string(character) + "+" + std::to_string(data[i + 2].get<int>()) +
+                     " " + legend[data[i + 3].get<std::size_t>()].get<std::string>());
+  }
+  EXPECT_EQ(tokens, (std::vector<std::string>{"0:0+9 comment", "1:0+5 keyword", "1:6+1 number", "2:0+8 keyword",
+                                              "2:9+5 class", "2:14+4 number", "2:18+5 class", "3:2+6 macro",
+                                              "3:12+7 function", "3:19+8 string", "3:28+5 macro", "3:34+6 function"}));
 }
 
 }  // namespace

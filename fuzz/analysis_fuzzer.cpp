@@ -1,0 +1,98 @@
+// Fuzz target: the language server's analysis of the fuzzer's bytes as a
+// help source, held against helpc's own run of the same bytes. Every
+// analysis must
+//   - not fail itself (the bytes fit in memory many times over);
+//   - print, as helpc would, exactly what helpc prints for the source;
+//   - find an error exactly when helpc's run fails;
+//   - place every diagnostic, section, area and link inside the source;
+//   - give one line of the batch check per diagnostic.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "analysis.h"
+#include "check.h"
+#include "driver/run.h"
+#include "ground/sinks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+  fs::path Dir;
+  std::string Source, Help;
+  Folder() {
+    std::string templ = (fs::temp_directory_path() / "helpc-fuzz-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+    Dir = templ;
+    Source = (Dir / "src.txt").string();
+    Help = (Dir / "out.hlp").string();
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+};
+
+Folder& Private() {
+  static Folder folder;
+  return folder;
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "analysis_fuzzer: %s: %s\n", what, detail.c_str());
+  std::abort();
+}
+
+void Inside(const helpc::lsp::ByteRange& r, std::size_t size, const char* what) {
+  if (r.Begin > r.End || r.End > size) {
+    Fail(what, std::to_string(r.Begin) + ".." + std::to_string(r.End) + " of " + std::to_string(size) + " bytes");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Folder& f = Private();
+  {
+    std::FILE* out = std::fopen(f.Source.c_str(), "wb");
+    if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) {
+      std::abort();
+    }
+  }
+  helpc::StringSink diagnostics, errors;
+  const int status = helpc::RunHelpc({f.Source, f.Help}, diagnostics, errors);
+  if (status == helpc::kExitUnchecked) Fail("helpc", errors.Written);
+
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const helpc::lsp::Analysis a = helpc::lsp::Analyse(bytes);
+  if (!a.Failure.empty()) Fail("the analysis failed", a.Failure);
+  if (a.CompilerOutput != diagnostics.Written) Fail("compiler output", "differs from helpc's");
+  if (a.HasErrors() != (status != helpc::kExitClean)) {
+    Fail("errors", "an error found where helpc found none, or none where it did");
+  }
+  for (const helpc::lsp::Diagnostic& d : a.Diagnostics) {
+    Inside(d.Range, size, "a diagnostic");
+    for (const helpc::lsp::RelatedPlace& p : d.Related) Inside(p.Range, size, "a related place");
+  }
+  for (const helpc::lsp::SectionInfo& s : a.Sections) {
+    Inside(s.Heading, size, "a heading");
+    Inside(s.NameRange, size, "a section name");
+    Inside(s.Extent, size, "a section's extent");
+  }
+  for (const helpc::lsp::AreaInfo& r : a.Areas) Inside(r.Extent, size, "an area's extent");
+  for (const helpc::lsp::LinkInfo& l : a.Links) {
+    Inside(l.Range, size, "a link");
+    Inside(l.Text, size, "a link's text");
+  }
+  const std::string lines = helpc::lsp::FormatDiagnostics("f", bytes, a, helpc::lsp::CodePage::kCp437);
+  std::size_t count = 0;
+  for (const char ch : lines) count += ch == '\n' ? 1 : 0;
+  if (count != a.Diagnostics.size()) Fail("batch check", "not one line per diagnostic");
+  return 0;
+}

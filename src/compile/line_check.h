@@ -1,0 +1,41 @@
+// The one-line check: one heading or body line through both passes as the
+// compiler takes it, against registered sections, for a tool that must know
+// what a line it writes will become (a decompiler, a rename): the line as
+// pass 2 stores it, or the first diagnostic the compiler would raise.
+//
+// Only what the line itself decides is checked: a heading's name (missing,
+// empty, too long) and identifier, a body line's escapes and link targets.
+// What depends on the rest of the source (a duplicate name, too many
+// sections, a section outside any area, a full section buffer) is not.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "compile/registry.h"
+#include "ground/diagnostic.h"
+#include "ground/text.h"
+#include "scan/classify.h"
+
+namespace helpc {
+
+struct LineCheck {
+  LineKind Kind = LineKind::kBody;
+  bool Heading = false;  // a \section line (Kind kDirective)
+  // The first diagnostic of pass 1, or of pass 2 when pass 1 raised none.
+  std::optional<Diagnostic> First;
+  // The line as pass 2 leaves it and the section buffer stores it (links
+  // numbered); set when First is empty.
+  Text Stored;
+  // A heading: its normalised name and its identifier (-1: none).
+  Text Name;
+  int Identifier = -1;
+};
+
+// Checks `line` (at most 255 characters kept) as a line of a source whose
+// pass 1 registered sections 0 to `last_section` under `names`. A line
+// that is neither a heading nor a body line (a comment, another directive)
+// gives its Kind alone.
+LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int last_section);
+
+}  // namespace helpc

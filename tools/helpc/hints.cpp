@@ -1,0 +1,133 @@
+#include "hints.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "driver/files.h"
+#include "driver/run.h"
+
+namespace helpc {
+
+namespace {
+
+constexpr std::string_view kHint = "helpc: hint: ";
+// As much of the source as the line ends are judged by: the first block
+// that the line reader reads.
+constexpr std::size_t kHeadSize = 64 * 1024;
+
+void AddHint(std::string& hints, std::string_view text) {
+  hints.append(kHint).append(text).append("\r\n");
+}
+
+bool LooksLikeOption(const NativeName& parameter) { return !parameter.empty() && parameter[0] == '-'; }
+
+bool IsRegularFile(const NativeName& name, FileSystem& files) {
+  FileIdentity identity;
+  return files.IdentifyByName(name, identity) && identity.Regular;
+}
+
+// The source's first block; empty when it is no regular file (a pipe or a
+// device is never opened a further time) or cannot be read.
+std::string ReadHead(const NativeName& name, FileSystem& files) {
+  if (!IsRegularFile(name, files)) return {};
+  std::FILE* file = files.OpenForReading(name);
+  if (file == nullptr) return {};
+  std::string head(kHeadSize, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  std::fclose(file);
+  return head;
+}
+
+NativeName SourceName(const NativeName& parameter) {
+  NativeName name = NameText(parameter);
+  return HasDot(name) ? name : WithSuffix(name, ".txt");
+}
+
+NativeName HelpFileName(const std::vector<NativeName>& parameters) {
+  if (parameters.size() == 2) {
+    NativeName name = NameText(parameters[1]);
+    return HasDot(name) ? name : WithSuffix(name, ".hlp");
+  }
+  return WithSuffix(BeforeFirstDot(SourceName(parameters[0])), ".hlp");
+}
+
+// Whether the run could open the source. Only a regular file is opened to
+// find out: a pipe or a device is taken as opened.
+bool SourceOpens(const NativeName& name, FileSystem& files) {
+  FileIdentity identity;
+  if (!files.IdentifyByName(name, identity)) return false;
+  if (!identity.Regular) return true;
+  std::FILE* file = files.OpenForReading(name);
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+// A parameter that starts with "-" and names no file the run could open:
+// an option that helpc does not have. The source is looked for as the run
+// looked for it; the help file was not created when no file of its name
+// is there after a run that failed.
+std::string OptionTakenForName(const std::vector<NativeName>& parameters, FileSystem& files) {
+  const NativeName source = SourceName(parameters[0]);
+  if (LooksLikeOption(parameters[0])) {
+    return SourceOpens(source, files) ? std::string() : ShownName(parameters[0]);
+  }
+  if (parameters.size() != 2 || !LooksLikeOption(parameters[1]) || !SourceOpens(source, files)) return {};
+  FileIdentity identity;
+  if (files.IdentifyByName(HelpFileName(parameters), identity)) return {};
+  return ShownName(parameters[1]);
+}
+
+}  // namespace
+
+LineEnds JudgeLineEnds(std::string_view head) {
+  head = head.substr(0, head.find('\x1a'));
+  const std::size_t first_lf = head.find('\n');
+  if (first_lf == std::string_view::npos) return LineEnds::kUsual;
+  if (head.find('\r') == std::string_view::npos) return LineEnds::kLfAlone;
+  for (std::size_t lf = first_lf; lf != std::string_view::npos; lf = head.find('\n', lf + 1)) {
+    if (lf < 2 || head[lf - 1] != '\r' || head[lf - 2] != '\r') return LineEnds::kUsual;
+  }
+  return LineEnds::kCrCrLf;
+}
+
+std::string MakeHints(const std::vector<NativeName>& parameters, int status, FileSystem& files) {
+  std::string hints;
+  if (status == kExitUnchecked) return hints;
+  if (parameters.empty() || parameters.size() > 2) {
+    AddHint(hints, "usage: helpc SOURCE [HELPFILE]");
+    AddHint(hints, "helpc takes no options: one or two parameters, each the name of a file; see helpc(1)");
+    return hints;
+  }
+  if (status == kExitReported) {
+    const std::string option = OptionTakenForName(parameters, files);
+    if (!option.empty()) {
+      AddHint(hints, "usage: helpc SOURCE [HELPFILE]");
+      AddHint(hints, "helpc takes no options: " + option +
+                         " was taken for the name of a file, which cannot be opened; see helpc(1)");
+      return hints;
+    }
+  }
+  const NativeName source = SourceName(parameters[0]);
+  const std::string shown = ShownName(source);
+  switch (JudgeLineEnds(ReadHead(source, files))) {
+    case LineEnds::kUsual: break;
+    case LineEnds::kLfAlone:
+      if (status != kExitReported) break;
+      AddHint(hints, "the lines of " + shown +
+                         " end in LF alone; helpc ends a line at a CR, so it read the text as one line");
+      AddHint(hints, "lines must end in CR LF: convert the file with unix2dos " + shown +
+                         " (Debian package dos2unix) or sed -i 's/$/\\r/' " + shown);
+      break;
+    case LineEnds::kCrCrLf:
+      AddHint(hints, "the lines of " + shown +
+                         " end in CR CR LF; helpc ends a line at its first CR and reads the CR LF after it as an"
+                         " empty line of its own, so every line is followed by an empty line");
+      AddHint(hints, "convert the file to CR LF with dos2unix " + shown +
+                         ", which turns each CR CR LF into CR LF (Debian package dos2unix)");
+      break;
+  }
+  return hints;
+}
+
+}  // namespace helpc

@@ -1,0 +1,32 @@
+// What helpc adds on standard error where a newcomer is lost: lines that
+// begin "helpc: hint: ", after the run, beside its diagnostics. They change
+// neither standard output nor the exit status.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ground/file_system.h"
+
+namespace helpc {
+
+// How the lines of a source end, judged from its first bytes (up to a ^Z,
+// where its text ends).
+enum class LineEnds {
+  kUsual,    // CR LF, CR alone, no line end at all, or a mix
+  kLfAlone,  // an LF and no CR: the whole text reads as one line
+  kCrCrLf,   // every LF follows CR CR: every line is followed by an empty line
+};
+
+LineEnds JudgeLineEnds(std::string_view head);
+
+// The hints for a run of helpc with these parameters that ended with this
+// exit status: the usage after a wrong number of parameters or a parameter
+// that looks like an option and names no file that could be opened; a word
+// on line ends after a run on a source whose lines end in LF alone (when it
+// failed) or CR CR LF. Reads at most the first block of the source, and
+// only when it is a regular file. Empty when there is nothing to say.
+std::string MakeHints(const std::vector<NativeName>& parameters, int status, FileSystem& files);
+
+}  // namespace helpc

@@ -1,0 +1,84 @@
+// hlptool's files: names as the platform opens them, inputs read whole with
+// the identity of the file read, and outputs that never replace an input
+// nor write outside the file or folder they were given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ground/sinks.h"
+#include "helpc/contents.h"
+
+namespace helpc::tool {
+
+// A file name of hlptool's command line as the platform opens it: its bytes,
+// or on Windows the UTF-8 that the main made of the wide command line.
+std::filesystem::path PathOf(const std::string& name);
+std::FILE* OpenFile(const std::string& name, const char* mode);
+
+// What tells one file from every other: on POSIX its device and inode, on
+// Windows its volume and file index.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// An input help file opened by its tables (its contents; a section's body
+// is read when asked for), and the identity of the file opened; Identity is
+// empty, with IdentityProblem the reason, where that could not be learnt.
+struct InputFile {
+  std::string Name;
+  std::optional<HelpContents> Contents;
+  std::optional<FileIdentity> Identity;
+  std::string IdentityProblem;
+};
+
+std::optional<InputFile> ReadInput(const std::string& name, std::string& problem);
+
+// The input, or nothing after "hlptool: cannot read NAME: REASON" on `err`.
+std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err);
+
+// Whether reading the file failed after it was opened (a body that could
+// not be read again); if so, says so on `err` as ReadInputOrSay does.
+bool ReadFailed(const std::string& name, const HelpContents& contents, OutputSink& err);
+
+// A failed output: the line to report (without "hlptool: " and the line end)
+// and the exit status.
+struct FileFailure {
+  int Status = 0;
+  std::string Message;
+};
+
+// Writes to the file `name`, which must not be `input`, what `produce`
+// writes to the sink it is given, as it writes it: a regular file (or none
+// yet) is written under a temporary name beside it and renamed over it only
+// when complete; a FIFO or a device is written in place. When the identity
+// of `input` or of `name` cannot be learnt nothing is written, and nothing
+// produced (status 2).
+using Producer = std::function<void(OutputSink&)>;
+std::optional<FileFailure> WriteOutputFile(const std::string& name, const Producer& produce, const InputFile& input);
+
+// One file of a folder's output.
+struct NamedFile {
+  std::string Name;  // a plain name, no folder
+  std::string Bytes;
+};
+
+// Writes files of the given names into the folder `dir` (made where
+// missing), the bytes of file i made by bytes_of(i) when it is written, one
+// at a time. Every entry of those names must be absent or a regular file
+// other than `input`, or nothing is written; each file is created afresh
+// under a temporary name in the folder and renamed over its entry, so that
+// no link is followed and nothing outside the folder is written.
+std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<std::string>& names,
+                                          const std::function<std::string(std::size_t)>& bytes_of,
+                                          const InputFile& input);
+
+}  // namespace helpc::tool

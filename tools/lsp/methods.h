@@ -1,0 +1,54 @@
+// The methods of the language server, in one table: each request and
+// notification the server answers, its handler, and the capability it
+// announces in the reply to initialize (the capabilities are built from the
+// table, so that what is announced and what is handled cannot part).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "code_page.h"
+#include "document.h"
+#include "json.h"
+#include "rpc.h"
+
+namespace helpc::lsp {
+
+struct ServerOptions {
+  CodePage Page = CodePage::kCp437;
+};
+
+// What the handlers work on: the open documents and the life cycle.
+struct Session {
+  ServerOptions Options;
+  bool Initialized = false;
+  bool ShutDown = false;
+  std::map<std::string, Document, std::less<>> Documents;
+  // Sends a notification to the client.
+  std::function<void(std::string_view method, Json params)> Notify;
+};
+
+// A handler: the result of a request, or (for a notification, whose result
+// is dropped) null; an error is answered, or logged for a notification.
+using Handler = Result<Json> (*)(Session& session, const Json& params);
+
+struct Method {
+  std::string_view Name;
+  bool Request = true;            // false: a notification
+  Handler Run = nullptr;
+  std::string_view Capability;    // the member of ServerCapabilities it announces; empty for none
+  std::string_view Announced;     // that member's value, as JSON text
+};
+
+std::span<const Method> Methods();
+
+// The request or notification of that name, or null.
+const Method* FindMethod(std::string_view name, bool request);
+
+// ServerCapabilities, from the table.
+Json Capabilities();
+
+}  // namespace helpc::lsp
