@@ -60,6 +60,8 @@ endforeach()
 add_custom_target(helpc_web_page ALL DEPENDS ${page_files})
 
 if(COMMAND helpc_summary)
+  # The viewer is all that this build makes.
+  set_property(GLOBAL PROPERTY HELPC_SUMMARY_BUILT "")
   helpc_summary(BUILT "browser viewer" "WebAssembly module and page in ${HELPC_WEB_OUT}")
   helpc_print_summary()
 endif()
