@@ -19,6 +19,7 @@
   let depth = 0;        // entries of the history before the page shown
   let match = null;     // the search's match shown: {section, line, from, to}
   let lastWords = "";
+  let firstHash = location.hash;
 
   // A string from a snprintf-style call: call(buf, size) gives the length.
   function text(call) {
@@ -253,10 +254,13 @@
       return;
     }
     count = api._helpc_section_count(file);
-    const m = /^#s(\d+)$/.exec(location.hash);
+    // The first file opened shows the section that the address names
+    // (#s12), every other one its contents.
+    const m = /^#s(\d+)$/.exec(firstHash);
+    firstHash = "";
     depth = 0;
     render(m && Number(m[1]) < count ? Number(m[1]) : CONTENTS);
-    history.replaceState(place(), "");
+    history.replaceState(place(), "", "#" + (section === CONTENTS ? "contents" : "s" + section));
     status(code === 0 ? name + ": " + count + (count === 1 ? " section" : " sections")
                       : name + ": " + api.UTF8ToString(api._helpc_strerror(code)) + "; shown as far as it can be read");
   }

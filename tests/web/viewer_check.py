@@ -203,8 +203,11 @@ def check_search(browser, lines, word, failures):
 
 
 def check_damaged(browser, url, damaged, hlptool, site, failures):
-    goto(browser, url, failures)
-    wait(browser, "helpcViewer.ready", "its module")
+    # Over the manual, opened at the section that the address names.
+    goto(browser, url + "?file=manual.hlp#s3", failures)
+    wait(browser, "/sections/.test(document.getElementById('status').textContent)", "the manual")
+    if shown(browser)[0] != 3:
+        failures.append("#s3: the manual opens at page %d" % shown(browser)[0])
     document = browser.call("DOM.getDocument", session=True)
     node = browser.call("DOM.querySelector", {"nodeId": document["root"]["nodeId"], "selector": "#file"},
                         session=True)
@@ -216,7 +219,9 @@ def check_damaged(browser, url, damaged, hlptool, site, failures):
     if not reported or listed != reported:
         failures.append("damaged file: the viewer lists %d faults, hlptool check %d (first %r against %r)"
                         % (len(listed), len(reported), listed[:1], reported[:1]))
-    status = shown(browser)[2]
+    section, _, status, depth = shown(browser)
+    if section != -1 or depth != 0:
+        failures.append("damaged file: opened at page %d, %d pages deep, not at its contents" % (section, depth))
     if "faults" not in status or "as far as it can be read" not in status:
         failures.append("damaged file: the status says %r" % status)
     markup = browser.evaluate("helpcViewer.markup")
