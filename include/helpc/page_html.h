@@ -13,10 +13,14 @@ namespace helpc::tool {
 // (kContentsPage), s12.html for section 12. A link's href is this name.
 std::string PageFileName(int page);
 
-// The lines of a page in a <pre>, in runs of cells alike in colour: a run
-// in other than the default colours is a <span> with a class for each of
-// its colours (f0-f15, b0-b15: PaletteStyles), a link is an <a> to the
-// page of its section (PageFileName), or a <span> when it leads nowhere.
+// The lines of a page in <pre> blocks, each line ended by a newline: the
+// lines of a paragraph of prose (lines between blank lines with neither a
+// box-drawing glyph nor columns set apart by blanks) in a <pre
+// class="text">, which may wrap, the others in a <pre class="art">, which
+// keeps its lines. The cells stand in runs alike in colour: a run in other
+// than the default colours is a <span> with a class for each of its colours
+// (f0-f15, b0-b15: PaletteStyles), a link is an <a> to the page of its
+// section (PageFileName), or a <span> when it leads nowhere.
 std::string PageLinesHtml(const Page& page);
 
 // The style rules of those classes, from the palette: one line each,

@@ -1,5 +1,6 @@
 #include "helpc/page_html.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "helpc/cp437.h"
@@ -8,6 +9,8 @@
 namespace helpc::tool {
 
 namespace {
+
+constexpr std::size_t kNarrowColumns = 40;   // what a block of this width or less needs no scrolling for
 
 // The classes of a run's colours: "f14 b1" for yellow on blue.
 const std::string& ClassesOf(Colours c) {
@@ -52,6 +55,76 @@ void AppendLine(std::string& out, const Page& page, const PageLine& line) {
   }
 }
 
+// A line that shows nothing: blanks in the default colours, or no cells.
+bool IsBlank(const PageLine& line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](const Cell& c) { return c.Glyph == U' ' && c.Colour == kDefaultColours && c.Link < 0; });
+}
+
+// A line laid out in two dimensions: a box-drawing or block glyph, or
+// three blanks between two other glyphs (columns).
+bool IsLaidOut(const PageLine& line) {
+  std::size_t blanks = 0;
+  bool text_seen = false;
+  for (const Cell& c : line) {
+    if (c.Glyph >= U'\u2500' && c.Glyph <= U'\u259f') return true;
+    if (c.Glyph == U' ') {
+      ++blanks;
+      continue;
+    }
+    if (text_seen && blanks >= 3) return true;
+    text_seen = true;
+    blanks = 0;
+  }
+  return false;
+}
+
+// The page's lines in blocks: each paragraph (a run of lines that are not
+// blank) is prose or laid out, and the blank lines go with the block before
+// them. Returns for every line whether it is laid out.
+std::vector<bool> LaidOutLines(const Page& page) {
+  const std::size_t n = page.Lines.size();
+  std::vector<bool> laid_out(n, false);
+  std::size_t i = 0;
+  while (i < n) {
+    if (IsBlank(page.Lines[i])) {
+      if (i > 0) laid_out[i] = laid_out[i - 1];
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool any = false;
+    while (end < n && !IsBlank(page.Lines[end])) any = IsLaidOut(page.Lines[end++]) || any;
+    for (std::size_t k = i; k < end; ++k) laid_out[k] = any;
+    i = end;
+  }
+  return laid_out;
+}
+
+void AppendLines(std::string& out, const Page& page) {
+  const std::vector<bool> laid_out = LaidOutLines(page);
+  std::size_t i = 0;
+  while (i < page.Lines.size()) {
+    std::size_t end = i, widest = 0;
+    while (end < page.Lines.size() && laid_out[end] == laid_out[i]) widest = std::max(widest, page.Lines[end++].size());
+    // A block that may scroll sideways takes the keyboard's focus, so that
+    // it can be scrolled without a mouse.
+    out += !laid_out[i]                ? "<pre class=\"text\">"
+           : widest > kNarrowColumns ? "<pre class=\"art\" tabindex=\"0\">"
+                                       : "<pre class=\"art\">";
+    // The newline after the start tag is the one the parser drops, so that
+    // a first line that is blank stays; each line then ends in a newline
+    // (the last one shows nothing).
+    out += '\n';
+    for (std::size_t k = i; k < end; ++k) {
+      AppendLine(out, page, page.Lines[k]);
+      out += '\n';
+    }
+    out += "</pre>\n";
+    i = end;
+  }
+}
+
 }  // namespace
 
 std::string HexColour(Rgb c) {
@@ -73,12 +146,8 @@ std::string PageFileName(int page) {
 }
 
 std::string PageLinesHtml(const Page& page) {
-  std::string out = "<pre>";
-  for (std::size_t i = 0; i < page.Lines.size(); ++i) {
-    if (i != 0) out += '\n';
-    AppendLine(out, page, page.Lines[i]);
-  }
-  out += "</pre>";
+  std::string out;
+  AppendLines(out, page);
   return out;
 }
 

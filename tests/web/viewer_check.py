@@ -58,10 +58,10 @@ def wait(browser, expression, what, seconds=30):
 
 def pres(browser):
     """The <pre> elements of the page shown, as the browser serialises them,
-    and their lines."""
+    and their lines (a block's last newline ends its last line)."""
     return browser.evaluate(
         "(() => { const ps = [...document.querySelectorAll('main pre')];"
-        " return [ps.map(p => p.outerHTML).join(''), ps.map(p => p.textContent).join('\\n')]; })()")
+        " return [ps.map(p => p.outerHTML).join(''), ps.map(p => p.textContent.replace(/\\n$/, '')).join('\\n')]; })()")
 
 
 def site_pages(browser, site, names):
@@ -71,7 +71,7 @@ def site_pages(browser, site, names):
         browser.load("file://" + urllib.parse.quote(os.path.join(site, name)))
         found[name] = browser.evaluate(
             "(() => { const ps = [...document.querySelectorAll('pre')];"
-            " return [ps.map(p => p.outerHTML).join(''), ps.map(p => p.textContent).join('\\n')]; })()")
+            " return [ps.map(p => p.outerHTML).join(''), ps.map(p => p.textContent.replace(/\\n$/, '')).join('\\n')]; })()")
     return found
 
 
