@@ -25,6 +25,7 @@
   function text(call) {
     const length = call(0, 0);
     const buf = api._malloc(length + 1);
+    if (!buf) return "";
     try {
       call(buf, length + 1);
       return api.UTF8ToString(buf, length);
@@ -230,11 +231,13 @@
     file = 0;
     const data = api._malloc(Math.max(bytes.length, 1));
     const out = api._malloc(4);
-    let code;
+    let code = -1;  // HELPC_E_MEMORY, where the bytes find no room
     try {
-      api.HEAPU8.set(bytes, data);
-      code = api._helpc_open_memory(data, bytes.length, out);
-      file = api.HEAPU32[out >> 2];
+      if (data && out) {
+        api.HEAPU8.set(bytes, data);
+        code = api._helpc_open_memory(data, bytes.length, out);
+        file = api.HEAPU32[out >> 2];
+      }
     } finally {
       api._free(out);
       api._free(data);
