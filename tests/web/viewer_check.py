@@ -2,7 +2,7 @@
 """The browser's viewer (web/ over the WebAssembly module), in headless
 Chromium driven over its DevTools protocol, as its reader uses it.
 
-  viewer_check.py CHROMIUM VIEWER_DIR HELPC HLPTOOL MANUAL FIXTURE WORK [--screenshot=OUT.png]
+  viewer_check.py CHROMIUM VIEWER_DIR HELPC HLPTOOL MANUAL FIXTURE WORK [--screenshot=OUT.png] [--axe=AXE.JS]
 
 VIEWER_DIR is the built viewer (index.html, viewer.js, viewer.css, helpc.js,
 helpc.wasm). The manual is compiled with helpc and written as a site with
@@ -17,7 +17,9 @@ script, opens the manual by ?file=URL and then:
 - the search finds a word where the pages hold it, again from the match on;
 - a file dropped on the page is opened;
 - a damaged file, chosen with the file picker, shows every fault that
-  hlptool check reports for it, and its contents as far as they read.
+  hlptool check reports for it, and its contents as far as they read;
+- axe-core (where npm has installed it for the preview checks) finds no
+  violation, the author's colours aside.
 
 Exits 77 (skipped) when CHROMIUM is not there. Standard library only.
 """
@@ -37,7 +39,7 @@ import base64
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "preview"))
-from browser_check import Browser  # noqa: E402
+from browser_check import AXE, Browser  # noqa: E402
 
 SKIP = 77
 
@@ -241,6 +243,21 @@ def check_drop(browser, url, path, failures):
          "the dropped manual")
 
 
+def check_accessibility(browser, url, axe, failures):
+    """axe-core over the viewer showing the manual's contents and a section,
+    at 800 and 400 pixels: no violation, the author's colours aside."""
+    script = open(axe, encoding="utf-8").read()
+    for width in (800, 400):
+        browser.width(width)
+        for page in ("", "#s1"):
+            goto(browser, url + "?file=manual.hlp&w=%d&p=%s%s" % (width, page[1:], page), failures)  # each a new document
+            wait(browser, "/sections/.test(document.getElementById('status').textContent)", "the manual")
+            browser.evaluate(script)
+            for v in browser.evaluate(AXE, wait=True):
+                failures.append("viewer%s at %d px: axe: %s at %s" % (page, width, v["id"], ", ".join(v["nodes"][:3])))
+    browser.width(800)
+
+
 def serve(root):
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
@@ -253,8 +270,9 @@ def serve(root):
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("--screenshot=")]
+    args = [a for a in argv[1:] if not a.startswith("--")]
     screenshot = next((a.split("=", 1)[1] for a in argv[1:] if a.startswith("--screenshot=")), None)
+    axe = next((a.split("=", 1)[1] for a in argv[1:] if a.startswith("--axe=")), None)
     chromium, viewer_dir, helpc, hlptool, manual, fixture, work = args
     if not shutil.which(chromium):
         print("notice: %s is not installed (Debian's chromium); the viewer check is skipped" % chromium)
@@ -301,6 +319,10 @@ def main(argv):
                 f.write(base64.b64decode(shot))
         check_damaged(browser, base, damaged, hlptool, damaged_site, failures)
         check_drop(browser, base, os.path.join(root, "manual.hlp"), failures)
+        if axe and os.path.isfile(axe):
+            check_accessibility(browser, base, axe, failures)
+        elif axe:
+            print("notice: %s is not there (npm's axe-core); the viewer's accessibility is not checked" % axe)
         failures.extend(p for p in browser.problems() if "favicon" not in p)
     finally:
         browser.close()
