@@ -14,6 +14,7 @@ script, opens the manual by ?file=URL and then:
   byte, and the same elements once the browser has parsed both;
 - a link of a page leads to its section, and back (the button, the
   Backspace key and the browser's own back) returns to the page before;
+- the keys of hlptool view (n, p, c, /) do what they do there;
 - the search finds a word where the pages hold it, again from the match on;
 - a file dropped on the page is opened;
 - a damaged file, chosen with the file picker, shows every fault that
@@ -169,6 +170,23 @@ def check_links_and_back(browser, url, failures):
     wait(browser, "helpcViewer.section() === -1", "the contents after the browser's back", 5)
 
 
+def check_keys(browser, url, failures):
+    """The keys of hlptool view: n and p the next and previous section, c
+    the contents, / the search box."""
+    goto(browser, url + "?file=manual.hlp&keys", failures)
+    wait(browser, "/sections/.test(document.getElementById('status').textContent)", "the manual")
+    for name, vk, want in (("n", 78, 0), ("n", 78, 1), ("p", 80, 0), ("c", 67, -1)):
+        browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": name, "text": name,
+                                                "windowsVirtualKeyCode": vk}, session=True)
+        browser.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": name, "windowsVirtualKeyCode": vk},
+                     session=True)
+        if shown(browser)[0] != want:
+            failures.append("key %s: page %d shown, not %d" % (name, shown(browser)[0], want))
+    key(browser, "/", "Slash", 191)
+    if browser.evaluate("document.activeElement.id") != "words":
+        failures.append("key /: the search box does not take the keys")
+
+
 def expected_matches(lines, word, limit):
     """The first matches of `word` (letter case ignored, as the view has
     it) from the first section on: (section, line, column)."""
@@ -309,6 +327,7 @@ def main(argv):
         wait(browser, "/sections/.test(document.getElementById('status').textContent)", "the manual")
         lines = check_pages(browser, site, count, failures)
         check_links_and_back(browser, base + "?file=manual.hlp", failures)
+        check_keys(browser, base, failures)
         if lines:
             check_search(browser, lines, "caret", failures)
         if screenshot:
