@@ -60,8 +60,10 @@ endforeach()
 add_custom_target(helpc_web_page ALL DEPENDS ${page_files})
 
 if(COMMAND helpc_summary)
-  # The viewer is all that this build makes.
+  # The viewer is all that this build makes, whatever else was looked for.
   set_property(GLOBAL PROPERTY HELPC_SUMMARY_BUILT "")
+  set_property(GLOBAL PROPERTY HELPC_SUMMARY_LEFT_OUT "")
   helpc_summary(BUILT "browser viewer" "WebAssembly module and page in ${HELPC_WEB_OUT}")
+  helpc_summary(LEFT_OUT "everything else" "a WebAssembly build (HELPC_WASM) holds the viewer alone")
   helpc_print_summary()
 endif()
