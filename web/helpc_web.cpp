@@ -79,11 +79,25 @@ bool PageOf(const helpc_file* file, int section, tool::Page& page) {
 
 char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
 
-std::u32string FoldedLine(const tool::PageLine& line) {
-  std::u32string s;
-  s.reserve(line.size());
-  for (const tool::Cell& cell : line) s += Folded(cell.Glyph);
-  return s;
+struct Match {
+  std::size_t Line = 0, From = 0;
+};
+
+// The matches of a page, line by line, each line's one after another.
+std::vector<Match> MatchesIn(const tool::Page& page, const std::u32string& folded) {
+  std::vector<Match> found;
+  for (std::size_t line = 0; line < page.Lines.size(); ++line) {
+    std::u32string text;
+    for (const tool::Cell& cell : page.Lines[line]) text += Folded(cell.Glyph);
+    for (std::size_t at = text.find(folded); at != std::u32string::npos; at = text.find(folded, at + folded.size())) {
+      found.push_back({line, at});
+    }
+  }
+  return found;
+}
+
+bool Before(const Match& m, std::size_t line, std::size_t column) {
+  return m.Line < line || (m.Line == line && m.From < column);
 }
 
 }  // namespace
@@ -108,33 +122,44 @@ size_t helpc_web_palette_css(char* buf, size_t size) {
   }
 }
 
-int helpc_web_search(const helpc_file* file, const char* words, int section, int line, int column,
+int helpc_web_search(const helpc_file* file, const char* words, int section, int line, int column, int forward,
                      int* found_section, int* found_line, int* found_column) {
   const int count = helpc_section_count(file);
   if (count < 0) return count;
   if (words == nullptr || found_section == nullptr || found_line == nullptr || found_column == nullptr ||
-      section < 0 || (count > 0 && section >= count) || line < 0 || column < 0) {
+      section < HELPC_CONTENTS || section >= count || line < 0 || column < 0) {
     return HELPC_E_ARGUMENT;
   }
   try {
     std::u32string query = Decoded(words);
     for (char32_t& c : query) c = Folded(c);
-    if (query.empty() || count == 0) return 0;
-    const std::size_t start_line = static_cast<std::size_t>(line);
+    if (query.empty()) return 0;
+    const bool on_section = section != HELPC_CONTENTS;
+    const int start = on_section ? section : forward ? 0 : count - 1;
     for (int k = 0; k <= count; ++k) {
-      const int n = (section + k) % count;
+      if (k == count && !on_section) break;
+      const int n = forward ? (start + k) % count : ((start - k) % count + count) % count;
       tool::Page page;
       if (!PageOf(file, n, page)) return HELPC_E_MEMORY;  // every section has a page: only memory can fail
-      std::size_t at_line = k == 0 ? start_line : 0, at_column = k == 0 ? static_cast<std::size_t>(column) : 0;
-      for (; at_line < page.Lines.size(); ++at_line, at_column = 0) {
-        if (k == count && at_line > start_line) return 0;  // round again to where it began
-        const std::size_t at = FoldedLine(page.Lines[at_line]).find(query, at_column);
-        if (at == std::u32string::npos) continue;
-        *found_section = n;
-        *found_line = static_cast<int>(at_line);
-        *found_column = static_cast<int>(at);
-        return 1;
+      const std::vector<Match> here = MatchesIn(page, query);
+      const Match* found = nullptr;
+      if (k == 0 && on_section) {
+        // On the page searched from: past the place, or before it backwards.
+        for (const Match& m : here) {
+          if (forward ? !Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))
+                      : Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))) {
+            found = &m;
+            if (forward) break;
+          }
+        }
+      } else if (!here.empty()) {
+        found = forward ? &here.front() : &here.back();
       }
+      if (found == nullptr) continue;
+      *found_section = n;
+      *found_line = static_cast<int>(found->Line);
+      *found_column = static_cast<int>(found->From);
+      return 1;
     }
     return 0;
   } catch (const std::bad_alloc&) {

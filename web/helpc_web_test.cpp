@@ -1,6 +1,6 @@
 // The viewer's calls on the machine that builds them: a page's markup,
 // taken through the C API, is what the display model renders directly;
-// the search finds what hlptool view's search finds.
+// the search finds what hlptool view's search finds, on and back.
 #include "helpc_web.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ class WebCalls : public ::testing::Test {
         "\\area 1", "\\section First", "\\(14,1)Yellow on blue\\(7,0) plain \\<Second> and \\[third\\=Third]",
         "", "A & B < C > D \"E\" \\{1,176,219}", "\\<nowhere\\=DUMMY> zebra ZEBRA", "\\area 2",
         "\\section Second", "The second page holds the word Zebra twice: zebra.", "\\section Third",
-        "No animals here.", "\\end"}));
+        "No animals here.", "aaaa", "\\end"}));
     ASSERT_EQ(helpc_open_memory(File.data(), File.size(), &Handle), HELPC_OK);
   }
   void TearDown() override { helpc_close(Handle); }
@@ -76,38 +76,48 @@ TEST_F(WebCalls, StringsAreSnprintfStyleAndMissingPagesEmpty) {
 }
 
 TEST_F(WebCalls, SearchGoesOnFromAPlaceAndRoundAgain) {
-  // (words, from section, line, column) -> found section, line, column; -1: nothing found.
-  const std::vector<std::tuple<const char*, int, int, int, int, int, int>> cases = {
-      {"zebra", 0, 0, 0, 0, 3, 8},       // the first, letter case ignored
-      {"zebra", 0, 3, 9, 0, 3, 14},      // just after it: the next on that line
-      {"ZEBRA", 0, 3, 15, 1, 0, 31},     // on through the later sections
-      {"zebra", 1, 0, 32, 1, 0, 44},
-      {"zebra", 1, 0, 45, 0, 3, 8},      // round again from the first
-      {"animals", 2, 0, 4, 2, 0, 3},     // round to the line it began on
-      {"\u2591\u2588", 0, 0, 0, 0, 2, 19},  // glyphs, not bytes
-      {"giraffe", 0, 0, 0, -1, -1, -1},
-      {"", 0, 0, 0, -1, -1, -1},
+  constexpr int kForward = 1, kBackward = 0;
+  // (words, from section, line, column, direction) -> found section, line, column; -1: nothing found.
+  const std::vector<std::tuple<const char*, int, int, int, int, int, int, int>> cases = {
+      {"zebra", 0, 0, 0, kForward, 0, 3, 8},     // the first, letter case ignored
+      {"zebra", 0, 3, 9, kForward, 0, 3, 14},    // just after it: the next on that line
+      {"ZEBRA", 0, 3, 15, kForward, 1, 0, 31},   // on through the later sections
+      {"zebra", 1, 0, 32, kForward, 1, 0, 44},
+      {"zebra", 1, 0, 45, kForward, 0, 3, 8},    // round again from the first
+      {"animals", 2, 0, 4, kForward, 2, 0, 3},   // round to the page it began on
+      {"zebra", 1, 0, 44, kBackward, 1, 0, 31},  // backwards: the last before the place
+      {"zebra", 1, 0, 31, kBackward, 0, 3, 14},  // the earlier section's last
+      {"zebra", 0, 3, 8, kBackward, 1, 0, 44},   // round again from the last
+      {"zebra", HELPC_CONTENTS, 0, 0, kForward, 0, 3, 8},  // from the contents: the file's first
+      {"zebra", HELPC_CONTENTS, 0, 0, kBackward, 1, 0, 44},  // or its last
+      {"aa", 2, 1, 1, kForward, 2, 1, 2},        // a line's matches one after another, never overlapping
+      {"\u2591\u2588", 0, 0, 0, kForward, 0, 2, 19},  // glyphs, not bytes
+      {"giraffe", 0, 0, 0, kForward, -1, -1, -1},
+      {"giraffe", HELPC_CONTENTS, 0, 0, kBackward, -1, -1, -1},
+      {"", 0, 0, 0, kForward, -1, -1, -1},
   };
-  for (const auto& [words, section, line, column, want_section, want_line, want_column] : cases) {
+  for (const auto& [words, section, line, column, forward, want_section, want_line, want_column] : cases) {
     int s = -9, l = -9, c = -9;
-    const int found = helpc_web_search(Handle, words, section, line, column, &s, &l, &c);
+    const int found = helpc_web_search(Handle, words, section, line, column, forward, &s, &l, &c);
+    const std::string from = std::string(words) + " from " + std::to_string(section) + ":" + std::to_string(line) +
+                             ":" + std::to_string(column) + (forward ? " on" : " back");
     if (want_section < 0) {
-      EXPECT_EQ(found, 0) << words;
+      EXPECT_EQ(found, 0) << from;
     } else {
-      EXPECT_EQ(found, 1) << words << " from " << section << ":" << line << ":" << column;
-      EXPECT_EQ(std::tuple(s, l, c), std::tuple(want_section, want_line, want_column))
-          << words << " from " << section << ":" << line << ":" << column;
+      EXPECT_EQ(found, 1) << from;
+      EXPECT_EQ(std::tuple(s, l, c), std::tuple(want_section, want_line, want_column)) << from;
     }
   }
 }
 
 TEST_F(WebCalls, SearchRefusesWhatIsNotThere) {
   int s, l, c;
-  EXPECT_EQ(helpc_web_search(nullptr, "a", 0, 0, 0, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, nullptr, 0, 0, 0, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, "a", 3, 0, 0, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, "a", 0, -1, 0, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, "a", 0, 0, 0, &s, nullptr, &c), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(nullptr, "a", 0, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, nullptr, 0, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", 3, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", -2, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", 0, -1, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", 0, 0, 0, 1, &s, nullptr, &c), HELPC_E_ARGUMENT);
 }
 
 }  // namespace

@@ -176,20 +176,21 @@
   }
 
   // As hlptool view's search: letter case ignored, from just after the
-  // match shown (or from the top of this page) on, through the later
-  // sections and round again from the first; no words, the last ones.
-  function search(words) {
+  // match shown (or from the top of this page) on, or back from it,
+  // through the later (earlier) sections and round again; no words, the
+  // last ones.
+  function search(words, forward) {
     if (!file) return;
     if (words === "") words = lastWords;
     if (words === "") return;
     lastWords = words;
-    if (count === 0) return;
-    const start = section === CONTENTS ? 0 : section;
-    const here = start === section && match && match.section === section;
+    const here = match && match.section === section;
     const out = api._malloc(12);
+    if (!out) return;
     try {
       const found = cString(words, (w) => api._helpc_web_search(
-          file, w, start, here ? match.line : 0, here ? match.from + 1 : 0, out, out + 4, out + 8));
+          file, w, section, here ? match.line : 0, here ? match.from + (forward ? 1 : 0) : 0, forward ? 1 : 0,
+          out, out + 4, out + 8));
       if (found !== 1) {
         status(found === 0 ? "Not found: " + words : api.UTF8ToString(api._helpc_strerror(found)));
         return;
@@ -295,7 +296,7 @@
   $("back").addEventListener("click", back);
   $("search").addEventListener("submit", (event) => {
     event.preventDefault();
-    search($("words").value);
+    search($("words").value, true);
   });
   $("file").addEventListener("change", (event) => openChosen(event.target.files[0]));
 
@@ -311,18 +312,21 @@
   });
 
   // The keys of hlptool view where they mean nothing else here: Backspace
-  // back, n and p the next and previous section, c the contents, / the
-  // search; the arrows left and right as on the site's pages.
+  // back, ] and [ the next and previous section, c the contents, / the
+  // search, n and N its next and previous match; the arrows left and right
+  // the previous and next page, as on the site's pages.
   document.addEventListener("keydown", (event) => {
     if (!file || event.altKey || event.ctrlKey || event.metaKey) return;
     if (event.target.closest("input, textarea, select")) return;
     const to = (id) => { if (!$(id).hidden) go(pageOf($(id).getAttribute("href"))); };
     switch (event.key) {
       case "Backspace": back(); break;
-      case "n": case "ArrowRight": to("next"); break;
-      case "p": case "ArrowLeft": to("prev"); break;
+      case "]": case "ArrowRight": to("next"); break;
+      case "[": case "ArrowLeft": to("prev"); break;
       case "c": if (section !== CONTENTS) go(CONTENTS); break;
       case "/": $("words").focus(); break;
+      case "n": search("", true); break;
+      case "N": search("", false); break;
       default: return;
     }
     event.preventDefault();

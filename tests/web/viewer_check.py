@@ -14,8 +14,9 @@ script, opens the manual by ?file=URL and then:
   byte, and the same elements once the browser has parsed both;
 - a link of a page leads to its section, and back (the button, the
   Backspace key and the browser's own back) returns to the page before;
-- the keys of hlptool view (n, p, c, /) do what they do there;
-- the search finds a word where the pages hold it, again from the match on;
+- the keys of hlptool view (], [, c, /) do what they do there;
+- the search finds a word where the pages hold it, n the next match and N
+  the one before;
 - a file dropped on the page is opened;
 - a damaged file, chosen with the file picker, shows every fault that
   hlptool check reports for it, and its contents as far as they read;
@@ -170,16 +171,19 @@ def check_links_and_back(browser, url, failures):
     wait(browser, "helpcViewer.section() === -1", "the contents after the browser's back", 5)
 
 
+def press(browser, name, vk):
+    browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": name, "text": name,
+                                            "windowsVirtualKeyCode": vk}, session=True)
+    browser.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": name, "windowsVirtualKeyCode": vk}, session=True)
+
+
 def check_keys(browser, url, failures):
-    """The keys of hlptool view: n and p the next and previous section, c
+    """The keys of hlptool view: ] and [ the next and previous section, c
     the contents, / the search box."""
     goto(browser, url + "?file=manual.hlp&keys", failures)
     wait(browser, "/sections/.test(document.getElementById('status').textContent)", "the manual")
-    for name, vk, want in (("n", 78, 0), ("n", 78, 1), ("p", 80, 0), ("c", 67, -1)):
-        browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": name, "text": name,
-                                                "windowsVirtualKeyCode": vk}, session=True)
-        browser.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": name, "windowsVirtualKeyCode": vk},
-                     session=True)
+    for name, vk, want in (("]", 221, 0), ("]", 221, 1), ("[", 219, 0), ("c", 67, -1)):
+        press(browser, name, vk)
         if shown(browser)[0] != want:
             failures.append("key %s: page %d shown, not %d" % (name, shown(browser)[0], want))
     key(browser, "/", "Slash", 191)
@@ -201,21 +205,25 @@ def expected_matches(lines, word, limit):
 
 
 def check_search(browser, lines, word, failures):
+    """Find, then n for the next match and N back to the one before."""
     expected = expected_matches(lines, word, 2)
     if len(expected) < 2:
         failures.append("the manual holds %r fewer than twice" % word)
         return
     browser.evaluate("document.getElementById('words').value = %s" % json.dumps(word.upper()))
-    for k, (n, line, column) in enumerate(expected):
-        click(browser, "#find")
+    for step, (n, line, column) in zip(("Find", "n", "N"), expected + [expected[0]]):
+        if step == "Find":
+            click(browser, "#find")
+        else:
+            browser.evaluate("document.activeElement.blur()")
+            press(browser, step, 78)
         section, _, status, _ = shown(browser)
         marked = browser.evaluate("(() => { const h = CSS.highlights.get('match');"
                                   " return h ? [...h][0].toString() : null; })()")
         want = "Found in section %d, line %d." % (n, line + 1)
         if section != n or status != want or (marked or "").lower() != word.lower():
-            failures.append("search %d for %r: section %s, %r, marked %r; expected section %d, %r"
-                            % (k + 1, word, section, status, marked, n, want))
-        browser.evaluate("document.getElementById('words').value = ''")  # again: the last words
+            failures.append("search (%s) for %r: section %s, %r, marked %r; expected section %d, %r"
+                            % (step, word, section, status, marked, n, want))
     browser.evaluate("document.getElementById('words').value = 'no such words anywhere'")
     click(browser, "#find")
     if shown(browser)[2] != "Not found: no such words anywhere":
