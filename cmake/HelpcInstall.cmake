@@ -21,7 +21,12 @@ foreach(page IN LISTS HELPC_MAN_PAGES)
   # The section is the first character of the extension: helpc.1 goes to man1.
   get_filename_component(extension ${page} LAST_EXT)
   string(SUBSTRING ${extension} 1 1 section)
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  # Pages of section 3, the library's, go with its development files.
+  set(component ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+  if(section STREQUAL "3")
+    set(component libhelpc-dev)
+  endif()
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
 endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -45,9 +50,15 @@ endforeach()
 # pointer sizes (ARCH_INDEPENDENT).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(EXPORT helpcTargets NAMESPACE helpc:: DESTINATION ${HELPC_INSTALL_CMAKEDIR})
+# Where the shared library is built the package imports it too
+# (helpc::libhelpc), and goes with the library's development files.
+set(component ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+if(TARGET libhelpc)
+  set(component libhelpc-dev)
+endif()
+install(EXPORT helpcTargets NAMESPACE helpc:: DESTINATION ${HELPC_INSTALL_CMAKEDIR} COMPONENT ${component})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/helpcConfig.cmake
               ${PROJECT_SOURCE_DIR}/cmake/HelpcAddHelp.cmake
               ${PROJECT_SOURCE_DIR}/cmake/HelpcCompile.cmake
               ${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
-        DESTINATION ${HELPC_INSTALL_CMAKEDIR})
+        DESTINATION ${HELPC_INSTALL_CMAKEDIR} COMPONENT ${component})
