@@ -4,7 +4,8 @@
 #
 #   bin/                       the tools
 #   share/man/man1/            their manual pages
-#   share/doc/helpc/           README.md, LICENSE, docs/*.md, examples/
+#   share/doc/helpc/           README.md, LICENSE, docs/*.md, examples/ (with
+#                              the viewer over libhelpc)
 #   share/vim/vimfiles/, ...   the editor support, per HELPC_EDITORS
 #   lib/cmake/helpc/           helpcConfig.cmake and its version file, the
 #                              imported targets and helpc_add_help()
@@ -34,7 +35,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        FILES_MATCHING PATTERN "*.txt" PATTERN "*.md")
+        FILES_MATCHING PATTERN "*.txt" PATTERN "*.md" PATTERN "*.c")
 
 foreach(editor destination IN ZIP_LISTS HELPC_EDITORS HELPC_EDITOR_DESTINATIONS)
   # An editor whose folder is not there yet is skipped (configure again once
