@@ -79,7 +79,7 @@ cmp -s o/s1.html keep.hlp || fail "html o/s1.html o replaced its input"
 rm o/s1.html
 expect 0 "" "$hlptool" html m.hlp o
 expect 0 "" "$hlptool" html m.hlp o # a previous site is written over
-[ "$(ls -a o | tr '\n' ' ')" = ". .. help.css index.html s0.html s1.html " ] || fail "html left: $(ls -a o)"
+[ "$(ls -a o | tr '\n' ' ')" = ". .. help.css help.js index.html s0.html s1.html search-index.js search.html " ] || fail "html left: $(ls -a o)"
 [ "$(stat -c %a o/s0.html)" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
   fail "html page mode $(stat -c %a o/s0.html)"
 
@@ -88,14 +88,19 @@ if [ -w /dev/full ]; then
   expect 1 "cannot write standard output: No space left on device" sh -c "exec \"$hlptool\" dump m.hlp >/dev/full"
 fi
 
+# A run under strace: LeakSanitizer cannot work under a tracer, so a
+# sanitizer build leaves leaks to the runs without one.
+# (env, not a function: expect runs its command through timeout).
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # A write that fails names its file and reason, and leaves no temporary.
 if command -v strace >/dev/null; then
   expect 1 "cannot write full/index.html: No space left on device" \
-    strace -f -o /dev/null -e trace=fchmod -e inject=fchmod:error=ENOSPC "$hlptool" html m.hlp full
+    env "$no_leak_check" strace -f -o /dev/null -e trace=fchmod -e inject=fchmod:error=ENOSPC "$hlptool" html m.hlp full
   [ -z "$(ls -A full)" ] || fail "a failed html left: $(ls -A full)"
   cp out.src out.keep
   expect 1 "cannot write out.src: No space left on device" \
-    strace -f -o /dev/null -e trace=fchmod -e inject=fchmod:error=ENOSPC "$hlptool" decompile m.hlp out.src
+    env "$no_leak_check" strace -f -o /dev/null -e trace=fchmod -e inject=fchmod:error=ENOSPC "$hlptool" decompile m.hlp out.src
   cmp -s out.src out.keep || fail "a failed decompile changed out.src"
 fi
 
@@ -105,11 +110,11 @@ if command -v strace >/dev/null; then
   for when in $(seq 1 30); do
     for call in newfstatat fstat statx; do
       cp keep.hlp d.hlp && rm -f d.txt
-      strace -f -o /dev/null -e trace=$call -e inject=$call:error=EIO:when=$when \
+      env "$no_leak_check" strace -f -o /dev/null -e trace=$call -e inject=$call:error=EIO:when=$when \
         "$hlptool" decompile d.hlp d.hlp >/dev/null 2>&1
       intact d.hlp "decompile d.hlp d.hlp, $call fails at call $when"
       cp keep.hlp d.hlp
-      strace -f -o /dev/null -e trace=$call -e inject=$call:error=EIO:when=$when \
+      env "$no_leak_check" strace -f -o /dev/null -e trace=$call -e inject=$call:error=EIO:when=$when \
         "$hlptool" decompile d.hlp d.txt >/dev/null 2>&1
       st=$?
       intact d.hlp "decompile d.hlp d.txt, $call fails at call $when"
@@ -117,7 +122,7 @@ if command -v strace >/dev/null; then
         "$helpc" d.txt d2.hlp && cmp -s d2.hlp keep.hlp || fail "status 0 with $call failing at $when, no round trip"
       fi
       mkdir -p s && cp keep.hlp s/s0.html
-      strace -f -o /dev/null -e trace=$call -e inject=$call:error=EIO:when=$when \
+      env "$no_leak_check" strace -f -o /dev/null -e trace=$call -e inject=$call:error=EIO:when=$when \
         "$hlptool" html s/s0.html s >/dev/null 2>&1
       cmp -s s/s0.html keep.hlp || fail "html s/s0.html s replaced its input with $call failing at $when"
       rm -rf s

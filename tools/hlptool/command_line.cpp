@@ -7,6 +7,7 @@ namespace helpc::tool {
 namespace {
 
 constexpr std::string_view kColourOption = "--color=";
+constexpr std::string_view kTitleOption = "--title=";
 
 }  // namespace
 
@@ -17,6 +18,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Terminal stre
   for (const std::string& a : args) {
     if (options_done || a.empty() || a[0] != '-' || a == "-") {
       line.Operands.push_back(a);
+      if (line.Operands.size() == 1 && a == "serve") options_done = true;
     } else if (a == "--") {
       options_done = true;
     } else if (a == "--help" || a == "-h") {
@@ -30,6 +32,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Terminal stre
     } else if (a == "--all") {
       line.All = true;
       line.ViewOptions.push_back(a);
+    } else if (a.starts_with(kTitleOption)) {
+      line.Title = a.substr(kTitleOption.size());
     } else if (a.starts_with(kColourOption)) {
       line.ViewOptions.push_back(a);
       const std::string_view when = std::string_view(a).substr(kColourOption.size());

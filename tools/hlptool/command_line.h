@@ -1,7 +1,9 @@
 // hlptool's command line, read once: the operands (the command first), and
-// the options wherever they stand.
+// the options wherever they stand. serve reads its own options: what
+// follows its name goes to it as operands, as written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct CommandLine {
   ColourChoice Colour = ColourChoice::kAuto;
   std::vector<std::string> ViewOptions;  // --all and --color=WHEN as written
   std::string ColourProblem;             // a --color=WHEN of another WHEN
+  std::optional<std::string> Title;      // --title=TEXT
   std::string Unknown;                   // the first option that is none of these
   Terminal Streams;
 };

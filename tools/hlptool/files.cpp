@@ -303,7 +303,7 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, const Produc
 }
 
 std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<std::string>& names,
-                                          const std::function<std::string(std::size_t)>& bytes_of,
+                                          const std::function<void(std::size_t, OutputSink&)>& write,
                                           const InputFile& input) {
   std::error_code ec;
   fs::create_directories(PathOf(dir), ec);
@@ -334,7 +334,7 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& f = names[i];
-    const Producer page = [&](OutputSink& sink) { sink.Write(bytes_of(i)); };
+    const Producer page = [&](OutputSink& sink) { write(i, sink); };
     if (const std::string problem = ReplaceEntry(PathOf(dir) / f, page); !problem.empty()) {
       return Failure(kToolFaults, "cannot write " + shown(f) + ": " + problem);
     }
@@ -359,7 +359,7 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
   }
   const mode_t mode = NewFileMode();
   for (std::size_t i = 0; !failure && i < names.size(); ++i) {
-    const Producer page = [&](OutputSink& sink) { sink.Write(bytes_of(i)); };
+    const Producer page = [&](OutputSink& sink) { write(i, sink); };
     if (const int error = ReplaceEntry(folder, names[i], page, mode); error != 0) {
       failure = Failure(kToolFaults, "cannot write " + shown(names[i]) + ": " + Reason(error));
     }

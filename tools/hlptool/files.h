@@ -72,13 +72,13 @@ struct NamedFile {
 };
 
 // Writes files of the given names into the folder `dir` (made where
-// missing), the bytes of file i made by bytes_of(i) when it is written, one
-// at a time. Every entry of those names must be absent or a regular file
+// missing), file i written by write(i, sink) when its turn comes, one at a
+// time. Every entry of those names must be absent or a regular file
 // other than `input`, or nothing is written; each file is created afresh
 // under a temporary name in the folder and renamed over its entry, so that
 // no link is followed and nothing outside the folder is written.
 std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<std::string>& names,
-                                          const std::function<std::string(std::size_t)>& bytes_of,
+                                          const std::function<void(std::size_t, OutputSink&)>& write,
                                           const InputFile& input);
 
 }  // namespace helpc::tool

@@ -9,6 +9,7 @@
 #include "helpc_version.h"
 #include "list_commands.h"
 #include "preview.h"
+#include "serve.h"
 
 namespace helpc::tool {
 
@@ -27,6 +28,7 @@ struct Command {
   bool ViewOptions;                       // --all and --color=WHEN
   bool Json;                              // --json
   int (*Run)(const CommandLine&, OutputSink&, OutputSink&);
+  bool Title = false;  // --title=TEXT
 };
 
 constexpr Command kCommands[] = {
@@ -61,8 +63,15 @@ constexpr Command kCommands[] = {
      "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
      "                    never; NO_COLOR in the environment turns them off\n",
      {"FILE", {}}, 2, true, true, false, RunView},
-    {"html", "html FILE OUTDIR", "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n", {"FILE", "OUTDIR"}, 2,
-     true, false, false, RunHtml},
+    {"html", "html [--title=TEXT] FILE OUTDIR",
+     "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
+     "    --title=TEXT    what ends every page's title (default: FILE's name)\n",
+     {"FILE", "OUTDIR"}, 2, true, false, false, RunHtml, true},
+    // serve reads the rest of its line itself (its options follow its name).
+    {"serve", "serve SOURCE [--port N]",
+     "  serve SOURCE      serve the site of a help source on 127.0.0.1:8080 (or\n"
+     "                    --port N), compiling it again on every save\n",
+     {"SOURCE", {}}, kServeOperandsAtMost, false, false, false, RunServe},
     {"decompile", "decompile FILE [OUT]",
      "  decompile FILE [OUT]\n"
      "                    write a help source that helpc compiles back to\n"
@@ -114,6 +123,7 @@ std::string OptionProblem(const Command& c, const CommandLine& line) {
   if (line.Json && !c.Json) return "--json goes with dump only";
   if (c.Preview && !line.ColourProblem.empty()) return line.ColourProblem;
   if (!c.ViewOptions && !line.ViewOptions.empty()) return line.ViewOptions[0] + " goes with view only";
+  if (!c.Title && line.Title) return "--title goes with html only";
   return {};
 }
 

@@ -1,21 +1,34 @@
 // hlptool html: the pages of the display model as a static web site. Each
-// page is one HTML5 document whose lines stand in a <pre>, in runs of cells
-// alike in colour: a run in other than the default colours is a <span>
-// with a class for each of its colours (f0-f15, b0-b15, kept in the one
-// stylesheet), a link is an <a> to the page of its section, or a <span>
-// when it leads nowhere. No script is needed to read the site.
+// page is one HTML5 document: a header with the links to the previous page,
+// the contents and the next page, a search box and the page's title; the
+// page's lines; the same links again at the bottom. The lines stand in
+// <pre> blocks, in runs of cells alike in colour: a run in other than the
+// default colours is a <span> with a class for each of its colours (f0-f15,
+// b0-b15, kept in the one stylesheet), a link is an <a> to the page of its
+// section, or a <span> when it leads nowhere.
+//
+// Paragraphs of prose (lines between blank lines with neither a box-drawing
+// glyph nor columns set apart by blanks) wrap where the window is narrower
+// than their lines; the other paragraphs keep their lines and scroll inside
+// their own block. No script is needed to read the site: the one script
+// adds the arrow keys and the search page, over an index of every page's
+// text written with the site.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "helpc/cp437.h"
 #include "preview.h"
+#include "site_script.h"
 
 namespace helpc::tool {
 
 namespace {
 
 constexpr std::string_view kStyleSheet = "help.css";
+constexpr std::string_view kSearchPage = "search.html";
 constexpr int kNoPage = kContentsPage - 1;  // no previous or next page
+constexpr std::size_t kNarrowColumns = 40;   // what a block of this width or less needs no scrolling for
 
 std::string Hex(Rgb c) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -28,17 +41,46 @@ std::string Hex(Rgb c) {
 }
 
 std::string StyleSheet() {
-  // The page is a text screen: black, light grey text, one cell per glyph.
+  // The page is a text screen: black, light grey text, one cell per glyph,
+  // between two bars in the screen's light grey.
+  const std::string black = Hex(kPalette[0]), grey = Hex(kPalette[7]), blue = Hex(kPalette[1]),
+                    white = Hex(kPalette[15]), cyan = Hex(kPalette[11]);
   std::string css =
-      "body { margin: 0; background: " + Hex(kPalette[0]) + "; color: " + Hex(kPalette[7]) + "; }\n" +
-      "nav { font: 14px/20px sans-serif; padding: 2px 8px; background: " + Hex(kPalette[7]) + "; color: " +
-      Hex(kPalette[0]) + "; }\n" + "nav a { color: " + Hex(kPalette[1]) + "; margin-right: 1em; }\n" +
-      "nav .title { font-weight: bold; }\n" +
-      "pre { margin: 0; padding: 4px 8px; font: 16px/20px monospace; white-space: pre; }\n" +
-      "pre a { text-decoration: none; }\n" + "pre a:hover, pre a:focus { outline: 1px solid " + Hex(kPalette[15]) +
-      "; }\n";
+      "body { margin: 0; background: " + black + "; color: " + grey + "; }\n" +
+      "header, footer { font: 14px/20px sans-serif; padding: 2px 8px; background: " + grey + "; color: " + black +
+      "; display: flex; flex-wrap: wrap; align-items: center; gap: 2px 1em; }\n" +
+      "header a, footer a { color: " + blue + "; }\n" + "nav a { margin-right: 1em; }\n" +
+      "h1 { font: bold 14px/20px sans-serif; margin: 0; }\n" +
+      "form { margin: 0; display: flex; gap: 4px; align-items: center; }\n" +
+      "input { font: 14px sans-serif; width: 10em; }\n" +
+      "main { padding: 4px 8px; }\n" +
+      "main pre { margin: 0; font: 16px/20px monospace; }\n" +
+      "pre.text { white-space: pre-wrap; overflow-wrap: anywhere; }\n" +
+      "pre.art { white-space: pre; overflow-x: auto; }\n" +
+      "pre a { text-decoration: underline; text-underline-offset: 3px; }\n" +
+      "pre a:hover, pre a:focus { outline: 1px solid " + white + "; }\n" +
+      "pre span { cursor: text; }\n" +
+      "pre.art:focus { outline: 1px dotted " + grey + "; }\n" +
+      "main p, main li { font: 16px/24px sans-serif; max-width: 40em; }\n" +
+      "main ol { padding-left: 2em; }\n" +
+      "main li a { color: " + cyan + "; }\n" +
+      "mark { background: " + Hex(kPalette[14]) + "; color: " + black + "; }\n" +
+      "@media (max-width: 480px) {\n  main pre { font-size: 14px; }\n}\n";
   for (int i = 0; i < 16; ++i) css += ".f" + Num(i) + " { color: " + Hex(kPalette[i]) + "; }\n";
   for (int i = 0; i < 16; ++i) css += ".b" + Num(i) + " { background-color: " + Hex(kPalette[i]) + "; }\n";
+  // On paper: dark text on white, the author's colours kept but for the
+  // screen's own black and light grey, nothing to click or type into.
+  css +=
+      "@media print {\n"
+      "  body { background: #ffffff; color: #000000; }\n"
+      "  header nav, header form, footer { display: none; }\n"
+      "  header { background: none; padding: 0 0 8px; }\n"
+      "  pre.text, pre.art { white-space: pre-wrap; overflow: visible; }\n"
+      "  pre a { text-decoration: none; }\n"
+      "  .b0 { background-color: transparent; }\n"
+      "  .f7, .f15 { color: #000000; }\n"
+      "  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
+      "}\n";
   return css;
 }
 
@@ -59,18 +101,6 @@ void AppendEscaped(std::string& out, char32_t g) {
     default:
       AppendUtf8(out, g);
   }
-}
-
-std::string Escaped(std::string_view utf8) {
-  std::string out;
-  for (const char ch : utf8) {
-    if (ch == '&' || ch == '<' || ch == '>' || ch == '"') {
-      AppendEscaped(out, static_cast<char32_t>(ch));
-    } else {
-      out += ch;
-    }
-  }
-  return out;
 }
 
 std::string PageName(int page) { return page == kContentsPage ? "index.html" : SitePageName(page); }
@@ -118,31 +148,161 @@ void AppendLine(std::string& out, const Page& page, const PageLine& line) {
   }
 }
 
-std::string PageDocument(const Page& page, int prev, int next) {
-  const std::string title = Escaped(page.Title);
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
-      "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(kStyleSheet) + "\">\n";
-  std::string nav = "<nav>";
-  const auto relation = [&](const char* rel, int to, const char* label) {
-    out += "<link rel=\"" + std::string(rel) + "\" href=\"" + PageName(to) + "\">\n";
-    nav += "<a rel=\"" + std::string(rel) + "\" href=\"" + PageName(to) + "\">" + label + "</a>";
-  };
-  if (prev != kNoPage) relation("prev", prev, "previous");
-  if (page.Section != kContentsPage) relation("up", kContentsPage, "contents");
-  if (next != kNoPage) relation("next", next, "next");
-  const std::string label = page.Section == kContentsPage ? title : Num(page.Section) + " " + title;
-  nav += "<span class=\"title\">" + label + "</span></nav>\n";
-  out += "</head>\n<body>\n" + nav + "<pre>";
-  for (std::size_t i = 0; i < page.Lines.size(); ++i) {
-    if (i != 0) out += '\n';
-    AppendLine(out, page, page.Lines[i]);
+// A line that shows nothing: blanks in the default colours, or no cells.
+bool IsBlank(const PageLine& line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](const Cell& c) { return c.Glyph == U' ' && c.Colour == kDefaultColours && c.Link < 0; });
+}
+
+// A line laid out in two dimensions: a box-drawing or block glyph, or
+// three blanks between two other glyphs (columns).
+bool IsLaidOut(const PageLine& line) {
+  std::size_t blanks = 0;
+  bool text_seen = false;
+  for (const Cell& c : line) {
+    if (c.Glyph >= U'\u2500' && c.Glyph <= U'\u259f') return true;
+    if (c.Glyph == U' ') {
+      ++blanks;
+      continue;
+    }
+    if (text_seen && blanks >= 3) return true;
+    text_seen = true;
+    blanks = 0;
   }
-  out += "</pre>\n</body>\n</html>\n";
+  return false;
+}
+
+// The page's lines in blocks: each paragraph (a run of lines that are not
+// blank) is prose or laid out, and the blank lines go with the block before
+// them. Returns for every line whether it is laid out.
+std::vector<bool> LaidOutLines(const Page& page) {
+  const std::size_t n = page.Lines.size();
+  std::vector<bool> laid_out(n, false);
+  std::size_t i = 0;
+  while (i < n) {
+    if (IsBlank(page.Lines[i])) {
+      if (i > 0) laid_out[i] = laid_out[i - 1];
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool any = false;
+    while (end < n && !IsBlank(page.Lines[end])) any = IsLaidOut(page.Lines[end++]) || any;
+    for (std::size_t k = i; k < end; ++k) laid_out[k] = any;
+    i = end;
+  }
+  return laid_out;
+}
+
+void AppendLines(std::string& out, const Page& page) {
+  const std::vector<bool> laid_out = LaidOutLines(page);
+  std::size_t i = 0;
+  while (i < page.Lines.size()) {
+    std::size_t end = i, widest = 0;
+    while (end < page.Lines.size() && laid_out[end] == laid_out[i]) widest = std::max(widest, page.Lines[end++].size());
+    // A block that may scroll sideways takes the keyboard's focus, so that
+    // it can be scrolled without a mouse.
+    out += !laid_out[i]                ? "<pre class=\"text\">"
+           : widest > kNarrowColumns ? "<pre class=\"art\" tabindex=\"0\">"
+                                       : "<pre class=\"art\">";
+    // The newline after the start tag is the one the parser drops, so that
+    // a first line that is blank stays; each line then ends in a newline
+    // (the last one shows nothing).
+    out += '\n';
+    for (std::size_t k = i; k < end; ++k) {
+      AppendLine(out, page, page.Lines[k]);
+      out += '\n';
+    }
+    out += "</pre>\n";
+    i = end;
+  }
+}
+
+struct Neighbours {
+  int Prev = kNoPage;
+  int Next = kNoPage;
+  bool Up = true;
+};
+
+// The links to the neighbouring pages, as a bar.
+std::string PageLinks(const Neighbours& n, const char* label) {
+  std::string nav = "<nav aria-label=\"" + std::string(label) + "\">";
+  if (n.Prev != kNoPage) nav += "<a rel=\"prev\" href=\"" + PageName(n.Prev) + "\">previous</a>";
+  if (n.Up) nav += "<a rel=\"up\" href=\"index.html\">contents</a>";
+  if (n.Next != kNoPage) nav += "<a rel=\"next\" href=\"" + PageName(n.Next) + "\">next</a>";
+  return nav + "</nav>\n";
+}
+
+// A whole document around `body`: the head, the header with the links and
+// the search box, `body` as the main part, the links again at the bottom.
+std::string Document(const std::string& title, const std::string& heading, const std::string& site_title,
+                     const Neighbours& n, const std::string& body, const std::string& scripts) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      title + " - " + site_title + "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(kStyleSheet) + "\">\n";
+  if (n.Prev != kNoPage) out += "<link rel=\"prev\" href=\"" + PageName(n.Prev) + "\">\n";
+  if (n.Up) out += "<link rel=\"up\" href=\"index.html\">\n";
+  if (n.Next != kNoPage) out += "<link rel=\"next\" href=\"" + PageName(n.Next) + "\">\n";
+  out += scripts;
+  out += "<script src=\"" + std::string(kSiteScript) + "\" defer></script>\n</head>\n<body>\n<header>\n";
+  out += PageLinks(n, "Pages");
+  out += "<form role=\"search\" action=\"" + std::string(kSearchPage) +
+         "\"><label for=\"q\">Search</label><input type=\"search\" id=\"q\" name=\"q\"><button>Find</button></form>\n";
+  out += "<h1>" + heading + "</h1>\n</header>\n<main>\n" + body + "</main>\n<footer>\n";
+  out += PageLinks(n, "Pages, at the end");
+  out += "</footer>\n</body>\n</html>\n";
   return out;
 }
 
+std::string PageDocument(const Page& page, const Neighbours& n, const std::string& site_title) {
+  const std::string title = HtmlEscaped(page.Title);
+  std::string body;
+  AppendLines(body, page);
+  const std::string heading = page.Section == kContentsPage ? title : Num(page.Section) + " " + title;
+  return Document(title, heading, site_title, n, body, "");
+}
+
+std::string SearchDocument(const std::string& site_title) {
+  const std::string body =
+      "<p id=\"summary\">Type words in the box above to find the pages that hold all of them.</p>\n"
+      "<noscript><p>Searching needs scripts, which are off: the <a href=\"index.html\">contents</a> list every "
+      "page.</p></noscript>\n"
+      "<ol id=\"results\"></ol>\n";
+  const std::string index = "<script src=\"" + std::string(kSearchIndex) + "\" defer></script>\n";
+  return Document("Search", "Search", site_title, {kNoPage, kNoPage, true}, body, index);
+}
+
+// A page's text for the search: its lines with each run of blanks as one.
+std::string SearchText(const Page& page) {
+  std::string text;
+  for (const PageLine& line : page.Lines) {
+    for (const Cell& c : line) {
+      if (c.Glyph == U' ' || (c.Glyph >= U'\u2500' && c.Glyph <= U'\u259f')) {
+        if (!text.empty() && text.back() != ' ') text += ' ';
+      } else {
+        AppendUtf8(text, c.Glyph);
+      }
+    }
+    if (!text.empty() && text.back() != ' ') text += ' ';
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
 }  // namespace
+
+std::string HtmlEscaped(std::string_view utf8) {
+  std::string out;
+  for (const char ch : utf8) {
+    if (ch == '&' || ch == '<' || ch == '>' || ch == '"') {
+      AppendEscaped(out, static_cast<char32_t>(ch));
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
 
 std::string SitePageName(int section) {
   std::string name = "s";  // built up in steps: gcc 12 warns wrongly about "s" + std::string
@@ -151,19 +311,55 @@ std::string SitePageName(int section) {
   return name;
 }
 
-std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 2; }
+std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 5; }
 
-std::string SiteFileName(std::size_t i) {
-  return i == 0 ? "index.html" : i == 1 ? std::string(kStyleSheet) : SitePageName(static_cast<int>(i - 2));
+std::string SiteFileName(const HelpContents& h, std::size_t i) {
+  const std::size_t count = h.Sections.size();
+  if (i == 0) return "index.html";
+  if (i == 1) return std::string(kStyleSheet);
+  if (i < count + 2) return SitePageName(static_cast<int>(i - 2));
+  if (i == count + 2) return std::string(kSearchPage);
+  if (i == count + 3) return std::string(kSearchIndex);
+  return std::string(kSiteScript);
 }
 
-SiteFile SiteFileAt(const HelpContents& h, std::size_t i) {
-  const int count = static_cast<int>(h.Sections.size());
-  if (i == 0) return {"index.html", PageDocument(ContentsPage(h), kNoPage, count == 0 ? kNoPage : 0)};
-  if (i == 1) return {std::string(kStyleSheet), StyleSheet()};
-  const int n = static_cast<int>(i - 2);
-  return {SitePageName(n), PageDocument(SectionPage(h, static_cast<std::size_t>(n)), n == 0 ? kNoPage : n - 1,
-                                        n + 1 == count ? kNoPage : n + 1)};
+void WriteSiteFile(const HelpContents& h, const std::string& site_title, std::size_t i, OutputSink& out) {
+  const std::size_t count = h.Sections.size();
+  const int last = static_cast<int>(count) - 1;
+  const std::string title = HtmlEscaped(site_title);
+  if (i == 0) {
+    out.Write(PageDocument(ContentsPage(h), {kNoPage, count == 0 ? kNoPage : 0, false}, title));
+  } else if (i == 1) {
+    out.Write(StyleSheet());
+  } else if (i < count + 2) {
+    const int n = static_cast<int>(i - 2);
+    out.Write(PageDocument(SectionPage(h, static_cast<std::size_t>(n)),
+                           {n == 0 ? kNoPage : n - 1, n == last ? kNoPage : n + 1, true}, title));
+  } else if (i == count + 2) {
+    out.Write(SearchDocument(title));
+  } else if (i == count + 3) {
+    // The index holds the text of every page: it is written a page at a time.
+    out.Write(SearchIndex::Head());
+    for (std::size_t n = 0; n < count; ++n) {
+      const Page page = SectionPage(h, n);
+      const int number = static_cast<int>(n);
+      out.Write(SearchIndex::Entry(n == 0, SitePageName(number), Num(n) + " " + page.Title, SearchText(page)));
+    }
+    out.Write(SearchIndex::Tail());
+  } else {
+    out.Write(SiteScript());
+  }
+}
+
+std::vector<SiteFile> BuildSite(const HelpContents& h, const std::string& site_title) {
+  std::vector<SiteFile> files;
+  files.reserve(SiteFileCount(h));
+  for (std::size_t i = 0; i < SiteFileCount(h); ++i) {
+    StringSink file;
+    WriteSiteFile(h, site_title, i, file);
+    files.push_back({SiteFileName(h, i), std::move(file.Written)});
+  }
+  return files;
 }
 
 }  // namespace helpc::tool

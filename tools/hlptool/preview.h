@@ -26,15 +26,24 @@ int RunHtml(const CommandLine& line, OutputSink& out, OutputSink& err);
 // One file of the web site.
 using SiteFile = NamedFile;
 
+// Text for HTML: & < > and " as their character references.
+std::string HtmlEscaped(std::string_view utf8);
+
 // The name of a section's page in the site: s12.html for section 12.
 std::string SitePageName(int section);
 
-// The web site of a help file, one file at a time: index.html (the contents
-// by area), help.css, and a page for every section that the tables list,
-// file i of SiteFileCount(h).
+// The web site of a help file: index.html (the contents by area), help.css,
+// a page for every section that the tables list, search.html with the
+// search index and the one script. Every page's title ends in " - " and
+// `site_title` (the help file's name or html's --title).
+std::vector<SiteFile> BuildSite(const HelpContents& h, const std::string& site_title = "help");
+
+// The same site one file at a time, as `html` writes it: file i of
+// SiteFileCount(h) is named SiteFileName(h, i) and WriteSiteFile writes it to
+// `out` in pieces, so that no more than one page is held at a time.
 std::size_t SiteFileCount(const HelpContents& h);
-SiteFile SiteFileAt(const HelpContents& h, std::size_t i);
-std::string SiteFileName(std::size_t i);  // the name of file i, without making it
+std::string SiteFileName(const HelpContents& h, std::size_t i);
+void WriteSiteFile(const HelpContents& h, const std::string& site_title, std::size_t i, OutputSink& out);
 
 // The interactive view on the terminal, from the page of section `first` (or
 // the contents); present when the build has ncurses.

@@ -16,6 +16,7 @@
 #include "hlptool.h"
 #include "helpc/page.h"
 #include "preview.h"
+#include "site_script.h"
 #include "hlptool_fixture.h"
 #include "temp_dir.h"
 
@@ -176,39 +177,74 @@ TEST(PreviewText, SectionsByNameOrNumber) {
   EXPECT_EQ(FindSectionNamed(h, "nothing"), std::nullopt);
 }
 
-// The whole site of a small file.
-std::vector<SiteFile> BuildSite(const HelpContents& h) {
-  std::vector<SiteFile> files;
-  for (std::size_t i = 0; i < SiteFileCount(h); ++i) files.push_back(SiteFileAt(h, i));
-  return files;
-}
-
 TEST(PreviewHtml, PagesLinksAndRelations) {
   const Compiled h_file(kTwoAreas);
   const HelpContents& h = h_file.H;
-  const std::vector<SiteFile> site = BuildSite(h);
-  ASSERT_EQ(site.size(), 4u);
-  EXPECT_EQ(site[0].Name, "index.html");
-  EXPECT_EQ(site[1].Name, "help.css");
-  EXPECT_EQ(site[2].Name, "s0.html");
-  EXPECT_EQ(site[3].Name, "s1.html");
+  const std::vector<SiteFile> site = BuildSite(h, "guide.hlp");
+  std::vector<std::string> names;
+  for (const SiteFile& f : site) names.push_back(f.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"index.html", "help.css", "s0.html", "s1.html", "search.html",
+                                             "search-index.js", "help.js"}));
   const std::string& first = site[2].Bytes;
-  EXPECT_NE(first.find("<title>First</title>"), std::string::npos);
+  EXPECT_NE(first.find("<title>First - guide.hlp</title>"), std::string::npos);
+  EXPECT_NE(first.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
   EXPECT_NE(first.find("<link rel=\"up\" href=\"index.html\">"), std::string::npos);
   EXPECT_NE(first.find("<link rel=\"next\" href=\"s1.html\">"), std::string::npos);
   EXPECT_EQ(first.find("rel=\"prev\""), std::string::npos);
-  EXPECT_NE(first.find("<pre><span class=\"f14 b1\">Title</span>\ngo <a class=\"f0 b3\" href=\"s1.html\">Second</a> or "
-                       "<span class=\"f0 b2\">dummy</span></pre>"),
+  // The links to the neighbours at the top and again at the bottom.
+  const std::string bar = "<a rel=\"up\" href=\"index.html\">contents</a><a rel=\"next\" href=\"s1.html\">next</a></nav>";
+  EXPECT_NE(first.find("<header>\n<nav aria-label=\"Pages\">" + bar), std::string::npos);
+  EXPECT_NE(first.find("<footer>\n<nav aria-label=\"Pages, at the end\">" + bar), std::string::npos);
+  EXPECT_NE(first.find("<form role=\"search\" action=\"search.html\">"), std::string::npos);
+  EXPECT_NE(first.find("<h1>0 First</h1>"), std::string::npos);
+  // A live link is an <a>, a DUMMY link inert text in the link's colours.
+  EXPECT_NE(first.find("<pre class=\"text\">\n<span class=\"f14 b1\">Title</span>\ngo <a class=\"f0 b3\" "
+                       "href=\"s1.html\">Second</a> or <span class=\"f0 b2\">dummy</span>\n</pre>"),
             std::string::npos);
   EXPECT_NE(site[3].Bytes.find("<link rel=\"prev\" href=\"s0.html\">"), std::string::npos);
   EXPECT_NE(site[0].Bytes.find("<a class=\"f0 b3\" href=\"s1.html\">Second</a>"), std::string::npos);
+  EXPECT_NE(site[0].Bytes.find("<title>Contents - guide.hlp</title>"), std::string::npos);
   EXPECT_NE(site[1].Bytes.find(".b1 { background-color: #0000aa; }"), std::string::npos);
-  // Markup characters of the text are escaped.
+  EXPECT_NE(site[1].Bytes.find("@media print {"), std::string::npos);
+  EXPECT_NE(site[4].Bytes.find("<ol id=\"results\"></ol>"), std::string::npos);
+  EXPECT_NE(site[4].Bytes.find("<script src=\"search-index.js\" defer></script>"), std::string::npos);
+  EXPECT_EQ(site[5].Bytes,
+            "// Every page of the site: its file, its title and its text.\nvar helpSearchIndex = [\n"
+            "[\"s0.html\", \"0 First\", \"Title go Second or dummy\"],\n[\"s1.html\", \"1 Second\", \"zebra\"]\n];\n");
+  // Markup characters of the text are escaped, in the pages and the index.
   const Compiled marks_file(std::vector<std::string>{"\\area 1", "\\section a<b & \"c\"", "<i>&amp;"});
-  const HelpContents& marks = marks_file.H;
-  const std::string page = BuildSite(marks)[2].Bytes;
-  EXPECT_NE(page.find("<title>a&lt;b &amp; &quot;c&quot;</title>"), std::string::npos);
-  EXPECT_NE(page.find("<pre>&lt;i&gt;&amp;amp;</pre>"), std::string::npos);
+  const std::vector<SiteFile> marks = BuildSite(marks_file.H, "<T>");  // index, help.css, s0, search, index
+  EXPECT_NE(marks[2].Bytes.find("<title>a&lt;b &amp; &quot;c&quot; - &lt;T&gt;</title>"), std::string::npos);
+  EXPECT_NE(marks[2].Bytes.find("\n&lt;i&gt;&amp;amp;\n</pre>"), std::string::npos);
+  EXPECT_NE(marks[4].Bytes.find("[\"s0.html\", \"0 a\\u003cb \\u0026 \\\"c\\\"\", \"\\u003ci\\u003e\\u0026amp;\"]"),
+            std::string::npos);
+}
+
+TEST(PreviewHtml, ProseWrapsAndLaidOutBlocksScroll) {
+  // Paragraphs with box drawing or columns keep their lines; the others
+  // wrap. Blank lines go with the block before them, blocks of one kind
+  // make one, and a blank first line is kept by the newline after <pre>.
+  const Compiled h_file(std::vector<std::string>{
+      "\\area 1", "\\section S", "", "Plain prose", "that wraps.", "", "name   value", "second row", "",
+      "\\{196*50}", "", "after"});
+  const std::string page = BuildSite(h_file.H)[2].Bytes;
+  const std::string main = page.substr(page.find("<main>"), page.find("</main>") - page.find("<main>"));
+  std::string dashes;
+  for (int i = 0; i < 50; ++i) dashes += "\u2500";
+  EXPECT_EQ(main, "<main>\n<pre class=\"text\">\n\nPlain prose\nthat wraps.\n\n</pre>\n"
+                  "<pre class=\"art\" tabindex=\"0\">\nname   value\nsecond row\n\n" + dashes + "\n\n</pre>\n"
+                  "<pre class=\"text\">\nafter\n</pre>\n");
+}
+
+TEST(PreviewHtml, ScriptStringsCannotEndEarly) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"plain", "\"plain\""},
+      {"</script>", "\"\\u003c/script\\u003e\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\x01\x7f", "\"\\u000a\\u0001\\u007f\""},
+      {"\u2028\u2029\u00e9", "\"\\u2028\\u2029\u00e9\""},
+  };
+  for (const auto& [text, literal] : rows) EXPECT_EQ(ScriptString(text), literal) << text;
 }
 
 using test_support::Hlptool;
@@ -237,10 +273,12 @@ TEST(PreviewCommand, ViewAndHtml) {
   r = Hlptool({"html", f, (dir / "site").string()});
   EXPECT_EQ(r.Status, kToolSound);
   EXPECT_EQ(r.Out + r.Err, "");
-  for (const char* name : {"index.html", "help.css", "s0.html", "s1.html"}) {
+  for (const char* name : {"index.html", "help.css", "s0.html", "s1.html", "search.html", "search-index.js", "help.js"}) {
     EXPECT_TRUE(fs::exists(dir / "site" / name)) << name;
   }
-  EXPECT_EQ(ReadText(dir / "site" / "s1.html"), BuildSite(ReadHelpContents(file))[3].Bytes);
+  EXPECT_EQ(ReadText(dir / "site" / "s1.html"), BuildSite(ReadHelpContents(file), "f.hlp")[3].Bytes);
+  EXPECT_EQ(Hlptool({"html", "--title=The Guide", f, (dir / "titled").string()}).Status, kToolSound);
+  EXPECT_NE(ReadText(dir / "titled" / "s1.html").find("<title>Second - The Guide</title>"), std::string::npos);
 }
 
 TEST(PreviewCommand, NoColourWinsOverAlways) {
@@ -291,6 +329,7 @@ TEST(PreviewCommand, WrongCommandLines) {
       {{"view", "--all", "f", "s"}, "--all shows every section: no SECTION goes with it"},
       {{"view", "--color=sometimes", "f"}, "--color takes always, never or auto, not 'sometimes'"},
       {{"html", "--all", "f", "d"}, "--all goes with view only"},
+      {{"view", "--title=T", "f"}, "--title goes with html only"},
       {{"check", "--color=never", "f"}, "--color=never goes with view only"},
       {{"view", "--json", "f"}, "--json goes with dump only"},
   };

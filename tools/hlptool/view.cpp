@@ -38,13 +38,13 @@ int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
   if (!input) return kToolFaults;
   const HelpContents& contents = *input->Contents;
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
+  // The pages' titles end in the file's name (without its folder) or --title.
+  const std::string title = line.Title ? *line.Title : file.substr(file.find_last_of("/\\") + 1);
   // The site is made a page at a time as it is written.
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < SiteFileCount(contents); ++i) {
-    names.push_back(SiteFileName(i));
-  }
-  const auto page = [&](std::size_t i) { return SiteFileAt(contents, i).Bytes; };
-  if (const std::optional<FileFailure> failed = WriteFilesInto(line.Operands[2], names, page, *input)) {
+  for (std::size_t i = 0; i < SiteFileCount(contents); ++i) names.push_back(SiteFileName(contents, i));
+  const auto write = [&](std::size_t i, OutputSink& sink) { WriteSiteFile(contents, title, i, sink); };
+  if (const std::optional<FileFailure> failed = WriteFilesInto(line.Operands[2], names, write, *input)) {
     err.Write("hlptool: " + failed->Message + "\n");
     status = failed->Status;
   }
