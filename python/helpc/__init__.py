@@ -50,7 +50,12 @@ def _library():
 
 
 def _load():
-    lib = ctypes.CDLL(_library())
+    where = _library()
+    try:
+        lib = ctypes.CDLL(where)
+    except OSError as error:
+        raise ImportError("helpc needs the shared library libhelpc.so.1 (%s); set HELPC_LIBRARY to its path"
+                          % error) from error
     p, i, s, c = ctypes.c_void_p, ctypes.c_int, ctypes.c_size_t, ctypes.c_char_p
     signatures = {
         "helpc_version": ([], c),

@@ -5,6 +5,7 @@ $HLPTOOL name the build's programs, $HELPC_MANUAL the manual's source."""
 
 import os
 import subprocess
+import sys
 
 import helpc
 import pytest
@@ -115,6 +116,13 @@ def test_manual_pages_read_as_hlptool_view_prints_them(manual):
             text = "".join(r.text for r in f.runs(n)[line])
             assert text[column:column + 9].lower() == "help file"
         assert f.find(f.title(f.links(0)[0].target)) == f.links(0)[0].target
+
+
+def test_import_without_the_library_says_what_is_missing(tmp_path):
+    env = dict(os.environ, HELPC_LIBRARY=str(tmp_path / "libhelpc.so.1"))
+    run = subprocess.run([sys.executable, "-c", "import helpc"], env=env, capture_output=True, text=True)
+    assert run.returncode != 0
+    assert "ImportError: helpc needs the shared library libhelpc.so.1" in run.stderr
 
 
 def test_version():
