@@ -19,7 +19,7 @@
  * listed with it. A NULL handle, a NULL pointer where a result is to be
  * written, or a section, line or index that is not there is
  * HELPC_E_ARGUMENT, never a crash. On failure nothing is written through
- * the result pointers.
+ * the result pointers (but for helpc_open's *out, which is set to NULL).
  *
  * Numbers. Sections are numbered from 0 to helpc_section_count() - 1;
  * HELPC_CONTENTS is the page of the contents. Lines are counted from 0 in
