@@ -270,6 +270,7 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
             "\\" + written + " is no directive (" +
                 (case_only ? "directive words are lower case: \\" : "did you mean \\") + std::string(w) +
                 (case_only ? "" : "?") + "); the compiler ignores this line");
+        Result.Diagnostics.back().Fix = "\\" + std::string(w);
         return;
       }
     }
@@ -575,6 +576,22 @@ void Analyser::Finish() {
     Add({first_lone, first_lone + 1}, Severity::kWarning, "lf-line-end",
         "line end of LF alone (" + std::to_string(lone) +
             " in the file): the compiler ends lines at CR or CR LF only, so the lines around it run together");
+  }
+  // Line ends of CR CR LF: the compiler ends a line at the first CR and
+  // takes the CR LF after it as a line of its own.
+  std::size_t doubled = 0;
+  std::uint32_t first_doubled = 0;
+  for (std::uint32_t i = 0; i + 2 < TextSize; ++i) {
+    if (static_cast<unsigned char>(Bytes[i]) == kCR && static_cast<unsigned char>(Bytes[i + 1]) == kCR &&
+        static_cast<unsigned char>(Bytes[i + 2]) == kLF) {
+      if (doubled++ == 0) first_doubled = i;
+    }
+  }
+  if (doubled != 0) {
+    Add({first_doubled, first_doubled + 3}, Severity::kWarning, "cr-cr-lf-line-end",
+        "line end of CR CR LF (" + std::to_string(doubled) +
+            " in the file): the compiler ends the line at the first CR and reads the CR LF after it as an empty line, "
+            "so every such line is followed by an empty line");
   }
   std::stable_sort(Result.Diagnostics.begin(), Result.Diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.Range.Begin < b.Range.Begin; });

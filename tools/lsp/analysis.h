@@ -38,6 +38,9 @@ struct Diagnostic {
   int Pass = 0;         // the compiler's pass that reported it; 0 for a warning
   int Line = 0;         // the logical line number the compiler names (errors)
   std::vector<RelatedPlace> Related;
+  // What replaces Range to mend it, where one replacement does (a
+  // misspelt directive word); empty: none.
+  std::string Fix;
 };
 
 struct SectionInfo {

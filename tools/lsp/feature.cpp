@@ -199,4 +199,14 @@ std::vector<InlayHint> InlayHints(const Document& d, ByteRange range) {
   return hints;
 }
 
+std::vector<SectionLink> DocumentLinks(const Document& d) {
+  std::vector<SectionLink> links;
+  for (const LinkInfo& link : d.Result.Links) {
+    if (const SectionInfo* s = SectionOf(d.Result, link.Section)) {
+      links.push_back({link.Range, s->Heading, "section " + std::to_string(s->Number) + ": " + s->Written});
+    }
+  }
+  return links;
+}
+
 }  // namespace helpc::lsp

@@ -83,14 +83,31 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
       actions.push_back({"Add a section '" + std::string(name) + "'", false, {NewSection(d, link)}});
     }
   }
-  CodeAction convert{"Make every line end CR LF", false, {}};
-  bool asked = false;
-  for (const Diagnostic& diag : d.Result.Diagnostics) asked |= diag.Code == "lf-line-end" && Overlaps(diag.Range, range);
-  if (asked) {
+  bool lone = false, doubled = false;
+  for (const Diagnostic& diag : d.Result.Diagnostics) {
+    if (!Overlaps(diag.Range, range)) continue;
+    lone |= diag.Code == "lf-line-end";
+    doubled |= diag.Code == "cr-cr-lf-line-end";
+    if (!diag.Fix.empty()) {
+      actions.push_back({"Write " + diag.Fix + " for " + std::string(Bytes(d, diag.Range)), true, {{diag.Range, diag.Fix}}});
+    }
+  }
+  if (lone) {
+    CodeAction convert{"Make every line end CR LF", false, {}};
     for (std::size_t i = 0; i < d.Bytes.size(); ++i) {
       if (d.Bytes[i] == '\n' && (i == 0 || d.Bytes[i - 1] != '\r')) {
         const auto at = static_cast<std::uint32_t>(i);
         convert.Edits.push_back({{at, at}, "\r"});
+      }
+    }
+    actions.push_back(std::move(convert));
+  }
+  if (doubled) {
+    CodeAction convert{"Make every CR CR LF line end CR LF", false, {}};
+    for (std::size_t i = 0; i + 2 < d.Bytes.size(); ++i) {
+      if (d.Bytes[i] == '\r' && d.Bytes[i + 1] == '\r' && d.Bytes[i + 2] == '\n') {
+        const auto at = static_cast<std::uint32_t>(i);
+        convert.Edits.push_back({{at, at + 1}, ""});
       }
     }
     actions.push_back(std::move(convert));
@@ -128,9 +145,9 @@ std::optional<HeadingName> HeadingOnLine(const Document& d, std::uint32_t line) 
 
 std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
   std::vector<Diagnostic> list = d.Result.Diagnostics;
-  // The compiler reports a target it cannot resolve without a column (and
-  // the report keeps its line's range, which editors' tests rely on); the
-  // k-th such report on a line is the k-th link on it that leads nowhere.
+  // The compiler reports a target it cannot resolve without a column; the
+  // k-th such report on a line is the k-th link on it that leads nowhere,
+  // and the report is moved onto that link.
   std::size_t link = 0;
   std::uint32_t last_line = ~0u;
   std::size_t nth = 0;
@@ -148,6 +165,7 @@ std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
       }
       if (link == d.Result.Links.size()) continue;
       const LinkInfo& l = d.Result.Links[link];
+      diag.Range = l.Range;
       for (const int n : NearestSections(d.Result, l.Target)) {
         const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
         diag.Related.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});

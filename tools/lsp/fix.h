@@ -27,7 +27,8 @@ struct CodeAction {
 // Quick fixes for what stands in [range): for a link to no section, each
 // nearest section's name as its target, and a new section of that name at
 // the end of the link's area (or of the source); where an LF alone ends a
-// line, every such line end made CR LF.
+// line, every such line end made CR LF, and so where CR CR LF ends one; a
+// misspelt directive word, the directive it was meant to be.
 std::vector<CodeAction> CodeActions(const Document& d, ByteRange range);
 
 // The analysis's diagnostics as the editor shows them: a link to no

@@ -52,6 +52,11 @@ Json SymbolJson(const Session& s, const Document& d, const Symbol& sym) {
 }
 
 void Publish(Session& s, const std::string& uri, const Document& d) {
+  if (!d.Result.Failure.empty()) {
+    // No fault of the source: the editor is told, and keeps what it shows.
+    s.Notify("window/showMessage", {{"type", 1}, {"message", "helpc-lsp cannot analyse " + uri + ": " + d.Result.Failure}});
+    return;
+  }
   Json list = Json::array();
   for (const Diagnostic& diag : EditorDiagnostics(d)) {
     Json j = {{"range", RangeJson(d, diag.Range)},
@@ -280,6 +285,23 @@ Result<Json> InlayHintRequest(Session& s, const Json& params) {
   return list;
 }
 
+// A link's target is the source itself at the heading's line, as a line
+// fragment (#L12) that editors open.
+Result<Json> DocumentLinkRequest(Session& s, const Json& params) {
+  const auto t = OpenDocument(s, params);
+  if (!t) return t.Error();
+  const Document& d = *t->Doc;
+  const std::string base = t->Uri.substr(0, t->Uri.find('#'));
+  Json list = Json::array();
+  for (const SectionLink& link : DocumentLinks(d)) {
+    const std::uint32_t line = d.Lines.ToPosition(link.Heading.Begin).Line + 1;
+    list.push_back({{"range", RangeJson(d, link.Range)},
+                    {"target", base + "#L" + std::to_string(line)},
+                    {"tooltip", Utf8(s, link.Tooltip)}});
+  }
+  return list;
+}
+
 Result<Json> SemanticTokensRequest(Session& s, const Json& params) {
   const auto t = OpenDocument(s, params);
   if (!t) return t.Error();
@@ -318,9 +340,8 @@ Result<Json> DidOpen(Session& s, const Json& params) {
   Document d;
   d.Version = version->value_or(0);
   SetText(d, s.Options.Page, *text);
-  Reanalyse(d);
-  Document& open = s.Documents[*uri] = std::move(d);
-  Publish(s, *uri, open);
+  d.Stale = true;
+  s.Documents[*uri] = std::move(d);
   return Json(nullptr);
 }
 
@@ -369,8 +390,7 @@ Result<Json> DidChange(Session& s, const Json& params) {
       ReplaceText(d, s.Options.Page, a, d.Lines.ToOffset(c.Range->End), c.Text);
     }
   }
-  Reanalyse(d);
-  Publish(s, t->Uri, d);
+  d.Stale = true;
   return Json(nullptr);
 }
 
@@ -400,12 +420,23 @@ constexpr std::array kMethods = {
     Method{"textDocument/rename", true, RenameRequest, "renameProvider", R"({"prepareProvider": true})"},
     Method{"textDocument/codeAction", true, CodeActionRequest, "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})"},
     Method{"textDocument/inlayHint", true, InlayHintRequest, "inlayHintProvider", "true"},
+    Method{"textDocument/documentLink", true, DocumentLinkRequest, "documentLinkProvider", R"({"resolveProvider": false})"},
     Method{"textDocument/semanticTokens/full", true, SemanticTokensRequest, "semanticTokensProvider",
            R"({"legend": {"tokenTypes": ["comment", "keyword", "number", "class", "function", "string", "macro"],
                "tokenModifiers": []}, "full": true})"},
 };
 
 }  // namespace
+
+void AnalyseStale(Session& s) {
+  for (auto& [uri, d] : s.Documents) {
+    if (!d.Stale) continue;
+    d.Stale = false;
+    d.Result = Analysis{};  // the old analysis goes before the new one is made
+    d.Result = s.Options.Analyser(d.Bytes);
+    Publish(s, uri, d);
+  }
+}
 
 std::span<const Method> Methods() { return kMethods; }
 
