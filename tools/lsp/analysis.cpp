@@ -288,9 +288,10 @@ void Analyser::CollectLinks(LineRecord& rec) {
   ScanState s = ScanOf(Line.View(), discard);
   struct Found {
     int Escape, Start, Stop;
+    Text Name;  // as pass 1 reads it: pass 2's too, where the link holds no \=
   };
   std::vector<Found> found;
-  ScanBodyLinks(s, 1, [&](int start, const Text&, int& p) { found.push_back({start - 2, start, p}); });
+  ScanBodyLinks(s, 1, [&](int start, const Text& name, int& p) { found.push_back({start - 2, start, p, name}); });
   rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
   rec.LinkCount = static_cast<std::uint32_t>(found.size());
   const Text& line = Line;
@@ -311,11 +312,16 @@ void Analyser::CollectLinks(LineRecord& rec) {
       }
       ++i;
     }
-    // The target as pass 2 reads it, from a copy of the line.
-    ScanState t = ScanOf(line.View(), discard);
-    t.Pass = 2;
-    int q = f.Start;
-    link.Target = ScanName(t, q, static_cast<unsigned char>(link.Closing)).Str();
+    // The target as pass 2 reads it: after a \= from a copy of the line
+    // (pass 2 cuts the text before it away), otherwise as pass 1 read it.
+    if (link.HasTarget) {
+      ScanState t = ScanOf(line.View(), discard);
+      t.Pass = 2;
+      int q = f.Start;
+      link.Target = ScanName(t, q, static_cast<unsigned char>(link.Closing)).Str();
+    } else {
+      link.Target = f.Name.Str();
+    }
     Result.Links.push_back(std::move(link));
   }
 }

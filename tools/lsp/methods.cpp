@@ -406,7 +406,7 @@ Result<Json> DidClose(Session& s, const Json& params) {
 constexpr std::array kMethods = {
     Method{"initialize", true, Initialize, "", ""},
     Method{"shutdown", true, Shutdown, "", ""},
-    Method{"textDocument/didOpen", false, DidOpen, "textDocumentSync", R"({"openClose": true, "change": 1})"},
+    Method{"textDocument/didOpen", false, DidOpen, "textDocumentSync", R"({"openClose": true, "change": 2})"},
     Method{"textDocument/didChange", false, DidChange, "", ""},
     Method{"textDocument/didClose", false, DidClose, "", ""},
     Method{"textDocument/definition", true, DefinitionRequest, "definitionProvider", "true"},
