@@ -284,6 +284,10 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
 }
 
 void Analyser::CollectLinks(LineRecord& rec) {
+  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
+  rec.LinkCount = 0;
+  // Most body lines hold no backslash, and so no link.
+  if (std::memchr(Line.Chars, '\\', static_cast<std::size_t>(Line.Length())) == nullptr) return;
   DiscardSink discard;
   ScanState s = ScanOf(Line.View(), discard);
   struct Found {
@@ -292,7 +296,6 @@ void Analyser::CollectLinks(LineRecord& rec) {
   };
   std::vector<Found> found;
   ScanBodyLinks(s, 1, [&](int start, const Text& name, int& p) { found.push_back({start - 2, start, p, name}); });
-  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
   rec.LinkCount = static_cast<std::uint32_t>(found.size());
   const Text& line = Line;
   for (const Found& f : found) {
@@ -404,13 +407,21 @@ void Analyser::AtEnd(Compiler& c) {
 // Room for the links and lines of the source, counted from above (a
 // backslash before a bracket, a CR), so that the records of a large source
 // are not held twice while a vector grows.
+// The places of a byte in `bytes`, found block-wise.
+template <class F>
+void EachByte(std::string_view bytes, char ch, F&& at) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while ((p = static_cast<const char*>(std::memchr(p, ch, static_cast<std::size_t>(end - p)))) != nullptr) {
+    at(static_cast<std::size_t>(p - bytes.data()));
+    ++p;
+  }
+}
+
 void ReserveFor(std::string_view bytes, std::vector<LinkInfo>& links, std::vector<LineRecord>& lines) {
   std::size_t brackets = 0, crs = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char ch = bytes[i];
-    crs += ch == '\r' ? 1 : 0;
-    brackets += ch == '\\' && i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0;
-  }
+  EachByte(bytes, '\\', [&](std::size_t i) { brackets += i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0; });
+  EachByte(bytes, '\r', [&](std::size_t) { ++crs; });
   links.reserve(brackets);
   lines.reserve(crs + 1);
 }
@@ -571,27 +582,22 @@ void Analyser::Finish() {
         "physical line of " + std::to_string(span) + " characters: the compiler keeps the first 255 and drops the other " +
             std::to_string(span - Text::kMax) + " without a word");
   }
-  std::size_t lone = 0;
-  std::uint32_t first_lone = 0;
-  for (std::uint32_t i = 0; i < TextSize; ++i) {
-    if (static_cast<unsigned char>(Bytes[i]) == kLF && (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR)) {
+  // Line ends of LF alone, and of CR CR LF: the compiler ends a line at
+  // the first CR and takes the CR LF after it as a line of its own.
+  std::size_t lone = 0, doubled = 0;
+  std::uint32_t first_lone = 0, first_doubled = 0;
+  EachByte(Bytes.substr(0, TextSize), '\n', [&](std::size_t at) {
+    const auto i = static_cast<std::uint32_t>(at);
+    if (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR) {
       if (lone++ == 0) first_lone = i;
+    } else if (i >= 2 && static_cast<unsigned char>(Bytes[i - 2]) == kCR) {
+      if (doubled++ == 0) first_doubled = i - 2;
     }
-  }
+  });
   if (lone != 0) {
     Add({first_lone, first_lone + 1}, Severity::kWarning, "lf-line-end",
         "line end of LF alone (" + std::to_string(lone) +
             " in the file): the compiler ends lines at CR or CR LF only, so the lines around it run together");
-  }
-  // Line ends of CR CR LF: the compiler ends a line at the first CR and
-  // takes the CR LF after it as a line of its own.
-  std::size_t doubled = 0;
-  std::uint32_t first_doubled = 0;
-  for (std::uint32_t i = 0; i + 2 < TextSize; ++i) {
-    if (static_cast<unsigned char>(Bytes[i]) == kCR && static_cast<unsigned char>(Bytes[i + 1]) == kCR &&
-        static_cast<unsigned char>(Bytes[i + 2]) == kLF) {
-      if (doubled++ == 0) first_doubled = i;
-    }
   }
   if (doubled != 0) {
     Add({first_doubled, first_doubled + 3}, Severity::kWarning, "cr-cr-lf-line-end",
