@@ -266,6 +266,26 @@ TEST(Pipe, ABadVersionRefusesTheWholeNotification) {
   EXPECT_EQ(r.Notes("window/logMessage").size(), 4u);
 }
 
+// Typing does not queue analyses: changes that already wait in the pipe
+// behind one another are analysed once, after the last, whose diagnostics
+// are the ones published.
+TEST(Pipe, WaitingChangesAreAnalysedOnce) {
+  std::string input = kStart + Notification("textDocument/didOpen",
+                                            R"({"textDocument": {"uri": "file:///a.txt", "version": 1, "text": "\\area 1\r\n\\section A\r\n"}})");
+  for (int v = 2; v <= 51; ++v) {
+    input += Notification("textDocument/didChange", R"({"textDocument": {"uri": "file:///a.txt", "version": )" +
+                                                        std::to_string(v) + R"(}, "contentChanges": [{"range": {"start":
+                          {"line": 2, "character": 0}, "end": {"line": 3, "character": 0}}, "text": "\\<T)" +
+                                                        std::to_string(v) + R"(>\r\n"}]})");
+  }
+  const Outcome r = Spawn(input + kStop);
+  EXPECT_EQ(r.Status, 0) << r.Errors;
+  const auto published = r.Notes("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ((*published[0])["version"], 51);
+  EXPECT_EQ((*published[0])["diagnostics"][0]["message"], "'T51' undefined");
+}
+
 // Framing: a Content-Length that is not a number alone is refused (the
 // header is logged and skipped, its body read as junk), a body past the
 // limit is skipped with -32600 and the stream goes on, and a header line
