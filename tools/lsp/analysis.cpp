@@ -199,6 +199,11 @@ class Analyser final : public LineHook {
   bool Before2(Compiler& c);
   void After2(Compiler& c);
   void CollectLinks(LineRecord& rec);
+  void AddTarget(LinkInfo& link, const Text& name) {
+    link.TargetAt = static_cast<std::uint32_t>(Result.Targets.size());
+    link.TargetLength = static_cast<std::uint8_t>(name.Length());
+    Result.Targets.append(name.View());
+  }
   void CheckDirective(const LineRecord& rec, int word);
   void CheckCutLinks(const LineRecord& rec, const Text& stored);
   void Finish();
@@ -321,9 +326,9 @@ void Analyser::CollectLinks(LineRecord& rec) {
       ScanState t = ScanOf(line.View(), discard);
       t.Pass = 2;
       int q = f.Start;
-      link.Target = ScanName(t, q, static_cast<unsigned char>(link.Closing)).Str();
+      AddTarget(link, ScanName(t, q, static_cast<unsigned char>(link.Closing)));
     } else {
-      link.Target = f.Name.Str();
+      AddTarget(link, f.Name);
     }
     Result.Links.push_back(std::move(link));
   }
@@ -530,7 +535,7 @@ void Analyser::Finish() {
   // Links and the sections they lead to.
   for (std::size_t i = 0; i < Result.Links.size(); ++i) {
     LinkInfo& link = Result.Links[i];
-    const Text target(link.Target);
+    const Text target(Result.Target(link));
     link.Section = target == kDummyName ? kDummySection : FindSection(c.Names, c.LastSection, target);
     if (link.Section >= 0 && link.Section < static_cast<int>(Result.Sections.size())) {
       ++Result.Sections[static_cast<std::size_t>(link.Section)].References;

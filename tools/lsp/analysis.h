@@ -64,15 +64,18 @@ struct AreaInfo {
   std::vector<int> Sections;
 };
 
+// One link; a source may hold millions, so the fields are packed and the
+// target's name is kept in Analysis::Targets.
 struct LinkInfo {
   ByteRange Range;       // from the backslash to the closing bracket
   ByteRange Text;        // the link's text, between the brackets
-  bool Closed = false;   // the closing bracket stands in the line
-  bool HasTarget = false;
   ByteRange TargetText;  // after \= up to the closing bracket
   std::uint32_t Close = 0;  // where the closing bracket stands (or the line ends)
+  std::uint32_t TargetAt = 0;     // the normalised target name, as pass 2 resolves it:
+  std::uint8_t TargetLength = 0;  // bytes [TargetAt, +TargetLength) of Analysis::Targets
   char Closing = '>';
-  std::string Target;    // the normalised target name, as pass 2 resolves it
+  bool Closed = false;   // the closing bracket stands in the line
+  bool HasTarget = false;
   int Section = -1;      // its section; -1 undefined; 32767 DUMMY
 };
 
@@ -81,6 +84,7 @@ struct Analysis {
   std::vector<SectionInfo> Sections;    // by number
   std::vector<AreaInfo> Areas;          // by number
   std::vector<LinkInfo> Links;          // in the order of the source
+  std::string Targets;                  // the links' target names, one after another
   // What helpc prints for this source, byte for byte (its passes as the
   // compiler runs them: pass 2 only after a pass 1 without errors).
   std::string CompilerOutput;
@@ -89,6 +93,10 @@ struct Analysis {
   // the analysis is no fault of the source, and the rest is then empty.
   std::string Failure;
   bool HasErrors() const;
+  // The normalised name that `link` leads to.
+  std::string_view Target(const LinkInfo& link) const {
+    return std::string_view(Targets).substr(link.TargetAt, link.TargetLength);
+  }
 };
 
 // Analyses the source `bytes`.

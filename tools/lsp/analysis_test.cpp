@@ -113,7 +113,7 @@ TEST(Analysis, SectionsLinksAndAreas) {
             "\\section  Getting   started\\'12'\r\nsee \\<Next page\\=next>");
   ASSERT_EQ(a.Links.size(), 3u);
   const LinkInfo& l = a.Links[0];
-  EXPECT_EQ(l.Target, "NEXT");
+  EXPECT_EQ(a.Target(l), "NEXT");
   EXPECT_EQ(l.Section, 1);
   EXPECT_TRUE(l.HasTarget);
   EXPECT_EQ(source.substr(l.Range.Begin, l.Range.End - l.Range.Begin), "\\<Next page\\=next>");

@@ -92,9 +92,13 @@ std::optional<HoverInfo> Hover(const Document& d, std::uint32_t offset) {
     return HoverInfo{HoverText(s), link != nullptr ? link->Range : s.NameRange};
   }
   if (link == nullptr) return std::nullopt;
-  return HoverInfo{link->Section == kDummySection ? "the reserved target DUMMY: the link leads nowhere (number 32767)"
-                                                  : "'" + link->Target + "' names no section",
-                   link->Range};
+  if (link->Section == kDummySection) {
+    return HoverInfo{"the reserved target DUMMY: the link leads nowhere (number 32767)", link->Range};
+  }
+  std::string text = "'";
+  text.append(d.Result.Target(*link));
+  text.append("' names no section");
+  return HoverInfo{std::move(text), link->Range};
 }
 
 Completions Complete(const Document& d, std::uint32_t offset) {

@@ -68,7 +68,7 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
     if (link.Section != -1 || !Overlaps(link.Range, range)) continue;
     const ByteRange replaced = link.HasTarget ? link.TargetText : link.Text;
     bool first = true;
-    for (const int n : NearestSections(d.Result, link.Target)) {
+    for (const int n : NearestSections(d.Result, d.Result.Target(link))) {
       const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
       actions.push_back({"Link to '" + s.Written + "' (section " + std::to_string(n) + ")", first,
                          {{replaced, LinkTextOf(s.Written, static_cast<unsigned char>(link.Closing))}}});
@@ -79,7 +79,7 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
     const std::string_view name = Bytes(d, replaced);
     const auto spans = NameEscapes(name);
     const bool target = std::any_of(spans.begin(), spans.end(), [](const EscapeSpan& e) { return e.Kind == EscapeKind::kTarget; });
-    if (!link.Target.empty() && !target) {
+    if (link.TargetLength != 0 && !target) {
       actions.push_back({"Add a section '" + std::string(name) + "'", false, {NewSection(d, link)}});
     }
   }
@@ -166,7 +166,7 @@ std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
       if (link == d.Result.Links.size()) continue;
       const LinkInfo& l = d.Result.Links[link];
       diag.Range = l.Range;
-      for (const int n : NearestSections(d.Result, l.Target)) {
+      for (const int n : NearestSections(d.Result, d.Result.Target(l))) {
         const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
         diag.Related.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
       }
