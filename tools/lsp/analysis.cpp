@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "compile/area.h"
 #include "compile/registry.h"
@@ -531,12 +532,16 @@ void Analyser::Pass2() {
 }
 
 void Analyser::Finish() {
-  const Compiler& c = Session->State();
-  // Links and the sections they lead to.
+  // Links and the sections they lead to, by the registered names (a name
+  // is registered once: a second heading with it is an error).
+  std::unordered_map<std::string_view, int> by_name;
+  by_name.reserve(Result.Sections.size());
+  for (const SectionInfo& s : Result.Sections) by_name.try_emplace(s.Name, s.Number);
   for (std::size_t i = 0; i < Result.Links.size(); ++i) {
     LinkInfo& link = Result.Links[i];
-    const Text target(Result.Target(link));
-    link.Section = target == kDummyName ? kDummySection : FindSection(c.Names, c.LastSection, target);
+    const std::string_view target = Result.Target(link);
+    const auto found = by_name.find(target);
+    link.Section = target == kDummyName ? kDummySection : found != by_name.end() ? found->second : -1;
     if (link.Section >= 0 && link.Section < static_cast<int>(Result.Sections.size())) {
       ++Result.Sections[static_cast<std::size_t>(link.Section)].References;
     }
