@@ -1,6 +1,6 @@
 // Generates help sources of a chosen shape and size for the benchmarks.
 //
-//   gen_source SHAPE OUTPUT [MEGABYTES]
+//   gen_source SHAPE OUTPUT [MEGABYTES | SECTIONS]
 //
 // SHAPE is one of
 //   manual    about 1 MB, 500 sections, links in most lines
@@ -9,6 +9,10 @@
 //   comments  a source in which comment lines and continuation lines
 //             outnumber the body lines
 //   large     100 MB or more of body text (MEGABYTES sets the amount)
+//   huge      the manual padded with comment lines to MEGABYTES (default
+//             4096): a source far larger than any help file
+//
+// A book takes the number of its sections as the third argument.
 //
 // Every source is clean: it compiles without a diagnostic. The generator
 // keeps the limits itself: it builds each line twice, as written in the
@@ -79,6 +83,7 @@ struct Shape {
   int CommentLines = 0;       // percent: a comment line before a body line
   int Continued = 0;          // percent of body lines written as several physical lines
   int LineMin = 0, LineMax = 0;
+  std::uint64_t PadTo = 0;    // comment lines after the bodies bring the source to this size
 };
 
 // Written form and stored form of one section name.
@@ -316,6 +321,25 @@ int Generate(const Shape& sh, const std::string& path) {
       ++strings;
       if (!sh.FillBodies && written >= sh.BodyBytes) break;
     }
+    // Padding: comment lines of about 200 characters, the same few over
+    // and over, so that gigabytes are written quickly.
+    if (sh.PadTo != 0) {
+      static const std::vector<std::string> pads = [&r] {
+        std::vector<std::string> p;
+        for (int i = 0; i < 16; ++i) {
+          Line l;
+          AddWords(r, l, 200);
+          p.push_back("\\* " + l.Source);
+        }
+        return p;
+      }();
+      const std::uint64_t want = sh.PadTo / static_cast<std::uint64_t>(sh.Sections) * static_cast<std::uint64_t>(k + 1);
+      for (std::size_t i = 0; o.SourceBytes < want; ++i) {
+        o.Physical(pads[i % pads.size()]);
+        ++o.LogicalLines;
+        ++o.CommentLines;
+      }
+    }
     o.HelpBytes += body;
     if (body > o.LargestBody) o.LargestBody = body;
     if (strings > o.MaxStrings) o.MaxStrings = strings;
@@ -347,7 +371,7 @@ int Generate(const Shape& sh, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: gen_source manual|book|comments|large OUTPUT [MEGABYTES]\n";
+    std::cerr << "usage: gen_source manual|book|comments|large|huge OUTPUT [MEGABYTES | SECTIONS of a book]\n";
     return 2;
   }
   const std::string shape = argv[1];
@@ -361,12 +385,31 @@ int main(int argc, char** argv) {
     sh.LineMin = 40;
     sh.LineMax = 110;
   } else if (shape == "book") {
-    sh.Sections = kMaxSections;
+    sh.Sections = argc == 4 ? std::atoi(argv[3]) : kMaxSections;
+    if (sh.Sections < 1 || sh.Sections > kMaxSections) {
+      std::cerr << "gen_source: SECTIONS of a book must be 1 to " << kMaxSections << "\n";
+      return 2;
+    }
     sh.FillBodies = true;
     sh.LinkLines = 100;
     sh.MaxLinks = 4;
     sh.LineMin = 60;
     sh.LineMax = 160;
+  } else if (shape == "huge") {
+    // The manual's sections, padded with comment lines to MEGABYTES
+    // (default 4096): a source far larger than any help file can be.
+    const double mb = argc == 4 ? std::atof(argv[3]) : 4096.0;
+    if (!(mb >= 2.0)) {
+      std::cerr << "gen_source: MEGABYTES of a huge source must be at least 2\n";
+      return 2;
+    }
+    sh.Sections = 500;
+    sh.BodyBytes = 2000;
+    sh.LinkLines = 80;
+    sh.MaxLinks = 2;
+    sh.LineMin = 40;
+    sh.LineMax = 110;
+    sh.PadTo = static_cast<std::uint64_t>(mb * 1048576.0);
   } else if (shape == "comments") {
     sh.Sections = 1000;
     sh.BodyBytes = 4000;

@@ -1,50 +1,55 @@
 #!/usr/bin/env bash
-# The end-to-end benchmark of helpc: one command, one table.
+# The end-to-end benchmark of helpc: one command, one table, two plots.
 #
 #   bench/run.sh [RUNS]
 #
-# Builds helpc, gen_source and helpc_bench_lookup (Release) if needed, writes
-# the generated help sources into a scratch folder outside the repository,
-# checks that each compiles cleanly (exit status 0, no diagnostic, a help
-# file of exactly the size the generator predicts), and then, for each
-# source, prints:
+# Builds helpc, gen_source, floor and helpc_bench_lookup (Release) if
+# needed, writes the help sources into a scratch folder outside the
+# repository (examples/manual.txt and the generated shapes), checks that
+# each compiles cleanly (exit status 0, no diagnostic and, for a generated
+# one, a help file of exactly the size the generator predicts), and then,
+# for each source, prints:
 #   - the median wall time of RUNS compiles (default 7) and the throughput,
-#   - the median wall time of the floor on the same files: reading the source
-#     twice (cat SRC SRC >/dev/null) and writing as many bytes as the help
-#     file holds (cat HLP >COPY), and the ratio compile/floor,
-#   - the median wall time of helpc's own reads and writes without the
-#     compile (replay_io: the source read twice in 64 KiB reads, the help
-#     file emptied and written in one write per section body and per table,
-#     as the file format has it), and the ratio compile/replay: the part of
-#     the compile that is not the format's input and output,
-#   - the peak resident memory of a compile (/usr/bin/time -v),
-#   - the number of read system calls (strace -c), beside the source size
-#     in 64 KiB blocks (the source is read once per pass),
-# and for the book the share of the compile spent in helpc::FindSection
-# (callgrind, inclusive cost in instructions over the total; and, where perf
-# can sample, its share of the time). Then comes the lookup micro-benchmark,
-# and last the targets, each with the figure of this run and whether it
-# holds.
+#   - the median wall time of the shell floor on the same files (cat SRC SRC
+#     >/dev/null; cat HLP >COPY) and the ratio compile / shell floor,
+#   - the median wall time of the strict floor (bench/floor.c: the source
+#     read twice with read() in 64 KiB blocks, the help file's byte count
+#     written from a user buffer into a file opened O_TRUNC) and the ratio
+#     compile / strict floor,
+#   - the peak resident memory of a compile (/usr/bin/time),
+#   - the number of read system calls (strace -c) beside the source size in
+#     64 KiB blocks (the source is read once per pass);
+# all three timed in one loop, taking turns, so that they see the same
+# machine. For the book it gives the share of the compile spent in
+# helpc::FindSection (callgrind; and where perf can sample, of the time).
+# Then come the lookup micro-benchmark, the two sweeps that the plots show
+# (throughput against source size; time against sections and links), and
+# last the targets, each with this run's figure and "holds" or "MISSED".
 #
 # Environment:
 #   HELPC_BENCH_BUILD     build directory   (default: <repo>/build-bench)
 #   HELPC_BENCH_SCRATCH   scratch folder    (default: /tmp/helpc-bench)
 #   HELPC_BENCH_CALLGRIND 0 skips the callgrind run on the book (it takes
 #                         some minutes)
-#   HELPC_BENCH_SHAPES    the shapes to run (default: manual comments large book)
+#   HELPC_BENCH_SHAPES    the shapes to run (default: examples manual
+#                         comments large book huge)
+#   HELPC_BENCH_SWEEPS    0 skips the sweeps and the plots
+#   HELPC_BENCH_PLOTS     folder for the plots (default: <repo>/docs/images)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${HELPC_BENCH_BUILD:-$ROOT/build-bench}
 SCRATCH=${HELPC_BENCH_SCRATCH:-/tmp/helpc-bench}
 RUNS=${1:-7}
-SHAPES=${HELPC_BENCH_SHAPES:-manual comments large book}
+SHAPES=${HELPC_BENCH_SHAPES:-examples manual comments large book huge}
 CALLGRIND=${HELPC_BENCH_CALLGRIND:-1}
+SWEEPS=${HELPC_BENCH_SWEEPS:-1}
+PLOTS=${HELPC_BENCH_PLOTS:-$ROOT/docs/images}
 
 case "$SCRATCH" in
   "$ROOT"|"$ROOT"/*) echo "run.sh: the scratch folder must lie outside the repository" >&2; exit 2 ;;
 esac
-for tool in cmake /usr/bin/time strace awk sort; do
+for tool in cmake cc /usr/bin/time strace awk sort; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (see docs/benchmarks.md)" >&2; exit 2; }
 done
 
@@ -55,9 +60,9 @@ fi
 HELPC=$BUILD/helpc
 GEN=$BUILD/bench/gen_source
 LOOKUP=$BUILD/bench/helpc_bench_lookup
-REPLAY=$BUILD/bench/replay_io
-if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup replay_io >"$BUILD/bench-build.log" 2>&1; then
-  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$REPLAY" ]; then
+FLOOR=$BUILD/bench/floor
+if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup floor >"$BUILD/bench-build.log" 2>&1; then
+  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$FLOOR" ]; then
     echo "run.sh: the build failed (see $BUILD/bench-build.log); using the programs built before" >&2
   else
     cat "$BUILD/bench-build.log" >&2
@@ -75,81 +80,99 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 info() { awk -v k="$2" '$1 == k { print $2 }' "$1.info"; }
 
-printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %9s %7s %10s %6s\n' \
-  source "MB" "hlp MB" "compile" "MB/s" "floor" "ratio" "replay" "ratio" "peak RSS" "reads" "64K blks" "r/blk"
-printf '%-9s %10s %10s %9s %9s %9s %7s %9s %7s %9s %7s %10s %6s\n' \
-  "" "" "" "ms" "" "ms" "" "ms" "" "KiB" "" "per pass" "/pass"
+# Writes the source NAME.txt of SHAPE (with gen_source's ARG), unless it is
+# there from an earlier run of the same build of gen_source.
+make_source() {  # NAME SHAPE [ARG]
+  local name=$1 shape=$2 arg=${3:-}
+  if [ "$shape" = examples ]; then
+    cp "$ROOT/examples/manual.txt" "$name.txt"
+    : >"$name.info"
+    return
+  fi
+  if [ -f "$name.txt" ] && [ -f "$name.info" ] && [ "$name.info" -nt "$GEN" ]; then return; fi
+  # shellcheck disable=SC2086
+  "$GEN" "$shape" "$name.txt" $arg >"$name.info"
+}
 
-declare -A RSS RATIO MB
-for shape in $SHAPES; do
-  src=$shape.txt
-  hlp=$shape.hlp
-  "$GEN" "$shape" "$src" >"$shape.info"
-  size=$(stat -c %s "$src")
-
-  # The source must compile cleanly, to a help file of the predicted size.
+# The source must compile cleanly, to a help file of the predicted size.
+check_clean() {  # NAME
+  local name=$1 status got want
   set +e
-  "$HELPC" "$src" "$hlp" >"$shape.diag"
+  "$HELPC" "$name.txt" "$name.hlp" >"$name.diag"
   status=$?
   set -e
-  want=$(info "$shape" help_bytes)
-  got=$(stat -c %s "$hlp")
-  if [ "$status" -ne 0 ] || [ -s "$shape.diag" ] || [ "$got" -ne "$want" ]; then
-    echo "run.sh: $shape does not compile cleanly (status $status, $(wc -c <"$shape.diag") bytes of diagnostics, help file $got bytes, expected $want)" >&2
-    head -c 2000 "$shape.diag" >&2
+  got=$(stat -c %s "$name.hlp")
+  want=$(info "$name" help_bytes)
+  if [ "$status" -ne 0 ] || [ -s "$name.diag" ] || { [ -n "$want" ] && [ "$got" -ne "$want" ]; }; then
+    echo "run.sh: $name does not compile cleanly (status $status, $(wc -c <"$name.diag") bytes of diagnostics, help file $got bytes, expected ${want:-any})" >&2
+    head -c 2000 "$name.diag" >&2
     exit 1
   fi
+}
 
-  # Compile, floor and replay, interleaved so that all see the same machine.
-  : >"$shape.compile.ns"
-  : >"$shape.floor.ns"
-  : >"$shape.replay.ns"
-  for _ in $(seq "$RUNS"); do
-    t0=$(now_ns)
-    "$HELPC" "$src" "$hlp" >/dev/null
-    t1=$(now_ns)
-    echo $((t1 - t0)) >>"$shape.compile.ns"
-    t0=$(now_ns)
-    cat "$src" "$src" >/dev/null
-    cat "$hlp" >"$shape.copy"
-    t1=$(now_ns)
-    echo $((t1 - t0)) >>"$shape.floor.ns"
-    t0=$(now_ns)
-    "$REPLAY" "$src" "$hlp" "$shape.replay"
-    t1=$(now_ns)
-    echo $((t1 - t0)) >>"$shape.replay.ns"
+# Times the compile, the shell floor and the strict floor of NAME, N times
+# each, taking turns; leaves the medians in ns in COMPILE_NS, SHELL_NS and
+# STRICT_NS.
+time_three() {  # NAME N
+  local name=$1 n=$2 src=$1.txt hlp=$1.hlp bytes t0 t1
+  bytes=$(stat -c %s "$hlp")
+  : >"$name.compile.ns"; : >"$name.shell.ns"; : >"$name.strict.ns"
+  for _ in $(seq "$n"); do
+    t0=$(now_ns); "$HELPC" "$src" "$hlp" >/dev/null; t1=$(now_ns)
+    echo $((t1 - t0)) >>"$name.compile.ns"
+    t0=$(now_ns); cat "$src" "$src" >/dev/null; cat "$hlp" >"$name.copy"; t1=$(now_ns)
+    echo $((t1 - t0)) >>"$name.shell.ns"
+    t0=$(now_ns); "$FLOOR" "$src" "$bytes" "$name.floor"; t1=$(now_ns)
+    echo $((t1 - t0)) >>"$name.strict.ns"
   done
-  rm -f "$shape.copy" "$shape.replay"
-  compile_ns=$(median <"$shape.compile.ns")
-  floor_ns=$(median <"$shape.floor.ns")
-  replay_ns=$(median <"$shape.replay.ns")
+  rm -f "$name.copy"
+  COMPILE_NS=$(median <"$name.compile.ns")
+  SHELL_NS=$(median <"$name.shell.ns")
+  STRICT_NS=$(median <"$name.strict.ns")
+}
 
-  rss=$(/usr/bin/time -f '%M' -o "$shape.time" "$HELPC" "$src" "$hlp" >/dev/null && tail -n 1 "$shape.time")
+printf '%-9s %9s %9s %9s %8s %9s %6s %9s %6s %9s %7s %9s %6s\n' \
+  source "MB" "hlp MB" "compile" "MB/s" "shell" "ratio" "strict" "ratio" "peak RSS" "reads" "64K blks" "r/blk"
+printf '%-9s %9s %9s %9s %8s %9s %6s %9s %6s %9s %7s %9s %6s\n' \
+  "" "" "" "ms" "" "floor ms" "" "floor ms" "" "KiB" "" "per pass" "/pass"
+
+declare -A RSS STRICT MB
+for shape in $SHAPES; do
+  make_source "$shape" "$shape"
+  check_clean "$shape"
+  size=$(stat -c %s "$shape.txt")
+  hsize=$(stat -c %s "$shape.hlp")
+  runs=$RUNS
+  if [ "$size" -gt 1000000000 ]; then runs=$(( RUNS < 3 ? RUNS : 3 )); fi
+  time_three "$shape" "$runs"
+
+  rss=$(/usr/bin/time -f '%M' -o "$shape.time" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null && tail -n 1 "$shape.time")
   RSS[$shape]=$rss
-  RATIO[$shape]=$(awk -v c="$compile_ns" -v f="$floor_ns" 'BEGIN { printf "%.2f", c / f }')
+  STRICT[$shape]=$(awk -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN { printf "%.2f", c / f }')
   MB[$shape]=$(awk -v size="$size" 'BEGIN { printf "%.0f", size / 1e6 }')
-  strace -c -e trace=read -o "$shape.strace" "$HELPC" "$src" "$hlp" >/dev/null
+  strace -c -e trace=read -o "$shape.strace" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null
   reads=$(awk '$NF == "read" { print $4 }' "$shape.strace")
   blocks=$(( (size + 65535) / 65536 ))
 
-  awk -v s="$shape" -v size="$size" -v hsize="$got" -v c="$compile_ns" -v f="$floor_ns" -v p="$replay_ns" \
+  awk -v s="$shape" -v size="$size" -v hsize="$hsize" -v c="$COMPILE_NS" -v f="$SHELL_NS" -v p="$STRICT_NS" \
       -v rss="$rss" -v reads="$reads" -v blocks="$blocks" 'BEGIN {
-    printf "%-9s %10.2f %10.2f %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %9d %7d %10d %6.3f\n",
+    printf "%-9s %9.2f %9.2f %9.1f %8.1f %9.1f %6.2f %9.1f %6.2f %9d %7d %9d %6.3f\n",
       s, size / 1e6, hsize / 1e6, c / 1e6, size / 1e6 / (c / 1e9), f / 1e6, c / f, p / 1e6, c / p, rss, reads, blocks,
       reads / 2 / blocks
   }'
 done
+rm -f ./*.floor
 
-if [ ${#RSS[@]} -ge 2 ]; then
-  lo=; hi=
-  for shape in $SHAPES; do
-    if [ -z "$lo" ] || [ "${RSS[$shape]}" -lt "${RSS[$lo]}" ]; then lo=$shape; fi
-    if [ -z "$hi" ] || [ "${RSS[$shape]}" -gt "${RSS[$hi]}" ]; then hi=$shape; fi
-  done
-  RSS_SPREAD=$(( ${RSS[$hi]} - ${RSS[$lo]} ))
+# Peak memory from the 1 MB manual to the 4 GB source, and the largest.
+RSS_SPREAD=; RSS_MAX=
+if [ -n "${RSS[manual]:-}" ] && [ -n "${RSS[huge]:-}" ]; then
+  RSS_SPREAD=$(( ${RSS[huge]} - ${RSS[manual]} ))
   echo
-  echo "peak RSS from ${RSS[$lo]} KiB ($lo, ${MB[$lo]} MB) to ${RSS[$hi]} KiB ($hi, ${MB[$hi]} MB): $RSS_SPREAD KiB apart"
+  echo "peak RSS ${RSS[manual]} KiB (manual, ${MB[manual]} MB), ${RSS[huge]} KiB (huge, ${MB[huge]} MB): $RSS_SPREAD KiB apart"
 fi
+for shape in $SHAPES; do
+  if [ -z "$RSS_MAX" ] || [ "${RSS[$shape]}" -gt "$RSS_MAX" ]; then RSS_MAX=${RSS[$shape]}; fi
+done
 
 case " $SHAPES " in *" book "*) book=1 ;; *) book=0 ;; esac
 
@@ -168,8 +191,8 @@ if [ "$CALLGRIND" != 0 ] && [ "$book" = 1 ]; then
     }' book.annotate
 fi
 
-# Where perf can sample, the share of the book's time in FindSection (self)
-# and in the name comparisons it calls, beside the count of instructions.
+# Where perf can sample, the share of the book's time in the lookup (self)
+# and in memcmp, beside the count of instructions.
 if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf -F 2000 "$HELPC" book.txt book.hlp >/dev/null 2>&1; then
   echo
   echo "book: share of the sampled time (perf, self)"
@@ -189,18 +212,83 @@ echo "and beside the bare AVX2 scan of the 4000 16-bit keys)"
   awk '/^case/ { on = 1 } on' | tee lookup.out
 LOOKUP_RATIO=$(awk '$1 ~ /_(HitLast|Miss)$/ && $6 != "-" { if ($6 > worst) worst = $6 } END { if (worst != "") print worst }' lookup.out)
 
+# The sweeps: throughput against source size (the large shape from 1 to
+# 250 MB), time against sections and links (books of 250 to 4000 sections).
+if [ "$SWEEPS" != 0 ]; then
+  echo
+  echo "sweep: the large shape by size (medians of $RUNS)"
+  printf '  %9s %11s %11s %11s %11s %7s\n' "MB" "compile ms" "MB/s" "strict ms" "MB/s" "ratio"
+  : >sweep-size.dat
+  for mb in 1 4 16 64 250; do
+    make_source "large-$mb" large "$mb"
+    check_clean "large-$mb"
+    time_three "large-$mb" "$RUNS"
+    size=$(stat -c %s "large-$mb.txt")
+    awk -v size="$size" -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN {
+      printf "%.3f %.1f %.1f %.3f %.3f\n", size / 1e6, size / 1e6 / (c / 1e9), size / 1e6 / (f / 1e9), c / 1e6, f / 1e6 }' >>sweep-size.dat
+    tail -n 1 sweep-size.dat | awk '{ printf "  %9.2f %11.1f %11.1f %11.1f %11.1f %7.2f\n", $1, $4, $2, $5, $3, $4 / $5 }'
+  done
+  rm -f large-*.txt
+
+  echo
+  echo "sweep: books by sections (medians of $RUNS)"
+  printf '  %9s %9s %11s %11s %7s\n' "sections" "links" "compile ms" "strict ms" "ratio"
+  : >sweep-sections.dat
+  for n in 250 500 1000 2000 4000; do
+    make_source "book-$n" book "$n"
+    check_clean "book-$n"
+    time_three "book-$n" "$RUNS"
+    links=$(info "book-$n" links)
+    echo "$n $links $(awk -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN { printf "%.3f %.3f", c / 1e6, f / 1e6 }')" >>sweep-sections.dat
+    tail -n 1 sweep-sections.dat | awk '{ printf "  %9d %9d %11.1f %11.1f %7.2f\n", $1, $2, $3, $4, $3 / $4 }'
+  done
+  rm -f book-*.txt
+
+  if command -v gnuplot >/dev/null; then
+    mkdir -p "$PLOTS"
+    gnuplot <<EOF
+set terminal svg size 720,420 font "sans,12" background rgb "white"
+set output "$PLOTS/throughput.svg"
+set title "Throughput against source size (large body-text source)"
+set xlabel "source size, MB"
+set ylabel "MB/s"
+set logscale x 2
+set key left top
+set grid
+plot "sweep-size.dat" using 1:2 with linespoints lw 2 pt 7 title "helpc", \
+     "sweep-size.dat" using 1:3 with linespoints lw 2 pt 5 title "strict floor (reads and writes alone)"
+set output "$PLOTS/sections.svg"
+set title "Time against sections and links (books: bodies full, 1-4 links a line)"
+unset logscale x
+set xlabel "sections (links: about 1325 a section)"
+set ylabel "ms"
+set x2label "links, millions"
+set x2tics
+set link x2 via x * 1325 / 1e6 inverse x * 1e6 / 1325
+plot "sweep-sections.dat" using 1:3 with linespoints lw 2 pt 7 title "helpc", \
+     "sweep-sections.dat" using 1:4 with linespoints lw 2 pt 5 title "strict floor"
+EOF
+    echo
+    echo "plots: $PLOTS/throughput.svg $PLOTS/sections.svg"
+  else
+    echo "run.sh: gnuplot is missing (Debian package gnuplot-nox): no plots" >&2
+  fi
+fi
+
 # The targets, with this run's figures.
 echo
 echo "targets (this run)"
-target() {  # NAME FIGURE LIMIT TEXT
-  if [ -z "$2" ]; then
-    printf '  %-68s %8s  %s\n' "$4" "-" "not measured"
+target() {  # FIGURE LIMIT TEXT
+  if [ -z "$1" ]; then
+    printf '  %-72s %8s  %s\n' "$3" "-" "not measured"
   else
-    printf '  %-68s %8s  %s\n' "$4" "$2" "$(awk -v v="$2" -v l="$3" 'BEGIN { print (v <= l) ? "holds" : "MISSED" }')"
+    printf '  %-72s %8s  %s\n' "$3" "$1" "$(awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "holds" : "MISSED" }')"
   fi
 }
-target large "${RATIO[large]:-}" 1.8 "large body-text source: at most 1.8 x the floor"
-target book "${RATIO[book]:-}" 6 "the 4000-section book: at most 6 x the floor"
-target lookup "${LOOKUP_RATIO:-}" 1.5 "one lookup among 4000 names, worst case: at most 1.5 x the AVX2 scan"
-target manual "${RATIO[manual]:-}" 1.6 "the manual-like source: at most 1.6 x the floor"
-target rss "${RSS_SPREAD:-}" 1024 "peak RSS constant over the sources: within 1024 KiB"
+target "${STRICT[examples]:-}" 1.5 "examples/manual.txt: at most 1.5 x the strict floor"
+target "${STRICT[manual]:-}" 2.0 "the 1 MB manual shape: at most 2.0 x the strict floor"
+target "${STRICT[large]:-}" 1.6 "the large body-text source: at most 1.6 x the strict floor"
+target "${STRICT[book]:-}" 2.5 "the 4000-section book: at most 2.5 x the strict floor"
+target "$RSS_SPREAD" 256 "peak RSS constant from 1 MB to 4 GB: within 256 KiB (KiB apart)"
+target "$RSS_MAX" 8192 "peak RSS under 8 MiB on every source (KiB)"
+target "${LOOKUP_RATIO:-}" 1.5 "one lookup among 4000 names, worst case: at most 1.5 x the AVX2 scan"

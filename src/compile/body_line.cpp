@@ -58,7 +58,9 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
       number = FindSection(c.Names, c.LastSection, name, n);
       if (number < 0) return false;
     }
-    char digits[8];
+    // 16 bytes though a number takes at most 6: gcc cannot see that the
+    // line copy takes no 16-byte piece of so short a length, and warns.
+    char digits[16];
     const int width = LinkNumber(number, digits);
     length += width - (link.Close - link.ShownEnd);
     if (length > Text::kMax) return false;

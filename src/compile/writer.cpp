@@ -80,6 +80,9 @@ void FlushSection(Compiler& c) {
 }
 
 void WriteTables(Compiler& c) {
+  // The bodies go out first, as their own writes: a failure there is a
+  // body's, not a table's.
+  if (!FlushHelpFile(c.Help)) FailUnchecked("cannot write " + c.Help.Name);
   const std::uint64_t bodies = c.Help.Position;
   HelpTrailer trailer;
   trailer.AreaTablePosition = static_cast<std::uint32_t>(bodies);
@@ -98,7 +101,9 @@ void WriteTables(Compiler& c) {
   // for a complete one.
   unsigned char encoded[kTrailerSize];
   EncodeTrailer(encoded, trailer);
-  if (!WriteHelpFile(c.Help, encoded, kTrailerSize)) Fatal(c.Scan, "Error writing output file");
+  if (!WriteHelpFile(c.Help, encoded, kTrailerSize) || !FlushHelpFile(c.Help)) {
+    Fatal(c.Scan, "Error writing output file");
+  }
   if (!CloseHelpFile(c.Help, bodies)) FailUnchecked("cannot close " + c.Help.Name);
 }
 

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "compile/help_file.h"
 #include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
@@ -33,7 +35,7 @@ struct OpeningHelpFile {
   }
 };
 
-void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files) {
+void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files, HelpFileFirst& out) {
   ScanState& s = c.Scan;
   if (params.empty() || params.size() > 2) Fatal(s, "Invalid number of command line parameters");
 
@@ -80,9 +82,11 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
       throw UncheckedFailure{help_name + " is being written by another run"};
     case LockResult::kFailed: FailUnchecked("cannot lock " + help_name);
   }
-  if (help_identity.Regular && !files.Truncate(help.Descriptor, 0)) Fatal(s, Concat("Cannot open ", help_as_typed));
   AttachHelpFile(c.Help, files, help.Descriptor, help_name, help_path, help_identity);
   help.Descriptor = -1;
+  // Emptied beside pass 1; its failure is told before anything after it.
+  out.EmptyingFailure = Concat("Cannot open ", help_as_typed);
+  StartEmptying(c.Help);
 }
 
 // How long pass 2 waits for a source that is not a file on disk (a FIFO)
@@ -101,38 +105,55 @@ void ReopenSource(Compiler& c, FileSystem& files) {
   ReattachSource(c.Source, source);
 }
 
+// An unchecked failure is told once what came before it is done: the
+// emptying of the help file (whose failure is then told in its place) and
+// the bytes written to it (a failure of theirs came first).
+int ReportUnchecked(HelpFileFirst& out, OutputSink& errors, std::string what) {
+  try {
+    out.Settle();
+  } catch (const FatalError&) {
+    return kExitReported;
+  } catch (const UncheckedFailure& failure) {
+    what = failure.What;
+  }
+  errors.Write("helpc: " + what + "\r\n");
+  return kExitUnchecked;
+}
+
 }  // namespace
 
 int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics, OutputSink& errors,
              RunReport* report, FileSystem& files) {
   int status = kExitClean;
   PrintingSink printer(diagnostics);
+  HelpFileFirst out(printer);
   int pass = 1;  // the pass that a failure belongs to
   // The compile session holds the compiler state (reset as it is made);
   // the driver opens the files and the source again for pass 2.
   std::unique_ptr<CompileSession> session;
   Compiler* state = nullptr;
   try {
-    session = std::make_unique<CompileSession>(printer);
+    session = std::make_unique<CompileSession>(out);
     state = &session->State();
     Compiler& c = *state;
-    OpenFiles(c, parameters, files);
+    out.Watch(c.Help);
+    OpenFiles(c, parameters, files, out);
     session->RunPass1();
+    out.AwaitEmptying();
     if (!c.Scan.ErrorSeen) {
       pass = 2;
       ReopenSource(c, files);
       session->RunPass2();
     }
     if (!c.Scan.ErrorSeen) WriteTables(c);
+    out.Settle();  // the bodies of a pass 2 that reported errors
     status = c.Scan.ErrorSeen ? kExitReported : kExitClean;
   } catch (const FatalError&) {
     status = kExitReported;
   } catch (const UncheckedFailure& failure) {
-    errors.Write("helpc: " + failure.What + "\r\n");
-    status = kExitUnchecked;
+    status = ReportUnchecked(out, errors, failure.What);
   } catch (const std::bad_alloc&) {
-    errors.Write("helpc: out of memory\r\n");
-    status = kExitUnchecked;
+    status = ReportUnchecked(out, errors, "out of memory");
   }
   if (report != nullptr) {
     report->FailedPass = status == kExitClean ? 0 : pass;

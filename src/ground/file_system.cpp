@@ -61,6 +61,7 @@ bool IdentifyHandle(HANDLE h, FileIdentity& identity) {
   identity.Device = info.dwVolumeSerialNumber;
   identity.Number = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   identity.Regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  identity.Size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return true;
 }
 
@@ -163,7 +164,8 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.Device ==
 namespace {
 
 FileIdentity IdentityOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), S_ISREG(st.st_mode)};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), S_ISREG(st.st_mode),
+          st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0};
 }
 
 }  // namespace

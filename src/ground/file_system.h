@@ -27,6 +27,8 @@ struct FileIdentity {
   // A regular file (on Windows: a file on disk), the only kind that is
   // emptied and, on Windows, the only kind whose identity is compared.
   bool Regular = false;
+  // The file's size in bytes when it was identified.
+  std::uint64_t Size = 0;
 };
 
 // True when both identities are those of one file.

@@ -1,6 +1,7 @@
 #include "scan/line_reader.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -201,20 +202,8 @@ __attribute__((target("avx2"))) std::size_t MarkAndHashAvx2(SourceReader& r, std
 }
 #endif
 
-// The first read keeps the print of the block just read, the second
-// compares it with the first read's at its place.
-void NoteBlock(SourceReader& r, std::uint64_t hash) {
-  const SourceReader::BlockPrint print{r.End, hash};
-  if (!r.Rereading) {
-    r.FirstRead.push_back(print);
-    return;
-  }
-  if (r.Compared >= r.FirstRead.size() || !(r.FirstRead[r.Compared] == print)) SourceChanged(r);
-  ++r.Compared;
-}
-
 // The next block's bytes: from the file, or copied from memory.
-std::size_t ReadBlock(SourceReader& r) {
+std::size_t ReadBytes(SourceReader& r) {
   if (r.File != nullptr) return std::fread(r.Block.get(), 1, SourceReader::kBlockSize, r.File);
   const std::size_t left = r.MemorySize - r.MemoryPos;
   const std::size_t n = left < SourceReader::kBlockSize ? left : SourceReader::kBlockSize;
@@ -223,46 +212,130 @@ std::size_t ReadBlock(SourceReader& r) {
   return n;
 }
 
+// Takes a block's hash into the print of its stretch.
+void Fold(SourceReader::StretchPrint& print, std::size_t length, std::uint64_t hash) {
+  ++print.Blocks;
+  print.Hash = Mix(print.Hash + kMultiplier, hash ^ length);
+}
+
+enum class BlockRead { kBytes, kEnd, kError };
+
+// Reads the next block into Block, from Pos 0: cut at a ^Z (which sets Eof:
+// nothing more is read), marked, and its hash in `hash`. kEnd when the file
+// had no byte left, kError when reading failed.
+BlockRead ReadBlock(SourceReader& r, std::uint64_t& hash) {
+  r.Pos = 0;
+  r.End = ReadBytes(r);
+  if (r.End == 0) return r.File != nullptr && std::ferror(r.File) ? BlockRead::kError : BlockRead::kEnd;
+  // A ^Z ends the text: the block is cut there once, so that the lines
+  // need not be searched for it, and nothing more is read. The bytes after
+  // the text are zero, for the marking and the hash that read on to the
+  // end of the last 64.
+  unsigned char* block = r.Block.get();
+  std::memset(block + r.End, 0, SourceReader::kBlockSlack);
+#ifdef HELPC_HAVE_X86_VECTORS
+  if (r.UseAvx2) {
+    const std::size_t z = MarkAndHashAvx2(r, r.End, hash);
+    if (z != r.End) {
+      r.End = z;
+      r.Eof = true;
+      std::memset(block + r.End, 0, SourceReader::kBlockSlack);
+      MarkAndHashAvx2(r, r.End, hash);
+    }
+    return BlockRead::kBytes;
+  }
+#endif
+  const void* z = std::memchr(block, kCtrlZ, r.End);
+  if (z != nullptr) {
+    r.End = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - block);
+    r.Eof = true;
+  }
+  hash = HashBlock(block, r.End);
+  if (r.End != 0) MarkBlock(r);
+  return BlockRead::kBytes;
+}
+
+void Exchange(SourceReader& r, SourceReader::AheadBlock& a) {
+  std::swap(r.Block, a.Block);
+  std::swap(r.CrBits, a.CrBits);
+  std::swap(r.BackslashBits, a.BackslashBits);
+}
+
+// The second read takes in the next stretch whole and compares it with the
+// first read's print at its place; false when the file ends (or reading
+// fails: Error) where the first read ended.
+bool ReadStretch(SourceReader& r) {
+  std::uint64_t hash = 0;
+  if (r.Compared == r.FirstRead.size()) {
+    // The first read took no more: neither may the second.
+    switch (ReadBlock(r, hash)) {
+      case BlockRead::kBytes: SourceChanged(r);
+      case BlockRead::kError: r.Error = true; return false;
+      case BlockRead::kEnd: r.Eof = true; return false;
+    }
+  }
+  const SourceReader::StretchPrint& want = r.FirstRead[r.Compared];
+  if (r.Ahead.size() < want.Blocks) {
+    r.Ahead.resize(SourceReader::kStretchBlocks);
+    for (SourceReader::AheadBlock& a : r.Ahead) {
+      if (a.Block) continue;
+      a.Block = std::make_unique_for_overwrite<unsigned char[]>(SourceReader::kBlockSize + SourceReader::kBlockSlack);
+      a.CrBits = std::make_unique_for_overwrite<std::uint64_t[]>(SourceReader::kBlockWords + 1);
+      a.BackslashBits = std::make_unique_for_overwrite<std::uint64_t[]>(SourceReader::kBlockWords + 1);
+    }
+  }
+  SourceReader::StretchPrint got;
+  for (std::size_t k = 0; k < want.Blocks && !r.AheadEof; ++k) {
+    SourceReader::AheadBlock& a = r.Ahead[k];
+    Exchange(r, a);
+    const BlockRead read = ReadBlock(r, hash);
+    a.End = r.End;
+    Exchange(r, a);
+    if (read == BlockRead::kError) {
+      // What was read of the stretch cannot be compared, so it is not used.
+      r.Error = true;
+      return false;
+    }
+    if (read == BlockRead::kEnd) SourceChanged(r);
+    Fold(got, a.End, hash);
+    // A ^Z: the reader's Eof waits until the stretch's blocks are handed on.
+    r.AheadEof = r.Eof;
+    r.Eof = false;
+  }
+  if (!(got == want)) SourceChanged(r);
+  ++r.Compared;
+  r.AheadNext = 0;
+  r.AheadCount = static_cast<std::size_t>(want.Blocks);
+  return true;
+}
+
+// The second read hands on the blocks of stretches that it has compared.
+bool FillCompared(SourceReader& r) {
+  r.BlockStart += r.End;
+  if (r.AheadNext == r.AheadCount && !ReadStretch(r)) return false;
+  SourceReader::AheadBlock& a = r.Ahead[r.AheadNext++];
+  Exchange(r, a);
+  r.Pos = 0;
+  r.End = a.End;
+  if (r.AheadNext == r.AheadCount && r.AheadEof) r.Eof = true;
+  return r.End != 0;
+}
+
 bool Fill(SourceReader& r) {
   if (r.Eof || r.Error) return false;
+  if (r.Rereading) return FillCompared(r);
   r.BlockStart += r.End;
-  r.Pos = 0;
-  r.End = ReadBlock(r);
-  if (r.End != 0) {
-    // A ^Z ends the text: the block is cut there once, so that the lines
-    // need not be searched for it, and nothing more is read. The bytes
-    // after the text are zero, for the marking and the hash that read on
-    // to the end of the last 64.
-    unsigned char* block = r.Block.get();
-    std::memset(block + r.End, 0, SourceReader::kBlockSlack);
-#ifdef HELPC_HAVE_X86_VECTORS
-    if (r.UseAvx2) {
-      std::uint64_t hash = 0;
-      const std::size_t z = MarkAndHashAvx2(r, r.End, hash);
-      if (z != r.End) {
-        r.End = z;
-        r.Eof = true;
-        std::memset(block + r.End, 0, SourceReader::kBlockSlack);
-        MarkAndHashAvx2(r, r.End, hash);
+  std::uint64_t hash = 0;
+  switch (ReadBlock(r, hash)) {
+    case BlockRead::kBytes:
+      Fold(r.Stretch, r.End, hash);
+      if (r.Stretch.Blocks == SourceReader::kStretchBlocks) {
+        r.FirstRead.push_back(r.Stretch);
+        r.Stretch = {};
       }
-      NoteBlock(r, hash);
       return r.End != 0;
-    }
-#endif
-    const void* z = std::memchr(block, kCtrlZ, r.End);
-    if (z != nullptr) {
-      r.End = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - block);
-      r.Eof = true;
-    }
-    NoteBlock(r, HashBlock(block, r.End));
-    if (r.End != 0) MarkBlock(r);
-    return r.End != 0;
-  }
-  if (r.File != nullptr && std::ferror(r.File)) {
-    r.Error = true;
-  } else {
-    r.Eof = true;
-    if (r.Rereading && r.Compared != r.FirstRead.size()) SourceChanged(r);
+    case BlockRead::kError: r.Error = true; return false;
+    case BlockRead::kEnd: r.Eof = true; return false;
   }
   return false;
 }
@@ -291,15 +364,19 @@ void Restart(SourceReader& r, std::string name) {
   r.BlockStart = 0;
   r.Eof = r.Error = false;
   r.FirstRead.clear();
+  r.Stretch = {};
   r.Rereading = false;
   r.Compared = 0;
+  r.AheadNext = r.AheadCount = 0;
+  r.AheadEof = false;
   r.UseAvx2 = CpuHasAvx2();
 }
 
 // Starts the second read: the first read's prints stay to compare with.
 template <typename Attach>
 void Reread(SourceReader& r, Attach attach) {
-  std::vector<SourceReader::BlockPrint> first = std::move(r.FirstRead);
+  if (r.Stretch.Blocks != 0) r.FirstRead.push_back(r.Stretch);
+  std::vector<SourceReader::StretchPrint> first = std::move(r.FirstRead);
   const bool avx2 = r.UseAvx2;
   attach(std::move(r.Name));
   r.FirstRead = std::move(first);

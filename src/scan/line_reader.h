@@ -23,12 +23,18 @@ namespace helpc {
 // The open help source, read in large blocks.
 //
 // The second pass must read the very text that the first pass read: each
-// block the first read takes in leaves its length and a 64-bit hash of its
-// bytes, and each block the second read takes in is compared with the
-// print of the block at the same place before any line of it is handed
-// on. So a source that is replaced, rewritten, or gives other bytes when
-// read again (a pipe, a FIFO written once) stops the run before the second
-// pass works on a text that the first did not check.
+// stretch of up to kStretchBlocks blocks that the first read takes in
+// leaves its number of blocks and a 64-bit hash of its blocks' lengths and
+// hashes; the second read takes in a whole stretch, block by block, before
+// any line of it is handed on, and compares it with the print of the
+// stretch at the same place. So a source that is replaced, rewritten, or
+// gives other bytes when read again (a pipe, a FIFO written once) stops
+// the run before the second pass works on a text that the first did not
+// check. The prints take 32 bytes for each MiB of the source (128 KiB for
+// 4 GiB) and the blocks read ahead 650 KiB: the count of prints is the
+// source's size over the stretch's, so both can stay this small only
+// together, and neither could be constant without reading the source a
+// third time.
 // Where one physical line lies in the source: the byte it starts at, the
 // bytes before its line end, and how many of them the reader keeps (the
 // first 255).
@@ -44,11 +50,20 @@ struct SourceReader {
   // read (never a character of the source).
   static constexpr std::size_t kBlockSlack = 64;
   static constexpr std::size_t kBlockWords = kBlockSize / 64;
+  static constexpr std::size_t kStretchBlocks = 8;
 
-  struct BlockPrint {
-    std::size_t Length = 0;
+  struct StretchPrint {
+    std::uint64_t Blocks = 0;
     std::uint64_t Hash = 0;
-    bool operator==(const BlockPrint&) const = default;
+    bool operator==(const StretchPrint&) const = default;
+  };
+
+  // A block read ahead by the second read, with its marks.
+  struct AheadBlock {
+    std::unique_ptr<unsigned char[]> Block;
+    std::unique_ptr<std::uint64_t[]> CrBits;
+    std::unique_ptr<std::uint64_t[]> BackslashBits;
+    std::size_t End = 0;
   };
 
   // The source is an open file, or bytes in memory that the reader borrows
@@ -73,9 +88,17 @@ struct SourceReader {
   // both reads of a run take the same way).
   bool UseAvx2 = false;
 
-  std::vector<BlockPrint> FirstRead;  // the blocks of the first read
-  bool Rereading = false;             // the second read compares with them
-  std::size_t Compared = 0;           // the blocks of the second read so far
+  std::vector<StretchPrint> FirstRead;  // the stretches of the first read
+  StretchPrint Stretch;                 // the first read's stretch being read
+  bool Rereading = false;               // the second read compares with them
+  std::size_t Compared = 0;             // the stretches of the second read so far
+  // The stretch that the second read has compared and hands on block by
+  // block: blocks AheadNext to AheadCount - 1 of Ahead are still to come;
+  // AheadEof when the stretch ended at a ^Z.
+  std::vector<AheadBlock> Ahead;
+  std::size_t AheadNext = 0;
+  std::size_t AheadCount = 0;
+  bool AheadEof = false;
 
   // When set, ReadSourceLine puts here where each physical line of the
   // logical line it reads lies, in order (also those of a line that ends
@@ -91,14 +114,14 @@ void AttachSource(SourceReader& r, std::FILE* file, std::string name);
 void AttachSource(SourceReader& r, std::string_view bytes, std::string name);
 
 // Takes over the source opened again for the second pass and reads it from
-// its start; each block must match the first read's block at its place.
-// The run ends as an unchecked failure, "NAME changed between the two
-// passes", at the first one that does not, and at the end of the file when
-// the first read had more.
+// its start; each stretch must match the first read's stretch at its place
+// before any of it is used. The run ends as an unchecked failure, "NAME
+// changed between the two passes", at the first one that does not, and at
+// the end of the file when the first read had more.
 void ReattachSource(SourceReader& r, std::FILE* file);
 void ReattachSource(SourceReader& r, std::string_view bytes);
 
-// After the second pass: it must have read as many blocks as the first.
+// After the second pass: it must have read as many stretches as the first.
 void EndReread(SourceReader& r);
 
 // Ends the run: the source does not give the text that the first pass read.

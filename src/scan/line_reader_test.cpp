@@ -459,3 +459,54 @@ TEST(ReadSourceLine, FromMemoryWithLayout) {
 
 }  // namespace
 }  // namespace helpc
+
+namespace helpc {
+namespace {
+
+// The second read compares a whole stretch before it hands on any line of
+// it: a change in the first or last byte of a stretch stops the run before
+// the first line of that stretch, and the lines handed on before lie in
+// the stretches before. The first read keeps one print per stretch.
+TEST(ReattachSource, AStretchIsComparedBeforeAnyLineOfIt) {
+  std::vector<std::size_t> starts = {0};  // where each stretch starts
+  for (std::size_t n = 0; n < 6; ++n) starts.push_back(starts.back() + SourceReader::kBlockSize * SourceReader::kStretchBlocks);
+  std::string text;
+  for (int i = 0; text.size() < starts[6] + 5000; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
+  struct Row {
+    std::size_t Changed;  // the byte changed in the second read
+    std::size_t Before;   // the second read hands on the lines that end before this byte
+  };
+  std::vector<Row> rows;
+  for (std::size_t n = 0; n < 7; ++n) {
+    rows.push_back({starts[n], starts[n]});
+    rows.push_back({n < 6 ? starts[n + 1] - 1 : text.size() - 1, starts[n]});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Changed);
+    std::string other = text;
+    other[row.Changed] = other[row.Changed] == 'x' ? 'y' : 'x';
+    PrintedText out;
+    ScanState s;
+    s.Out = &out;
+    SourceReader source;
+    AttachSource(source, FileOf(text), "test");
+    while (ReadSourceLine(source, s)) {
+    }
+    ReattachSource(source, FileOf(other));
+    EXPECT_EQ(source.FirstRead.size(), 7u);
+    std::size_t handed = 0;  // the bytes of the lines handed on
+    bool changed = false;
+    try {
+      while (ReadSourceLine(source, s)) handed += s.CurrentLine.View().size() + 2;
+    } catch (const UncheckedFailure&) {
+      changed = true;
+    }
+    CloseSource(source);
+    EXPECT_TRUE(changed);
+    EXPECT_LE(handed, row.Before);
+    EXPECT_GE(handed + 40, row.Before);
+  }
+}
+
+}  // namespace
+}  // namespace helpc

@@ -13,7 +13,9 @@ printf '\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\r\nBye\r
 "$helpc" a.txt want.hlp || { echo "FAIL: a.txt does not compile"; exit 1; }
 
 mkfifo twice.x
-(cat a.txt >twice.x; cat a.txt >twice.x) &
+# The second writer comes a second after the first has gone: sooner, and
+# pass 1 could still be reading, and read both texts as one.
+(cat a.txt >twice.x; sleep 1; cat a.txt >twice.x) &
 timeout 20 "$helpc" twice.x twice.hlp >out 2>err
 status=$?
 wait

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "contents.h"
+#include "helpc/contents.h"
 #include "exit_status.h"
 #include "files.h"
 #include "ground/records.h"
@@ -18,11 +18,16 @@ namespace {
 
 class Decompiler {
  public:
-  Decompiler(const HelpContents& h, std::string_view name) : H(h), Name(name) {}
+  Decompiler(const HelpContents& h, std::string_view name, OutputSink& out) : H(h), Name(name), Out(out) {}
 
   void Run();
+  // Hands what is left of the source to the sink.
+  void Finish() {
+    Out.Write(Source);
+    Source.clear();
+  }
 
-  std::string Source;
+  std::string Source;  // the lines not yet handed to the sink
   std::string Report;
   bool Exact = true;
 
@@ -30,12 +35,14 @@ class Decompiler {
   void Line(std::string_view text) {
     Source.append(text);
     Source.append("\r\n");
+    if (Source.size() >= 65536) Finish();
   }
   void NotWritten(std::size_t section, std::size_t string, const StoredString& s, const std::string& why);
   void PlanAreas(std::vector<int>& anchors);
 
   const HelpContents& H;
   std::string Name;
+  OutputSink& Out;
   int LastSection = -1;
 };
 
@@ -115,6 +122,7 @@ void Decompiler::Run() {
   for (std::size_t n = 0; n < H.Sections.size(); ++n) {
     areas_before(static_cast<int>(n));
     const SectionContents& section = H.Sections[n];
+    const SectionBody stored = ReadSectionBody(H, n);
     const std::int16_t identifier = H.File.Sections[n].Entry.Identifier;
     std::size_t first_body = 1;
     if (!section.Name) {
@@ -125,12 +133,12 @@ void Decompiler::Run() {
       Line(StandInHeading(n) + (identifier >= 0 ? "\\'" + Num(identifier) + "'" : ""));
       first_body = 0;
     } else {
-      const Outcome heading = search.WriteHeading(section.Strings.front().Text, identifier);
-      if (!heading.Exact) NotWritten(n, 0, section.Strings.front(), heading.Why);
+      const Outcome heading = search.WriteHeading(stored.Strings.front().Text, identifier);
+      if (!heading.Exact) NotWritten(n, 0, stored.Strings.front(), heading.Why);
       Line(heading.Line);
     }
-    for (std::size_t k = first_body; k < section.Strings.size(); ++k) {
-      const StoredString& s = section.Strings[k];
+    for (std::size_t k = first_body; k < stored.Strings.size(); ++k) {
+      const StoredString& s = stored.Strings[k];
       const Outcome body = search.WriteBody(s.Text, s.Links);
       if (!body.Exact) NotWritten(n, k, s, body.Why);
       Line(body.Line);
@@ -141,21 +149,25 @@ void Decompiler::Run() {
 
 }  // namespace
 
-int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
-                      OutputSink& err) {
-  const HelpContents contents = ReadHelpContents(bytes);
-  Decompiler d(contents, source_name);
+int DecompileContents(const HelpContents& contents, std::string_view source_name, OutputSink& out, OutputSink& err) {
+  Decompiler d(contents, source_name, out);
   d.Run();
-  out.Write(d.Source);
+  d.Finish();
   err.Write(d.Report);
   return d.Exact ? kToolSound : kToolFaults;
 }
 
+int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
+                      OutputSink& err) {
+  return DecompileContents(ReadHelpContents(bytes), source_name, out, err);
+}
+
 int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink& out, OutputSink& err) {
-  if (out_name == nullptr) return DecompileHelpFile(file.Bytes, file.Name, out, err);
-  StringSink source;
-  const int status = DecompileHelpFile(file.Bytes, file.Name, source, err);
-  if (const std::optional<FileFailure> failed = WriteOutputFile(*out_name, source.Written, file)) {
+  if (out_name == nullptr) return DecompileContents(*file.Contents, file.Name, out, err);
+  // The source goes to OUT (under a temporary name) as it is written.
+  int status = kToolSound;
+  const Producer source = [&](OutputSink& sink) { status = DecompileContents(*file.Contents, file.Name, sink, err); };
+  if (const std::optional<FileFailure> failed = WriteOutputFile(*out_name, source, file)) {
     err.Write("hlptool: " + failed->Message + "\n");
     return failed->Status;
   }
@@ -165,7 +177,8 @@ int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink&
 int RunDecompileCommand(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::optional<InputFile> input = ReadInputOrSay(line.Operands[1], err);
   if (!input) return kToolFaults;
-  return RunDecompile(*input, line.Operands.size() > 2 ? &line.Operands[2] : nullptr, out, err);
+  const int status = RunDecompile(*input, line.Operands.size() > 2 ? &line.Operands[2] : nullptr, out, err);
+  return ReadFailed(input->Name, *input->Contents, err) ? kToolFaults : status;
 }
 
 }  // namespace helpc::tool

@@ -17,6 +17,7 @@
 #include "command_line.h"
 #include "files.h"
 #include "ground/sinks.h"
+#include "helpc/contents.h"
 
 namespace helpc::tool {
 
@@ -27,6 +28,10 @@ namespace helpc::tool {
 // gives, naming its section and string, and the closest source in `out`.
 int DecompileHelpFile(std::span<const unsigned char> bytes, std::string_view source_name, OutputSink& out,
                       OutputSink& err);
+
+// The same for contents already read; the source goes to `out` as it is
+// written, a block at a time.
+int DecompileContents(const HelpContents& contents, std::string_view source_name, OutputSink& out, OutputSink& err);
 
 // `hlptool decompile FILE [OUT]` on FILE as read: the source goes to the
 // file `out_name`, or to `out` when it is null.

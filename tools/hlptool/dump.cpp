@@ -2,11 +2,7 @@
 #include <string>
 #include <string_view>
 
-#if HLPTOOL_HAVE_JSON
-#include <nlohmann/json.hpp>
-#endif
-
-#include "contents.h"
+#include "helpc/contents.h"
 #include "hlptool.h"
 
 namespace helpc::tool {
@@ -36,7 +32,7 @@ class Writer {
   std::string Buffer;
 };
 
-std::string LinkText(const HelpContents& h, const LinkInfo& link) {
+std::string LinkText(const HelpContents& h, const FoundLink& link) {
   switch (link.Kind) {
     case LinkKind::kSection: {
       std::string r = "section ";
@@ -65,7 +61,7 @@ std::string LinkText(const HelpContents& h, const LinkInfo& link) {
 
 void DumpText(const HelpContents& h, Writer& w) {
   const HelpFileView& v = h.File;
-  w << "help file of " << Num(static_cast<std::uint64_t>(v.Bytes.size())) << " bytes\n";
+  w << "help file of " << Num(v.Size) << " bytes\n";
   if (!v.HasTrailer) return;
   const HelpTrailer& t = v.Trailer;
   w << "trailer at " << Num(v.TrailerOffset) << ": AreaTablePosition " << Num(std::uint64_t{t.AreaTablePosition})
@@ -97,16 +93,31 @@ void DumpText(const HelpContents& h, Writer& w) {
     }
     w << Num(std::uint64_t{s.StringCount}) << (s.StringCount == 1 ? " string\n" : " strings\n");
     std::uint64_t index = 0;
-    for (const StoredString& string : h.Sections[n].Strings) {
+    const SectionBody body = ReadSectionBody(h, n);
+    for (const StoredString& string : body.Strings) {
       w << "  " << Num(index++) << " at " << Num(string.Offset) << ": \"" << Readable(string.Text) << "\"\n";
-      for (const LinkInfo& link : string.Links) {
+      for (const FoundLink& link : string.Links) {
         w << "      link at " << Num(link.Position) << ": " << LinkText(h, link) << "\n";
       }
     }
   }
 }
 
+}  // namespace
+
+}  // namespace helpc::tool
+
+// The JSON listing, where the build has nlohmann-json: the one place that
+// asks whether it has.
 #if HLPTOOL_HAVE_JSON
+#include <nlohmann/json.hpp>
+
+#include "helpc/cp437.h"
+
+namespace helpc::tool {
+
+namespace {
+
 const char* LinkKindName(LinkKind kind) {
   switch (kind) {
     case LinkKind::kSection: return "section";
@@ -126,15 +137,7 @@ using Json = nlohmann::ordered_json;
 Json BytesValue(std::string_view s) {
   std::string utf8;
   utf8.reserve(s.size());
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      utf8 += ch;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (b >> 6));
-      utf8 += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
+  for (const char ch : s) AppendUtf8(utf8, static_cast<unsigned char>(ch));
   return Json(std::move(utf8));
 }
 
@@ -170,103 +173,98 @@ std::string Inline(const Json& j) {
   return r;
 }
 
-// The document: sections, areas and faults as values; then laid out with
-// one area, one section head and one string to a line.
-Json JsonDocument(const HelpContents& h) {
-  const HelpFileView& v = h.File;
-  Json doc;
-  doc["size"] = static_cast<std::uint64_t>(v.Bytes.size());
-  if (v.HasTrailer) {
-    const HelpTrailer& t = v.Trailer;
-    doc["trailer"] = {{"offset", v.TrailerOffset},
-                      {"AreaTablePosition", t.AreaTablePosition},
-                      {"LastSection", t.LastSection},
-                      {"AreaCount", t.AreaCount},
-                      {"MaxSectionLines", t.MaxSectionLines}};
-  } else {
-    doc["trailer"] = nullptr;
+// The listing is laid out with one area, one section head and one string
+// to a line, each made as a value of its own and written as it is made, so
+// that no more than one section's values are held at a time.
+Json TrailerValue(const HelpFileView& v) {
+  if (!v.HasTrailer) return Json(nullptr);
+  const HelpTrailer& t = v.Trailer;
+  return {{"offset", v.TrailerOffset},
+          {"AreaTablePosition", t.AreaTablePosition},
+          {"LastSection", t.LastSection},
+          {"AreaCount", t.AreaCount},
+          {"MaxSectionLines", t.MaxSectionLines}};
+}
+
+Json StringValue(const HelpContents& h, const StoredString& string) {
+  Json links = Json::array();
+  for (const FoundLink& link : string.Links) {
+    links.push_back({{"position", link.Position},
+                     {"offset", string.Offset + static_cast<std::uint64_t>(link.Position)},
+                     {"kind", LinkKindName(link.Kind)},
+                     {"number", link.Kind == LinkKind::kNoNumber ? Json(nullptr) : Json(link.Number)},
+                     {"target", OptionalBytes(link.Kind == LinkKind::kSection ? h.NameOf(link.Number) : nullptr)}});
   }
-  Json areas = Json::array();
-  for (std::size_t k = 0; k < v.Areas.size(); ++k) {
-    const AreaEntry& a = v.Areas[k].Entry;
-    areas.push_back({{"area", k + 1}, {"offset", v.Areas[k].EntryOffset}, {"First", a.First}, {"Last", a.Last}});
-  }
-  doc["areas"] = std::move(areas);
-  Json sections = Json::array();
-  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
-    const HelpSectionView& s = v.Sections[n];
-    Json section = {{"section", n},
-                    {"offset", s.EntryOffset},
-                    {"BodyOffset", s.Entry.BodyOffset},
-                    {"BodySize", s.Entry.BodySize},
-                    {"Identifier", s.Entry.Identifier},
-                    {"name", OptionalBytes(h.Sections[n].Name ? &*h.Sections[n].Name : nullptr)},
-                    {"strings", nullptr}};
-    if (s.BodyRead) {
-      Json strings = Json::array();
-      for (const StoredString& string : h.Sections[n].Strings) {
-        Json links = Json::array();
-        for (const LinkInfo& link : string.Links) {
-          links.push_back({{"position", link.Position},
-                           {"offset", string.Offset + static_cast<std::uint64_t>(link.Position)},
-                           {"kind", LinkKindName(link.Kind)},
-                           {"number", link.Kind == LinkKind::kNoNumber ? Json(nullptr) : Json(link.Number)},
-                           {"target", OptionalBytes(link.Kind == LinkKind::kSection ? h.NameOf(link.Number) : nullptr)}});
-        }
-        strings.push_back({{"offset", string.Offset}, {"text", BytesValue(string.Text)}, {"links", std::move(links)}});
-      }
-      section["strings"] = std::move(strings);
-    }
-    sections.push_back(std::move(section));
-  }
-  doc["sections"] = std::move(sections);
-  Json faults = Json::array();
-  for (const HelpFault& f : h.Faults) faults.push_back({{"offset", f.Offset}, {"what", BytesValue(f.What)}});
-  doc["faults"] = std::move(faults);
-  return doc;
+  return {{"offset", string.Offset}, {"text", BytesValue(string.Text)}, {"links", std::move(links)}};
 }
 
 void DumpJson(const HelpContents& h, Writer& w) {
-  const Json doc = JsonDocument(h);
-  w << "{\n  \"size\": " << Inline(doc["size"]) << ",\n";
-  w << "  \"trailer\": " << Inline(doc["trailer"]);
+  const HelpFileView& v = h.File;
+  w << "{\n  \"size\": " << Inline(Json(v.Size)) << ",\n";
+  w << "  \"trailer\": " << Inline(TrailerValue(v));
   w << ",\n  \"areas\": [";
-  const Json& areas = doc["areas"];
-  for (std::size_t k = 0; k < areas.size(); ++k) w << (k == 0 ? "\n" : ",\n") << "    " << Inline(areas[k]);
-  w << (areas.empty() ? "]" : "\n  ]") << ",\n  \"sections\": [";
-  const Json& sections = doc["sections"];
-  for (std::size_t n = 0; n < sections.size(); ++n) {
-    const Json& s = sections[n];
+  for (std::size_t k = 0; k < v.Areas.size(); ++k) {
+    const AreaEntry& a = v.Areas[k].Entry;
+    const Json area = {{"area", k + 1}, {"offset", v.Areas[k].EntryOffset}, {"First", a.First}, {"Last", a.Last}};
+    w << (k == 0 ? "\n" : ",\n") << "    " << Inline(area);
+  }
+  w << (v.Areas.empty() ? "]" : "\n  ]") << ",\n  \"sections\": [";
+  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
+    const HelpSectionView& s = v.Sections[n];
     // The section's numbers on its first line, its name and strings after.
-    Json head = Json::object();
-    for (const char* key : {"section", "offset", "BodyOffset", "BodySize", "Identifier"}) head[key] = s[key];
+    const Json head = {{"section", n},
+                       {"offset", s.EntryOffset},
+                       {"BodyOffset", s.Entry.BodyOffset},
+                       {"BodySize", s.Entry.BodySize},
+                       {"Identifier", s.Entry.Identifier}};
     std::string first = Inline(head);
     first.pop_back();
-    w << (n == 0 ? "\n" : ",\n") << "    " << first << ",\n     \"name\": " << Inline(s["name"]) << ", \"strings\": ";
-    const Json& strings = s["strings"];
-    if (strings.is_null()) {
+    const Json name = OptionalBytes(h.Sections[n].Name ? &*h.Sections[n].Name : nullptr);
+    w << (n == 0 ? "\n" : ",\n") << "    " << first << ",\n     \"name\": " << Inline(name) << ", \"strings\": ";
+    if (!s.BodyRead) {
       w << "null}";
       continue;
     }
+    const SectionBody body = ReadSectionBody(h, n);
     w << "[";
-    for (std::size_t i = 0; i < strings.size(); ++i) w << (i == 0 ? "\n" : ",\n") << "       " << Inline(strings[i]);
+    for (std::size_t i = 0; i < body.Strings.size(); ++i) {
+      w << (i == 0 ? "\n" : ",\n") << "       " << Inline(StringValue(h, body.Strings[i]));
+    }
     w << "]}";
   }
-  w << (sections.empty() ? "]" : "\n  ]") << ",\n  \"faults\": [";
-  const Json& faults = doc["faults"];
-  for (std::size_t i = 0; i < faults.size(); ++i) w << (i == 0 ? "\n" : ",\n") << "    " << Inline(faults[i]);
-  w << (faults.empty() ? "]" : "\n  ]") << "\n}\n";
+  w << (v.Sections.empty() ? "]" : "\n  ]") << ",\n  \"faults\": [";
+  for (std::size_t i = 0; i < h.Faults.size(); ++i) {
+    const Json fault = {{"offset", h.Faults[i].Offset}, {"what", BytesValue(h.Faults[i].What)}};
+    w << (i == 0 ? "\n" : ",\n") << "    " << Inline(fault);
+  }
+  w << (h.Faults.empty() ? "]" : "\n  ]") << "\n}\n";
 }
-#endif
 
 }  // namespace
+
+const bool kHaveJsonListing = true;
+
+}  // namespace helpc::tool
+#else
+namespace helpc::tool {
+
+namespace {
+
+void DumpJson(const HelpContents&, Writer&) {}
+
+}  // namespace
+
+const bool kHaveJsonListing = false;
+
+}  // namespace helpc::tool
+#endif
+
+namespace helpc::tool {
 
 void DumpContents(const HelpContents& h, bool json, OutputSink& out) {
   Writer w(out);
   if (json) {
-#if HLPTOOL_HAVE_JSON
     DumpJson(h, w);
-#endif
   } else {
     DumpText(h, w);
   }

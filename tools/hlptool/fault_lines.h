@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "help_reader.h"
+#include "helpc/help_reader.h"
 
 namespace helpc::tool {
 

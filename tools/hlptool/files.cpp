@@ -82,6 +82,20 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// What is written to a descriptor as it comes; the first failure's errno
+// is kept, and what comes after it is dropped.
+class DescriptorSink final : public OutputSink {
+ public:
+  explicit DescriptorSink(int fd) : Fd(fd) {}
+  void Write(std::string_view bytes) override {
+    if (Error == 0 && !WriteAll(Fd, bytes)) Error = errno != 0 ? errno : EIO;
+  }
+  int Error = 0;
+
+ private:
+  int Fd;
+};
+
 FileIdentity IdentityOfStat(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -109,12 +123,18 @@ int CreateTemporary(int dir, const std::string& name, std::string& temporary) {
 
 // Writes `bytes` as the entry `name` of the folder `dir`: into a temporary,
 // which then replaces the entry. Returns 0 or the errno of the failure.
-int ReplaceEntry(int dir, const std::string& name, std::string_view bytes, mode_t mode) {
+int ReplaceEntry(int dir, const std::string& name, const Producer& produce, mode_t mode) {
   std::string temporary;
   const int fd = CreateTemporary(dir, name, temporary);
   if (fd < 0) return errno;
   int error = 0;
-  if (fchmod(fd, mode) != 0 || !WriteAll(fd, bytes)) error = errno;
+  if (fchmod(fd, mode) != 0) {
+    error = errno;
+  } else {
+    DescriptorSink sink(fd);
+    produce(sink);
+    error = sink.Error;
+  }
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
   if (error != 0) unlinkat(dir, temporary.c_str(), 0);
@@ -123,22 +143,37 @@ int ReplaceEntry(int dir, const std::string& name, std::string_view bytes, mode_
 
 #else
 
+// What is written to a descriptor as it comes; the reason of the first
+// failure is kept, and what comes after it is dropped.
+class DescriptorSink final : public OutputSink {
+ public:
+  explicit DescriptorSink(int fd) : Fd(fd) {}
+  void Write(std::string_view bytes) override {
+    for (std::string_view rest = bytes; !rest.empty() && Problem.empty();) {
+      const unsigned chunk = static_cast<unsigned>(rest.size() < (1u << 30) ? rest.size() : (1u << 30));
+      const int w = _write(Fd, rest.data(), chunk);
+      if (w <= 0) Problem = Reason(w < 0 ? errno : EIO);
+      if (w > 0) rest.remove_prefix(static_cast<std::size_t>(w));
+    }
+  }
+  std::string Problem;
+
+ private:
+  int Fd;
+};
+
 // Windows: the same steps through the wide-character file calls; returns
 // the reason of a failure, or empty.
-std::string ReplaceEntry(const fs::path& path, std::string_view bytes) {
+std::string ReplaceEntry(const fs::path& path, const Producer& produce) {
   for (int n = 0; n < 1000; ++n) {
     fs::path temporary = path;
     temporary.replace_filename(L"." + path.filename().wstring().substr(0, 200) + L".tmp" + std::to_wstring(n));
     const int fd = _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return Reason(errno);
-    std::string problem;
-    for (std::string_view rest = bytes; !rest.empty() && problem.empty();) {
-      const unsigned chunk = static_cast<unsigned>(rest.size() < (1u << 30) ? rest.size() : (1u << 30));
-      const int w = _write(fd, rest.data(), chunk);
-      if (w <= 0) problem = Reason(w < 0 ? errno : EIO);
-      if (w > 0) rest.remove_prefix(static_cast<std::size_t>(w));
-    }
+    DescriptorSink sink(fd);
+    produce(sink);
+    std::string problem = sink.Problem;
     if (_close(fd) != 0 && problem.empty()) problem = Reason(errno);
     std::error_code ec;
     if (problem.empty()) fs::rename(temporary, path, ec);
@@ -175,21 +210,11 @@ std::optional<InputFile> ReadInput(const std::string& name, std::string& problem
   }
   InputFile input;
   input.Name = name;
-  // Room for the whole file at once where its size can be learnt, so that
-  // reading it takes no more memory than the file.
-  std::uintmax_t size = 0;
-  input.Identity = IdentityOf(f, input.IdentityProblem, &size);
-  if (size != 0 && size <= input.Bytes.max_size()) input.Bytes.reserve(static_cast<std::size_t>(size));
-  unsigned char block[65536];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) != 0) input.Bytes.insert(input.Bytes.end(), block, block + got);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
+  input.Identity = IdentityOf(f, input.IdentityProblem);
+  // The help file is read by its tables from the file opened here.
+  input.Contents = OpenHelpContents(f, problem);
   std::fclose(f);
-  if (failed) {
-    problem = Reason(error);
-    return std::nullopt;
-  }
+  if (!input.Contents) return std::nullopt;
   return input;
 }
 
@@ -200,13 +225,14 @@ std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err
   return input;
 }
 
-std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem) {
-  std::optional<InputFile> input = ReadInput(name, problem);
-  if (!input) return std::nullopt;
-  return std::move(input->Bytes);
+bool ReadFailed(const std::string& name, const HelpContents& contents, OutputSink& err) {
+  const std::string& problem = contents.Source->Problem();
+  if (problem.empty()) return false;
+  err.Write("hlptool: cannot read " + name + ": " + problem + "\n");
+  return true;
 }
 
-std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_view bytes, const InputFile& input) {
+std::optional<FileFailure> WriteOutputFile(const std::string& name, const Producer& produce, const InputFile& input) {
   const std::string unknown = "cannot tell whether " + name + " is the help file itself: ";
   if (!input.Identity) return Failure(kToolUsage, unknown + input.IdentityProblem + "; nothing is written");
   const std::string cannot = "cannot write " + name + ": ";
@@ -216,7 +242,7 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_
   std::string problem;
   if (!EntryIdentity(path, there, problem)) return Failure(kToolUsage, unknown + problem + "; nothing is written");
   if (there == input.Identity) return Failure(kToolFaults, name + " is the help file itself");
-  if (const std::string problem2 = ReplaceEntry(path, bytes); !problem2.empty()) {
+  if (const std::string problem2 = ReplaceEntry(path, produce); !problem2.empty()) {
     return Failure(kToolFaults, cannot + problem2);
   }
   return std::nullopt;
@@ -247,8 +273,10 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_
       error = errno;
     } else if (IdentityOfStat(now) != IdentityOfStat(st)) {
       error = EAGAIN;
-    } else if (!WriteAll(out, bytes)) {
-      error = errno;
+    } else {
+      DescriptorSink sink(out);
+      produce(sink);
+      error = sink.Error;
     }
     if (close(out) != 0 && error == 0) error = errno;
     if (error == EAGAIN) return Failure(kToolUsage, name + " changed while it was written; nothing is written");
@@ -267,27 +295,28 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_
   const int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Failure(kToolFaults, cannot + Reason(errno));
   const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
-  const int error = ReplaceEntry(dir, path.filename().string(), bytes, mode);
+  const int error = ReplaceEntry(dir, path.filename().string(), produce, mode);
   close(dir);
   if (error != 0) return Failure(kToolFaults, cannot + Reason(error));
   return std::nullopt;
 #endif
 }
 
-std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<NamedFile>& files,
+std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<std::string>& names,
+                                          const std::function<void(std::size_t, OutputSink&)>& write,
                                           const InputFile& input) {
   std::error_code ec;
   fs::create_directories(PathOf(dir), ec);
   if (ec) return Failure(kToolFaults, "cannot make " + dir + ": " + ec.message());
-  const auto shown = [&](const NamedFile& f) { return (PathOf(dir) / f.Name).string(); };
+  const auto shown = [&](const std::string& name) { return (PathOf(dir) / name).string(); };
   const std::string nothing = "; nothing is written";
   if (!input.Identity) {
     return Failure(kToolUsage, "cannot tell whether " + dir + " holds the help file itself: " + input.IdentityProblem +
                                    nothing);
   }
 #ifdef _WIN32
-  for (const NamedFile& f : files) {
-    const fs::path path = PathOf(dir) / f.Name;
+  for (const std::string& f : names) {
+    const fs::path path = PathOf(dir) / f;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (ec && status.type() != fs::file_type::not_found) {
       return Failure(kToolUsage, "cannot tell what " + shown(f) + " is: " + ec.message() + nothing);
@@ -303,8 +332,10 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
     }
     if (there == input.Identity) return Failure(kToolFaults, shown(f) + " is the help file itself" + nothing);
   }
-  for (const NamedFile& f : files) {
-    if (const std::string problem = ReplaceEntry(PathOf(dir) / f.Name, f.Bytes); !problem.empty()) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& f = names[i];
+    const Producer page = [&](OutputSink& sink) { write(i, sink); };
+    if (const std::string problem = ReplaceEntry(PathOf(dir) / f, page); !problem.empty()) {
       return Failure(kToolFaults, "cannot write " + shown(f) + ": " + problem);
     }
   }
@@ -314,9 +345,9 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
   if (folder < 0) return Failure(kToolFaults, "cannot open " + dir + ": " + Reason(errno));
   std::optional<FileFailure> failure;
   // Every entry first: a site is written whole or not at all.
-  for (const NamedFile& f : files) {
+  for (const std::string& f : names) {
     struct stat st {};
-    if (fstatat(folder, f.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder, f.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
       failure = Failure(kToolUsage, "cannot tell what " + shown(f) + " is: " + Reason(errno) + nothing);
     } else if (!S_ISREG(st.st_mode)) {
@@ -327,9 +358,10 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
     if (failure) break;
   }
   const mode_t mode = NewFileMode();
-  for (std::size_t i = 0; !failure && i < files.size(); ++i) {
-    if (const int error = ReplaceEntry(folder, files[i].Name, files[i].Bytes, mode); error != 0) {
-      failure = Failure(kToolFaults, "cannot write " + shown(files[i]) + ": " + Reason(error));
+  for (std::size_t i = 0; !failure && i < names.size(); ++i) {
+    const Producer page = [&](OutputSink& sink) { write(i, sink); };
+    if (const int error = ReplaceEntry(folder, names[i], page, mode); error != 0) {
+      failure = Failure(kToolFaults, "cannot write " + shown(names[i]) + ": " + Reason(error));
     }
   }
   close(folder);

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ground/sinks.h"
+#include "helpc/contents.h"
 
 namespace helpc::tool {
 
@@ -28,12 +30,12 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// An input read whole, and the identity of the descriptor it was read from;
-// Identity is empty, with IdentityProblem the reason, where that could not
-// be learnt.
+// An input help file opened by its tables (its contents; a section's body
+// is read when asked for), and the identity of the file opened; Identity is
+// empty, with IdentityProblem the reason, where that could not be learnt.
 struct InputFile {
   std::string Name;
-  std::vector<unsigned char> Bytes;
+  std::optional<HelpContents> Contents;
   std::optional<FileIdentity> Identity;
   std::string IdentityProblem;
 };
@@ -43,8 +45,9 @@ std::optional<InputFile> ReadInput(const std::string& name, std::string& problem
 // The input, or nothing after "hlptool: cannot read NAME: REASON" on `err`.
 std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err);
 
-// The whole of a file's bytes, or nothing with `problem` set to the reason.
-std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& name, std::string& problem);
+// Whether reading the file failed after it was opened (a body that could
+// not be read again); if so, says so on `err` as ReadInputOrSay does.
+bool ReadFailed(const std::string& name, const HelpContents& contents, OutputSink& err);
 
 // A failed output: the line to report (without "hlptool: " and the line end)
 // and the exit status.
@@ -53,12 +56,14 @@ struct FileFailure {
   std::string Message;
 };
 
-// Writes `bytes` to the file `name`, which must not be `input`: a regular
-// file (or none yet) is written under a temporary name beside it and renamed
-// over it only when complete; a FIFO or a device is written in place. When
-// the identity of `input` or of `name` cannot be learnt nothing is written
-// (status 2).
-std::optional<FileFailure> WriteOutputFile(const std::string& name, std::string_view bytes, const InputFile& input);
+// Writes to the file `name`, which must not be `input`, what `produce`
+// writes to the sink it is given, as it writes it: a regular file (or none
+// yet) is written under a temporary name beside it and renamed over it only
+// when complete; a FIFO or a device is written in place. When the identity
+// of `input` or of `name` cannot be learnt nothing is written, and nothing
+// produced (status 2).
+using Producer = std::function<void(OutputSink&)>;
+std::optional<FileFailure> WriteOutputFile(const std::string& name, const Producer& produce, const InputFile& input);
 
 // One file of a folder's output.
 struct NamedFile {
@@ -66,12 +71,14 @@ struct NamedFile {
   std::string Bytes;
 };
 
-// Writes `files` into the folder `dir` (made where missing). Every entry of
-// those names must be absent or a regular file other than `input`, or
-// nothing is written; each file is created afresh under a temporary name in
-// the folder and renamed over its entry, so that no link is followed and
-// nothing outside the folder is written.
-std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<NamedFile>& files,
+// Writes files of the given names into the folder `dir` (made where
+// missing), file i written by write(i, sink) when its turn comes, one at a
+// time. Every entry of those names must be absent or a regular file
+// other than `input`, or nothing is written; each file is created afresh
+// under a temporary name in the folder and renamed over its entry, so that
+// no link is followed and nothing outside the folder is written.
+std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<std::string>& names,
+                                          const std::function<void(std::size_t, OutputSink&)>& write,
                                           const InputFile& input);
 
 }  // namespace helpc::tool

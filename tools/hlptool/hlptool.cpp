@@ -153,7 +153,7 @@ int RunCommandLine(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const Command* c = FindCommand(line.Operands[0]);
   if (c == nullptr) return Usage(err, "unknown command '" + line.Operands[0] + "'");
   if (const std::string problem = OptionProblem(*c, line); !problem.empty()) return Usage(err, problem);
-  if (line.Json && !HLPTOOL_HAVE_JSON) {
+  if (line.Json && !kHaveJsonListing) {
     err.Write("hlptool: dump --json is not in this build (it needs nlohmann-json, Debian package nlohmann-json3-dev)\n");
     return kToolUsage;
   }

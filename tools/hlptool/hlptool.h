@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "command_line.h"
-#include "contents.h"
+#include "helpc/contents.h"
 #include "exit_status.h"
 #include "fault_lines.h"
 #include "files.h"
 #include "ground/sinks.h"
-#include "help_reader.h"
+#include "helpc/help_reader.h"
 
 namespace helpc::tool {
 
@@ -26,11 +26,14 @@ std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes);
 
 // The listing of `hlptool dump` (json false) or `hlptool dump --json` of a
 // help file's bytes, written to `out`; returns true when the file is sound.
-// In a build without JSON (HLPTOOL_HAVE_JSON 0) the JSON listing is empty.
+// In a build without JSON (kHaveJsonListing false) the JSON listing is empty.
 bool DumpHelpFile(std::span<const unsigned char> bytes, bool json, OutputSink& out);
 
 // The listing of contents already read.
 void DumpContents(const HelpContents& h, bool json, OutputSink& out);
+
+// Whether the build has the JSON listing (it needs nlohmann-json).
+extern const bool kHaveJsonListing;
 
 // The whole tool in-process, as `hlptool ARGS...`; returns the exit status.
 // `streams` tells what the standard streams are (the executable's main knows):

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
+#include "helpc/cp437.h"
 #include "preview.h"
 #include "site_script.h"
 
@@ -311,24 +311,54 @@ std::string SitePageName(int section) {
   return name;
 }
 
+std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 5; }
+
+std::string SiteFileName(const HelpContents& h, std::size_t i) {
+  const std::size_t count = h.Sections.size();
+  if (i == 0) return "index.html";
+  if (i == 1) return std::string(kStyleSheet);
+  if (i < count + 2) return SitePageName(static_cast<int>(i - 2));
+  if (i == count + 2) return std::string(kSearchPage);
+  if (i == count + 3) return std::string(kSearchIndex);
+  return std::string(kSiteScript);
+}
+
+void WriteSiteFile(const HelpContents& h, const std::string& site_title, std::size_t i, OutputSink& out) {
+  const std::size_t count = h.Sections.size();
+  const int last = static_cast<int>(count) - 1;
+  const std::string title = HtmlEscaped(site_title);
+  if (i == 0) {
+    out.Write(PageDocument(ContentsPage(h), {kNoPage, count == 0 ? kNoPage : 0, false}, title));
+  } else if (i == 1) {
+    out.Write(StyleSheet());
+  } else if (i < count + 2) {
+    const int n = static_cast<int>(i - 2);
+    out.Write(PageDocument(SectionPage(h, static_cast<std::size_t>(n)),
+                           {n == 0 ? kNoPage : n - 1, n == last ? kNoPage : n + 1, true}, title));
+  } else if (i == count + 2) {
+    out.Write(SearchDocument(title));
+  } else if (i == count + 3) {
+    // The index holds the text of every page: it is written a page at a time.
+    out.Write(SearchIndex::Head());
+    for (std::size_t n = 0; n < count; ++n) {
+      const Page page = SectionPage(h, n);
+      const int number = static_cast<int>(n);
+      out.Write(SearchIndex::Entry(n == 0, SitePageName(number), Num(n) + " " + page.Title, SearchText(page)));
+    }
+    out.Write(SearchIndex::Tail());
+  } else {
+    out.Write(SiteScript());
+  }
+}
+
 std::vector<SiteFile> BuildSite(const HelpContents& h, const std::string& site_title) {
   std::vector<SiteFile> files;
-  files.reserve(h.Sections.size() + 5);
-  const int count = static_cast<int>(h.Sections.size());
-  const std::string title = HtmlEscaped(site_title);
-  files.push_back({"index.html", PageDocument(ContentsPage(h), {kNoPage, count == 0 ? kNoPage : 0, false}, title)});
-  files.push_back({std::string(kStyleSheet), StyleSheet()});
-  SearchIndex index;
-  for (int n = 0; n < count; ++n) {
-    const Page page = SectionPage(h, static_cast<std::size_t>(n));
-    files.push_back({SitePageName(n), PageDocument(page, {n == 0 ? kNoPage : n - 1, n + 1 == count ? kNoPage : n + 1,
-                                                          true},
-                                                   title)});
-    index.Add(SitePageName(n), Num(n) + " " + page.Title, SearchText(page));
+  files.reserve(SiteFileCount(h));
+  for (std::size_t i = 0; i < SiteFileCount(h); ++i) {
+    StringSink file;
+    WriteSiteFile(h, site_title, i, file);
+    files.push_back({SiteFileName(h, i), std::move(file.Written)});
   }
-  files.push_back({std::string(kSearchPage), SearchDocument(title)});
-  files.push_back({std::string(kSearchIndex), index.Script()});
-  files.push_back({std::string(kSiteScript), std::string(SiteScript())});
   return files;
 }
 

@@ -77,12 +77,12 @@ std::string LineProblem(std::string_view line) {
   return {};
 }
 
-std::vector<StoredLink> StoredLinks(std::string_view text, const std::vector<LinkInfo>& infos) {
+std::vector<StoredLink> StoredLinks(std::string_view text, const std::vector<FoundLink>& infos) {
   std::vector<StoredLink> links;
   const int length = static_cast<int>(text.size());
   DiscardSink discard;
   ScanState s = ScanOf(text, discard);
-  for (const LinkInfo& info : infos) {
+  for (const FoundLink& info : infos) {
     StoredLink l;
     l.Position = info.Position;
     l.Kind = info.Kind;
@@ -183,7 +183,7 @@ std::string LineSearch::TargetText(std::uint32_t number, unsigned char closing) 
   if (!slot.empty()) return slot;
   std::string text = EncodeNameChars(Collected(*name), -1, closing);
   if (!dummy && H.Sections[number].Name) {
-    const std::string_view heading = H.Sections[number].Strings.front().Text;
+    const std::string_view heading = H.Sections[number].Heading;
     int word = 0;
     int at = 0;
     ClassifyLine(heading, &word);
@@ -479,7 +479,7 @@ std::vector<std::string> LineSearch::Completions(std::string_view stored, const 
   return {""};
 }
 
-Outcome LineSearch::WriteBody(std::string_view stored, const std::vector<LinkInfo>& infos) {
+Outcome LineSearch::WriteBody(std::string_view stored, const std::vector<FoundLink>& infos) {
   const std::vector<StoredLink> links = StoredLinks(stored, infos);
   for (const StoredLink& l : links) {
     if (IsLinkFault(l.Kind)) {
@@ -498,12 +498,12 @@ Outcome LineSearch::WriteBody(std::string_view stored, const std::vector<LinkInf
   // on at gives the links it finds from there.
   const StoredLink& open = links.back();
   const int length = static_cast<int>(stored.size());
-  std::vector<LinkInfo> previous;
+  std::vector<FoundLink> previous;
   for (int r = open.Position + open.Digits + 1; r <= length && tries < kMaxTries; ++r) {
     if (stored[static_cast<std::size_t>(r - 1)] != '\\') continue;
     std::string masked(stored);
     std::fill(masked.begin(), masked.begin() + (r - 1), 'x');
-    const std::vector<LinkInfo> inside = FindLinks(masked, LastSection);
+    const std::vector<FoundLink> inside = FindLinks(masked, LastSection);
     if (inside.empty()) break;
     if (!previous.empty() && inside.size() == previous.size() && inside.front().Position == previous.front().Position)
       continue;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contents.h"
+#include "helpc/contents.h"
 
 namespace helpc {
 struct SectionNames;
@@ -47,7 +47,7 @@ class LineSearch {
   // The heading line, with its \'n' put back.
   Outcome WriteHeading(std::string_view stored, int identifier);
   // A body line with the links that the compiler's body scan met in it.
-  Outcome WriteBody(std::string_view stored, const std::vector<LinkInfo>& infos);
+  Outcome WriteBody(std::string_view stored, const std::vector<FoundLink>& infos);
 
   struct StoredLink;
   struct Attempt;

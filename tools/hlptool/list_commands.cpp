@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "contents.h"
+#include "helpc/contents.h"
 #include "exit_status.h"
 #include "fault_lines.h"
 #include "files.h"
@@ -17,12 +17,13 @@ int RunCheck(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::string& file = line.Operands[1];
   const std::optional<InputFile> input = ReadInputOrSay(file, err);
   if (!input) return kToolFaults;
-  const HelpContents contents = ReadHelpContents(input->Bytes);
+  const HelpContents& contents = *input->Contents;
   if (contents.File.BodiesOnly != 0) {
     out.Write(file + ": no tables: section bodies only (" + Num(contents.File.BodiesOnly) +
               " bodies), as a compile that failed in its second pass leaves it\n");
   }
   out.Write(FaultLines(file, contents.Faults));
+  if (ReadFailed(file, contents, err)) return kToolFaults;
   return contents.Faults.empty() ? kToolSound : kToolFaults;
 }
 
@@ -30,9 +31,10 @@ int RunDump(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::string& file = line.Operands[1];
   const std::optional<InputFile> input = ReadInputOrSay(file, err);
   if (!input) return kToolFaults;
-  const HelpContents contents = ReadHelpContents(input->Bytes);
+  const HelpContents& contents = *input->Contents;
   DumpContents(contents, line.Json, out);
   err.Write(FaultLines(file, contents.Faults));
+  if (ReadFailed(file, contents, err)) return kToolFaults;
   return contents.Faults.empty() ? kToolSound : kToolFaults;
 }
 

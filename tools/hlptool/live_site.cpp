@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "contents.h"
-#include "cp437.h"
+#include "helpc/contents.h"
+#include "helpc/cp437.h"
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
@@ -124,12 +124,13 @@ LivePages CompileLive(const std::string& source, const std::string& title, const
   const std::string help_file = (std::filesystem::path(folder) / "preview.hlp").string();
   StringSink diagnostics, errors;
   const int status = RunHelpc({PathOf(source).native(), PathOf(help_file).native()}, diagnostics, errors);
-  const auto bytes = status == kExitClean ? ReadWholeFile(help_file, problem) : std::nullopt;
+  // Read by its tables from the descriptor it was opened on, which the
+  // folder's removal leaves open.
+  const auto contents = status == kExitClean ? OpenHelpContents(help_file, problem) : std::nullopt;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  if (status == kExitClean && bytes) {
-    const HelpContents contents = ReadHelpContents(*bytes);
-    for (SiteFile& f : BuildSite(contents, title)) next.Files.emplace(std::move(f.Name), std::move(f.Bytes));
+  if (status == kExitClean && contents) {
+    for (SiteFile& f : BuildSite(*contents, title)) next.Files.emplace(std::move(f.Name), std::move(f.Bytes));
     next.Compiled = true;
     return next;
   }

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "command_line.h"
-#include "contents.h"
+#include "helpc/contents.h"
 #include "files.h"
 #include "ground/sinks.h"
-#include "page.h"
+#include "helpc/page.h"
+#include "helpc/page_text.h"
 
 namespace helpc::tool {
 
@@ -21,18 +22,6 @@ namespace helpc::tool {
 // one, and shows colours by default when the output is one.
 int RunView(const CommandLine& line, OutputSink& out, OutputSink& err);
 int RunHtml(const CommandLine& line, OutputSink& out, OutputSink& err);
-
-// How the text of a page carries its colours.
-enum class TextColours {
-  kNone,       // plain text; links between their brackets, < > or [ ]
-  kAnsi16,     // ANSI escapes, the nearest of the 16 ANSI colours
-  kTrueColour  // ANSI escapes with the palette's 24-bit colours
-};
-
-// A page as text: its title on the first line, then its lines, each ended
-// by LF. Nothing in it is a control byte but LF and, with colours, the ESC
-// of the colour escapes.
-std::string PageText(const Page& page, TextColours colours);
 
 // One file of the web site.
 using SiteFile = NamedFile;
@@ -48,6 +37,13 @@ std::string SitePageName(int section);
 // search index and the one script. Every page's title ends in " - " and
 // `site_title` (the help file's name or html's --title).
 std::vector<SiteFile> BuildSite(const HelpContents& h, const std::string& site_title = "help");
+
+// The same site one file at a time, as `html` writes it: file i of
+// SiteFileCount(h) is named SiteFileName(h, i) and WriteSiteFile writes it to
+// `out` in pieces, so that no more than one page is held at a time.
+std::size_t SiteFileCount(const HelpContents& h);
+std::string SiteFileName(const HelpContents& h, std::size_t i);
+void WriteSiteFile(const HelpContents& h, const std::string& site_title, std::size_t i, OutputSink& out);
 
 // The interactive view on the terminal, from the page of section `first` (or
 // the contents); present when the build has ncurses.

@@ -14,7 +14,7 @@
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
-#include "page.h"
+#include "helpc/page.h"
 #include "preview.h"
 #include "site_script.h"
 #include "hlptool_fixture.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "help_reader.h"
+#include "helpc/help_reader.h"
 #include "hlptool.h"
 
 #ifdef HLPTOOL_HAVE_SERVE

@@ -109,22 +109,33 @@ std::string ScriptString(std::string_view s) {
   return out + "\"";
 }
 
-void SearchIndex::Add(const std::string& page, const std::string& title, const std::string& text) {
-  Entries += Entries.empty() ? "\n" : ",\n";
+std::string_view SearchIndex::Head() {
+  return "// Every page of the site: its file, its title and its text.\nvar helpSearchIndex = [";
+}
+
+std::string_view SearchIndex::Tail() { return "\n];\n"; }
+
+std::string SearchIndex::Entry(bool first, const std::string& page, const std::string& title, const std::string& text) {
+  std::string entry = first ? "\n" : ",\n";
   // In steps: gcc 12 warns wrongly about "[" + std::string.
-  Entries += '[';
-  Entries += ScriptString(page);
-  Entries += ", ";
-  Entries += ScriptString(title);
-  Entries += ", ";
-  Entries += ScriptString(text);
-  Entries += ']';
+  entry += '[';
+  entry += ScriptString(page);
+  entry += ", ";
+  entry += ScriptString(title);
+  entry += ", ";
+  entry += ScriptString(text);
+  entry += ']';
+  return entry;
+}
+
+void SearchIndex::Add(const std::string& page, const std::string& title, const std::string& text) {
+  Entries += Entry(Entries.empty(), page, title, text);
 }
 
 std::string SearchIndex::Script() const {
-  std::string script = "// Every page of the site: its file, its title and its text.\nvar helpSearchIndex = [";
+  std::string script(Head());
   script += Entries;
-  script += "\n];\n";
+  script += Tail();
   return script;
 }
 

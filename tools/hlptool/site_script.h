@@ -23,6 +23,12 @@ class SearchIndex {
   void Add(const std::string& page, const std::string& title, const std::string& text);
   std::string Script() const;
 
+  // The same script in pieces, for a writer that does not hold it whole:
+  // Head(), then Entry() for each page (`first` for the first), then Tail().
+  static std::string_view Head();
+  static std::string Entry(bool first, const std::string& page, const std::string& title, const std::string& text);
+  static std::string_view Tail();
+
  private:
   std::string Entries;
 };

@@ -1,9 +1,8 @@
-// hlptool view and html: the commands, and the rendering of a page as text.
+// hlptool view and html: the commands.
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
 
-#include "cp437.h"
 #include "exit_status.h"
 #include "fault_lines.h"
 #include "files.h"
@@ -23,23 +22,6 @@ bool EnvironmentSays(const char* name, std::initializer_list<std::string_view> v
   return false;
 }
 
-// The palette number's ANSI colour: the text screen orders the colour bits
-// blue, green, red, the ANSI escapes red, green, blue.
-int AnsiOf(std::uint8_t colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
-
-void AppendEscape(std::string& out, Colours c, TextColours mode) {
-  out += "\x1b[";
-  if (mode == TextColours::kTrueColour) {
-    const Rgb f = kPalette[c.Foreground], b = kPalette[c.Background];
-    out += "38;2;" + Num(int{f.R}) + ";" + Num(int{f.G}) + ";" + Num(int{f.B}) + ";48;2;" + Num(int{b.R}) + ";" +
-           Num(int{b.G}) + ";" + Num(int{b.B});
-  } else {
-    out += Num((c.Foreground & 8 ? 90 : 30) + AnsiOf(c.Foreground)) + ";" +
-           Num((c.Background & 8 ? 100 : 40) + AnsiOf(c.Background));
-  }
-  out += "m";
-}
-
 }  // namespace
 
 const bool kHaveInteractiveView =
@@ -50,38 +32,19 @@ const bool kHaveInteractiveView =
 int RunInteractiveView(const HelpContents&, int, bool) { return kToolFaults; }
 #endif
 
-std::string PageText(const Page& page, TextColours colours) {
-  std::string out = page.Title + "\n";
-  for (const PageLine& line : page.Lines) {
-    bool coloured = false;
-    Colours last;
-    for (const CellRun& run : RunsOf(line)) {
-      if (colours != TextColours::kNone && (!coloured || run.Colour != last)) {
-        AppendEscape(out, run.Colour, colours);
-        coloured = true;
-        last = run.Colour;
-      }
-      const bool link = run.Link >= 0 && colours == TextColours::kNone;
-      const bool square = link && page.Links[static_cast<std::size_t>(run.Link)].Style == LinkStyle::kSquare;
-      if (link) out += square ? '[' : '<';
-      for (std::size_t i = run.From; i < run.To; ++i) AppendUtf8(out, line[i].Glyph);
-      if (link) out += square ? ']' : '>';
-    }
-    if (coloured) out += "\x1b[0m";
-    out += '\n';
-  }
-  return out;
-}
-
 int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
   const std::string& file = line.Operands[1];
   const std::optional<InputFile> input = ReadInputOrSay(file, err);
   if (!input) return kToolFaults;
-  const HelpContents contents = ReadHelpContents(input->Bytes);
+  const HelpContents& contents = *input->Contents;
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
   // The pages' titles end in the file's name (without its folder) or --title.
   const std::string title = line.Title ? *line.Title : file.substr(file.find_last_of("/\\") + 1);
-  if (const std::optional<FileFailure> failed = WriteFilesInto(line.Operands[2], BuildSite(contents, title), *input)) {
+  // The site is made a page at a time as it is written.
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < SiteFileCount(contents); ++i) names.push_back(SiteFileName(contents, i));
+  const auto write = [&](std::size_t i, OutputSink& sink) { WriteSiteFile(contents, title, i, sink); };
+  if (const std::optional<FileFailure> failed = WriteFilesInto(line.Operands[2], names, write, *input)) {
     err.Write("hlptool: " + failed->Message + "\n");
     status = failed->Status;
   }
@@ -93,7 +56,7 @@ int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::string& file = line.Operands[1];
   const std::optional<InputFile> input = ReadInputOrSay(file, err);
   if (!input) return kToolFaults;
-  const HelpContents contents = ReadHelpContents(input->Bytes);
+  const HelpContents& contents = *input->Contents;
   const int status = contents.Faults.empty() ? kToolSound : kToolFaults;
   int first = contents.Sections.empty() ? kContentsPage : 0;
   if (line.Operands.size() == 3) {

@@ -1,7 +1,8 @@
 // hlptool view on a terminal: the screen of the browse model (browse.h),
-// drawn with the wide-character ncurses, one cell per glyph. The top line names the page,
-// the bottom line lists the keys or answers the last one; the lines between
-// show the page from its top line on.
+// drawn with the wide-character ncurses, one cell per glyph. The top line
+// names the page, the bottom line lists the keys or answers the last one,
+// or holds a prompt, with the position on the page at its right; the rows
+// between show the page from its top row on.
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -11,6 +12,7 @@
 #include <curses.h>
 
 #include "browse.h"
+#include "helpc/cp437.h"
 #include "exit_status.h"
 #include "preview.h"
 
@@ -18,13 +20,12 @@ namespace helpc::tool {
 
 namespace {
 
-constexpr Colours kBarColours{0, 7};    // the top and bottom lines
-constexpr Colours kMatchColours{0, 14};  // a word found by a search
+constexpr Colours kBarColours{0, 7};  // the top and bottom lines
 
 // The curses colour of a palette number: the text screen orders the colour
 // bits blue, green, red; curses, as ANSI, red, green, blue.
 short CursesColour(std::uint8_t c) {
-  return static_cast<short>(((c & 1) << 2) | (c & 2) | ((c & 4) >> 2) | (c & 8));
+  return static_cast<short>(AnsiColourOf(c) | (c & 8));
 }
 
 class Screen {
@@ -41,6 +42,9 @@ class Screen {
     keypad(stdscr, TRUE);
     set_escdelay(25);
     curs_set(0);
+    // Where the terminal reports the mouse: clicks at once, and the wheel.
+    mouseinterval(0);
+    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     if (colour && has_colors()) {
       start_color();
       Sixteen = COLORS >= 16 && COLOR_PAIRS > 256;
@@ -110,130 +114,146 @@ Key KeyOf(int kind, wint_t code) {
     case KEY_LEFT: return kKeyLeft;
     case KEY_RIGHT: return kKeyRight;
     case KEY_RESIZE: return kKeyResize;
+    case KEY_F(1): return kKeyF1;
     default: return 0;
   }
 }
 
+// The glyphs of a bar's text, which is UTF-8: a title's glyphs, or ASCII.
+std::u32string Glyphs(const std::string& utf8) {
+  std::u32string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char ch = static_cast<unsigned char>(utf8[i]);
+    char32_t c = ch;
+    std::size_t n = 1;
+    if (ch >= 0xF0) {
+      c = ch & 0x07u, n = 4;
+    } else if (ch >= 0xE0) {
+      c = ch & 0x0Fu, n = 3;
+    } else if (ch >= 0xC0) {
+      c = ch & 0x1Fu, n = 2;
+    }
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    }
+    i += n;
+    out += c;
+  }
+  return out;
+}
+
 class Viewer {
  public:
-  Viewer(const HelpContents& h, int first, Screen& screen) : Model(h, first), S(screen), Keys(KeyBar()) {}
+  Viewer(const HelpContents& h, int first, Screen& screen) : Model(h, first), S(screen) {}
 
   void Run() {
     for (;;) {
+      Model.SetSize(LINES - 2, COLS);
       Draw();
       wint_t code = 0;
       const int kind = get_wch(&code);
       if (kind == ERR) continue;
-      const ViewAction action = ActionOf(KeyOf(kind, code));
       Model.SetSize(LINES - 2, COLS);
-      if (!Model.Act(action)) return;
-      if (action == ViewAction::kSearch) Model.SearchFor(Prompt("/"));
+      if (kind == KEY_CODE_YES && code == KEY_MOUSE) {
+        Mouse();
+        continue;
+      }
+      if (!Model.Press(KeyOf(kind, code))) return;
     }
   }
 
  private:
-  std::u32string Prompt(const std::string& lead) {
-    std::u32string typed;
-    for (;;) {
-      for (int x = 0; x < COLS; ++x) S.Put(LINES - 1, x, U' ', kBarColours);
-      int x = 0;
-      for (const char ch : lead) S.Put(LINES - 1, x++, static_cast<char32_t>(ch), kBarColours);
-      for (const char32_t c : typed) {
-        if (x < COLS) S.Put(LINES - 1, x++, c, kBarColours);
-      }
-      curs_set(1);
-      move(LINES - 1, x < COLS ? x : COLS - 1);
-      refresh();
-      wint_t key = 0;
-      const int kind = get_wch(&key);
-      curs_set(0);
-      if (kind == ERR) continue;
-      if (kind == KEY_CODE_YES) {
-        if (key == KEY_ENTER) return typed;
-        if (key == KEY_BACKSPACE && !typed.empty()) typed.pop_back();
-        if (key == KEY_RESIZE) Draw();
-        continue;
-      }
-      if (key == L'\n' || key == L'\r') return typed;
-      if (key == 27) return {};  // Esc
-      if (key == 127 || key == 8) {
-        if (!typed.empty()) typed.pop_back();
-      } else if (key >= 32) {
-        typed += static_cast<char32_t>(key);
-      }
+  // A click on the page follows a link; the wheel scrolls.
+  void Mouse() {
+    MEVENT event;
+    if (getmouse(&event) != OK) return;
+    if ((event.bstate & BUTTON4_PRESSED) != 0) {
+      Model.Press(kKeyWheelUp);
+    } else if ((event.bstate & BUTTON5_PRESSED) != 0) {
+      Model.Press(kKeyWheelDown);
+    } else if ((event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0) {
+      Model.Click(event.y - 1, event.x);
     }
   }
 
-  void Bar(int y, const std::string& text, const std::string& right = {}) {
-    if (y < 0) return;
-    for (int x = 0; x < COLS; ++x) S.Put(y, x, U' ', kBarColours);
+  // A bar across row y: `text` from the left, `right` at the right, which
+  // keeps its room; text cut short ends in an ellipsis. Returns the column
+  // after the text.
+  int Bar(int y, const std::string& text, const std::string& right = {}) {
+    if (y < 0) return 0;
+    const attr_t attr = S.Coloured() ? A_NORMAL : A_REVERSE;
+    for (int x = 0; x < COLS; ++x) S.Put(y, x, U' ', kBarColours, attr);
+    const std::u32string r = Glyphs(right);
+    const int from = static_cast<int>(r.size()) + 2 <= COLS ? COLS - static_cast<int>(r.size()) - 1 : COLS;
+    for (std::size_t i = 0; from < COLS && i < r.size(); ++i) {
+      S.Put(y, from + static_cast<int>(i), r[i], kBarColours, attr);
+    }
+    const std::u32string t = Glyphs(text);
+    const int room = from < COLS ? from - 1 : COLS;
     int x = 0;
-    for (std::size_t i = 0; i < text.size() && x < COLS;) {
-      // The texts are UTF-8: a title's glyphs, or ASCII.
-      const unsigned char ch = static_cast<unsigned char>(text[i]);
-      char32_t c = ch;
-      std::size_t n = 1;
-      if (ch >= 0xF0) {
-        c = ch & 0x07u, n = 4;
-      } else if (ch >= 0xE0) {
-        c = ch & 0x0Fu, n = 3;
-      } else if (ch >= 0xC0) {
-        c = ch & 0x1Fu, n = 2;
-      }
-      for (std::size_t k = 1; k < n && i + k < text.size(); ++k) {
-        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-      }
-      i += n;
-      S.Put(y, x++, c, kBarColours, S.Coloured() ? A_NORMAL : A_REVERSE);
+    for (std::size_t i = 0; i < t.size() && x < room; ++i, ++x) {
+      const bool cut = x + 1 == room && i + 1 < t.size();
+      S.Put(y, x, cut ? U'\u2026' : t[i], kBarColours, attr);
     }
-    const int from = COLS - static_cast<int>(right.size()) - 1;
-    for (std::size_t i = 0; from > x && i < right.size(); ++i) {
-      S.Put(y, from + static_cast<int>(i), static_cast<char32_t>(right[i]), kBarColours,
-            S.Coloured() ? A_NORMAL : A_REVERSE);
-    }
+    return x;
   }
 
   void Draw() {
-    Model.SetSize(LINES - 2, COLS);
     erase();
     const Page& page = Model.Current();
     Bar(0, " " + page.Title, Model.Where());
     const int rows = LINES > 2 ? LINES - 2 : 0;
-    const BrowseModel::Match& match = Model.Found();
     for (int r = 0; r < rows; ++r) {
-      const std::size_t index = Model.Top() + static_cast<std::size_t>(r);
-      const int y = r + 1;
-      const PageLine* line = index < page.Lines.size() ? &page.Lines[index] : nullptr;
       for (int x = 0; x < COLS; ++x) {
-        const std::size_t i = Model.Left() + static_cast<std::size_t>(x);
-        if (line == nullptr || i >= line->size()) {
-          S.Put(y, x, U' ', kDefaultColours);
-          continue;
-        }
-        const Cell& cell = (*line)[i];
-        Colours c = cell.Colour;
+        const BrowseModel::ScreenCell look =
+            Model.CellAt(static_cast<std::size_t>(r), static_cast<std::size_t>(x));
         attr_t extra = A_NORMAL;
-        const bool selected = cell.Link >= 0 && cell.Link == Model.Selected();
-        const bool found = index == match.Line && i >= match.From && i < match.To;
-        if (selected) {
-          c = kSelectedLinkColours;
-          extra = S.Coloured() ? A_NORMAL : A_REVERSE | A_BOLD;
-        } else if (found) {
-          c = kMatchColours;
-          extra = S.Coloured() ? A_NORMAL : A_REVERSE;
-        } else if (cell.Link >= 0 && !S.Coloured()) {
-          extra = A_UNDERLINE;
+        if (!S.Coloured()) {
+          // Without colours the few distinctions that matter are drawn as
+          // attributes.
+          switch (look.Is) {
+            case BrowseModel::ScreenCell::Kind::kText: break;
+            case BrowseModel::ScreenCell::Kind::kLink: extra = A_UNDERLINE; break;
+            case BrowseModel::ScreenCell::Kind::kSelectedLink: extra = A_REVERSE | A_BOLD; break;
+            case BrowseModel::ScreenCell::Kind::kMatch: extra = A_REVERSE; break;
+            case BrowseModel::ScreenCell::Kind::kMark: extra = A_REVERSE | A_BOLD; break;
+          }
         }
-        S.Put(y, x, cell.Glyph, c, extra);
+        S.Put(r + 1, x, look.Glyph, look.Colour, extra);
       }
     }
-    if (LINES >= 2) Bar(LINES - 1, Model.Message().empty() ? Keys : Model.Message());
+    if (LINES >= 2) {
+      if (const BrowseModel::Prompt* asked = Model.Asking()) {
+        // The end of the words, where the typing goes on, stays in sight.
+        std::u32string shown(1, static_cast<char32_t>(asked->Lead));
+        shown += asked->Typed;
+        const std::size_t room = COLS > 2 ? static_cast<std::size_t>(COLS) - 2 : 1;
+        if (shown.size() > room) shown.replace(0, shown.size() - room + 1, 1, U'\u2026');
+        std::string typed;
+        for (const char32_t c : shown) AppendUtf8(typed, c);
+        const int x = Bar(LINES - 1, typed, COLS >= 50 ? "Enter: go  Esc: cancel" : "");
+        curs_set(1);
+        move(LINES - 1, x < COLS ? x : COLS - 1);
+      } else {
+        const bool brief = COLS < 60;
+        const std::string where = Model.Position(brief);
+        const std::size_t widest = Model.PositionWidth(brief);
+        const std::size_t room =
+            COLS > static_cast<int>(widest) + 2 ? static_cast<std::size_t>(COLS) - widest - 2 : 0;
+        // An answer, and on a screen too narrow for both the help and quit
+        // keys, take the room of the position.
+        const std::string& said = Model.Message();
+        const std::string bar = said.empty() ? KeyBar(room) : said;
+        const bool both = bar.size() + where.size() + 3 <= static_cast<std::size_t>(COLS);
+        Bar(LINES - 1, bar, both || (said.empty() && bar.size() <= room) ? where : "");
+        curs_set(0);
+      }
+    }
     refresh();
   }
 
   BrowseModel Model;
   Screen& S;
-  const std::string Keys;
 };
 
 }  // namespace

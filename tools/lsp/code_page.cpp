@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "cp437.h"
+#include "helpc/cp437.h"
 
 namespace helpc::lsp {
 
@@ -43,46 +43,15 @@ std::string Utf8ToBytes(CodePage page, std::string_view utf8, std::vector<std::u
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
-  const std::size_t n = utf8.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(utf8[i]);
-    char32_t c = 0;
-    int more = 0;
-    if (b0 < 0x80) {
-      c = b0;
-    } else if (b0 >= 0xC2 && b0 < 0xE0) {
-      c = b0 & 0x1F;
-      more = 1;
-    } else if (b0 >= 0xE0 && b0 < 0xF0) {
-      c = b0 & 0x0F;
-      more = 2;
-    } else if (b0 >= 0xF0 && b0 < 0xF5) {
-      c = b0 & 0x07;
-      more = 3;
-    } else {
+  while (i < utf8.size()) {
+    const tool::Utf8Char decoded = tool::DecodeUtf8(utf8, i);
+    if (decoded.Length == 0) {
       out += '?';
       ++i;
       continue;
     }
-    bool ok = true;
-    for (int k = 1; ok && k <= more; ++k) {
-      if (i + static_cast<std::size_t>(k) >= n) {
-        ok = false;
-        break;
-      }
-      const auto b = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += static_cast<std::size_t>(more) + 1;
+    const char32_t c = decoded.Value;
+    i += decoded.Length;
     if (c >= 0x10000 && wide != nullptr) wide->push_back(static_cast<std::uint32_t>(out.size()));
     int byte = -1;
     if (c < 0x80) {

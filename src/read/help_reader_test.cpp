@@ -1,7 +1,8 @@
-#include "help_reader.h"
+#include "helpc/help_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,22 @@ namespace helpc {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+// The view of the bytes, read from memory.
+HelpFileView ReadHelpFile(const Bytes& b) {
+  const BorrowedBytes source(b);
+  HelpFileView v = helpc::ReadHelpFile(source);
+  v.Source = nullptr;  // the source ends here
+  return v;
+}
+
+// The strings of a section that was read, from the bytes of its file.
+template <class Visit>
+void ForEachString(const Bytes& b, const HelpSectionView& s, Visit&& visit) {
+  ASSERT_TRUE(s.BodyRead);
+  const std::span<const unsigned char> body(b.data() + s.Entry.BodyOffset, s.Entry.BodySize);
+  helpc::ForEachString(body, s.Entry.BodyOffset, visit);
+}
 
 void AppendString(Bytes& b, std::string_view s) {
   b.push_back(static_cast<unsigned char>(s.size()));
@@ -76,7 +93,7 @@ TEST(HelpReader, ReadsTheWorkedExample) {
   for (const HelpSectionView& s : v.Sections) {
     EXPECT_TRUE(s.BodyRead);
     EXPECT_EQ(s.StringCount, 2u);
-    ForEachString(v, s, [&](std::uint64_t at, std::string_view text) {
+    ForEachString(b, s, [&](std::uint64_t at, std::string_view text) {
       offsets.push_back(at);
       strings.emplace_back(text);
     });
@@ -142,7 +159,7 @@ TEST(HelpReader, FaultsNameTheirOffsets) {
 }
 
 TEST(HelpReader, ShortFiles) {
-  EXPECT_EQ(FaultList(ReadHelpFile({})), "0: empty file: a help file ends in a 10-byte trailer\n");
+  EXPECT_EQ(FaultList(ReadHelpFile(Bytes{})), "0: empty file: a help file ends in a 10-byte trailer\n");
   const Bytes nine(9, 0);
   EXPECT_EQ(FaultList(ReadHelpFile(nine)), "0: file of 9 bytes is too short for the 10-byte trailer\n");
   // A trailer that claims 4000 sections in a file of 10 bytes: no table is read.

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contents.h"
+#include "helpc/contents.h"
 
 namespace helpc::tool {
 
@@ -87,7 +87,7 @@ Page ContentsPage(const HelpContents& h);
 
 // The page of a stored body line alone, as its cells (for tests and the
 // fuzzer): `links` are those the contents reader found in it.
-PageLine LineCells(std::string_view text, const std::vector<LinkInfo>& links, std::size_t line_index,
+PageLine LineCells(std::string_view text, const std::vector<FoundLink>& links, std::size_t line_index,
                    std::vector<PageLink>& page_links);
 
 // A run of cells alike in colours and link.
@@ -97,6 +97,14 @@ struct CellRun {
   int Link = -1;
 };
 std::vector<CellRun> RunsOf(const PageLine& line);
+
+// The number of the ANSI colour (0 to 7) nearest to a palette number's low
+// three bits: the text screen orders the colour bits blue, green, red, the
+// ANSI colours red, green, blue. Bit 3, the bright half of the palette, is
+// the caller's to add.
+inline int AnsiColourOf(std::uint8_t palette) {
+  return ((palette & 1) << 2) | (palette & 2) | ((palette & 4) >> 2);
+}
 
 // The glyphs of cells From to To - 1 as UTF-8.
 std::string Utf8Of(const PageLine& line, std::size_t from, std::size_t to);

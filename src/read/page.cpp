@@ -1,11 +1,12 @@
-#include "page.h"
+#include "helpc/page.h"
 
 #include <algorithm>
 
-#include "cp437.h"
+#include "helpc/cp437.h"
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
 #include "ground/text.h"
+#include "read/heading.h"
 #include "scan/body_scan.h"
 #include "scan/name.h"
 
@@ -57,7 +58,7 @@ bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
 // between them into a glyph each.
 class LineBuilder final : public BodyEvents {
  public:
-  LineBuilder(ScanState& s, const std::vector<LinkInfo>& links, std::size_t line_index,
+  LineBuilder(ScanState& s, const std::vector<FoundLink>& links, std::size_t line_index,
               std::vector<PageLink>& page_links)
       : S(s), Line(s.CurrentLine), Links(links), LineIndex(line_index), PageLinks(page_links) {}
 
@@ -93,7 +94,7 @@ class LineBuilder final : public BodyEvents {
     link.Line = LineIndex;
     // The number that pass 2 inserted, with its blank, is not shown.
     int text_from = start;
-    const auto info = std::find_if(Links.begin(), Links.end(), [&](const LinkInfo& l) { return l.Position == start; });
+    const auto info = std::find_if(Links.begin(), Links.end(), [&](const FoundLink& l) { return l.Position == start; });
     if (info != Links.end() && info->Kind != LinkKind::kNoNumber) {
       while (text_from <= Line.Length() && IsDigit(Line.At(text_from))) ++text_from;
       if (info->Kind != LinkKind::kCut) ++text_from;  // the blank
@@ -147,7 +148,7 @@ class LineBuilder final : public BodyEvents {
 
   ScanState& S;
   const Text& Line;
-  const std::vector<LinkInfo>& Links;
+  const std::vector<FoundLink>& Links;
   std::size_t LineIndex;
   std::vector<PageLink>& PageLinks;
   PageLine Cells;
@@ -171,8 +172,8 @@ void AddGlyphs(PageLine& line, const std::u32string& glyphs, Colours colours, in
 
 std::u32string TitleGlyphs(const HelpContents& h, std::size_t n) {
   const SectionContents& section = h.Sections[n];
-  if (!section.Name || section.Strings.empty()) return {};
-  const std::string_view heading = section.Strings.front().Text;
+  if (!section.Name) return {};
+  const std::string_view heading = section.Heading;
   const Text line(heading);
   WrittenName written(line, false);
   ReadHeading(heading, &written);
@@ -193,7 +194,7 @@ std::u32string TitleOrNumber(const HelpContents& h, std::size_t n) {
 
 }  // namespace
 
-PageLine LineCells(std::string_view text, const std::vector<LinkInfo>& links, std::size_t line_index,
+PageLine LineCells(std::string_view text, const std::vector<FoundLink>& links, std::size_t line_index,
                    std::vector<PageLink>& page_links) {
   DiscardSink discard;
   ScanState s = ScanOf(text, discard);
@@ -208,7 +209,7 @@ Page SectionPage(const HelpContents& h, std::size_t n) {
   Page page;
   page.Section = static_cast<int>(n);
   page.Title = SectionTitle(h, n);
-  const SectionContents& section = h.Sections[n];
+  const SectionBody section = ReadSectionBody(h, n);
   if (section.Strings.empty()) {
     page.Lines.emplace_back();
     AddText(page.Lines.back(), "(the body of this section could not be read)", kDefaultColours);

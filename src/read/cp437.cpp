@@ -1,4 +1,4 @@
-#include "cp437.h"
+#include "helpc/cp437.h"
 
 namespace helpc::tool {
 
@@ -12,7 +12,7 @@ namespace {
 // the standard display glyphs of the code page (smileys, card suits, notes,
 // arrows, the house of 127). Byte 0 is shown as an empty cell, a blank, as
 // the text screen shows it; byte 255 is the no-break space of the charmap.
-// tools/hlptool/cp437_test.cpp compares the table with the charmap where it
+// src/read/cp437_test.cpp compares the table with the charmap where it
 // is installed.
 constexpr char32_t kCp437[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
@@ -69,6 +69,32 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+Utf8Char DecodeUtf8(std::string_view s, std::size_t at) {
+  const auto b0 = static_cast<unsigned char>(s[at]);
+  char32_t c = 0;
+  std::size_t more = 0;
+  if (b0 < 0x80) return {b0, 1};
+  if (b0 >= 0xC2 && b0 < 0xE0) {
+    c = b0 & 0x1F;
+    more = 1;
+  } else if (b0 >= 0xE0 && b0 < 0xF0) {
+    c = b0 & 0x0F;
+    more = 2;
+  } else if (b0 >= 0xF0 && b0 < 0xF5) {
+    c = b0 & 0x07;
+    more = 3;
+  } else {
+    return {};
+  }
+  for (std::size_t k = 1; k <= more; ++k) {
+    if (at + k >= s.size()) return {};
+    const auto b = static_cast<unsigned char>(s[at + k]);
+    if ((b & 0xC0) != 0x80) return {};
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {c, more + 1};
 }
 
 }  // namespace helpc::tool

@@ -3,7 +3,9 @@
 // glyph there; these are its Unicode equivalents.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace helpc::tool {
 
@@ -12,5 +14,14 @@ char32_t Cp437Glyph(unsigned char b);
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void AppendUtf8(std::string& out, char32_t c);
+
+// The character that the UTF-8 sequence at s[at] encodes, and the number of
+// its bytes; Length 0 when none begins there (a byte that does not begin a
+// sequence, a sequence cut short or with a byte that does not continue it).
+struct Utf8Char {
+  char32_t Value = 0;
+  std::size_t Length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view s, std::size_t at);
 
 }  // namespace helpc::tool

@@ -1,32 +1,25 @@
 // What a help file says beyond its byte structure: the name of each section,
 // read from its heading line, and the links of its body lines. Both are
 // found by the compiler's own scanners, run over the stored lines in pass 1
-// (so nothing is edited) with their diagnostics discarded. The contents are
-// read once; check, dump and every other view of a file are made from them.
+// (so nothing is edited) with their diagnostics discarded. Opening a file
+// reads its tables and every heading and checks every body; the strings of
+// a body are read again when they are asked for, one section at a time.
+// check, dump and every other view of a file are made from them.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "help_reader.h"
-#include "scan/name.h"
+#include "helpc/byte_source.h"
+#include "helpc/help_reader.h"
 
 namespace helpc::tool {
-
-struct HeadingInfo {
-  bool IsHeading = false;  // blanks, then \section
-  std::string Name;        // normalised as the section directive does
-  bool Malformed = false;  // a scanner reported an error on the heading
-  int Identifier = -1;     // a \'n' still standing in the line, or -1
-};
-
-// Reads a stored heading line as the section directive reads it; the name
-// scanner tells `events`, when given, what it meets in the name.
-HeadingInfo ReadHeading(std::string_view text, NameEvents* events = nullptr);
 
 enum class LinkKind {
   kSection,      // a number from 0 to LastSection, then a blank
@@ -37,7 +30,7 @@ enum class LinkKind {
   kNoSection,    // a number that names no section
 };
 
-struct LinkInfo {
+struct FoundLink {
   int Position = 0;  // 1-based position in the line right after the bracket
   LinkKind Kind = LinkKind::kNoNumber;
   std::uint32_t Number = 0;  // the digits' value (saturated), for the kinds with digits
@@ -47,27 +40,42 @@ struct LinkInfo {
 // pass 2, in that order: the links of the line as a pass-1 scan finds them,
 // and those that the scan found again inside a link's text after inserting
 // its number, but not those that such a link's text swallowed.
-std::vector<LinkInfo> FindLinks(std::string_view text, int last_section);
+std::vector<FoundLink> FindLinks(std::string_view text, int last_section);
 
 bool IsLinkFault(LinkKind kind);
 
 // One string of a body that was read: its file offset (that of its length
-// byte), its characters (a view into the file's bytes) and, for a body
+// byte), its characters (a view into the body's bytes) and, for a body
 // line, its links.
 struct StoredString {
   std::uint64_t Offset = 0;
   std::string_view Text;
-  std::vector<LinkInfo> Links;
+  std::vector<FoundLink> Links;
 };
 
 struct SectionContents {
   // The name, when the body was read and begins with a heading line.
   std::optional<std::string> Name;
+  // The heading line as stored, when the body was read.
+  std::string Heading;
+};
+
+// The strings of one section's body, read when asked for.
+struct SectionBody {
+  SectionBody() = default;
+  SectionBody(SectionBody&&) = default;
+  SectionBody& operator=(SectionBody&&) = default;
+  SectionBody(const SectionBody&) = delete;  // the strings view the bytes
+  SectionBody& operator=(const SectionBody&) = delete;
+
+  std::vector<unsigned char> Bytes;
   // The strings, heading line first; empty when the body was not read.
   std::vector<StoredString> Strings;
 };
 
 struct HelpContents {
+  // Where the bytes are read from (borrowed bytes, or a file's).
+  std::unique_ptr<ByteSource> Source;
   HelpFileView File;
   std::vector<SectionContents> Sections;  // sections 0 to LastSection, as far as the tables were read
   // Every fault, reader's and contents' alike, sorted by offset; a last
@@ -80,7 +88,20 @@ struct HelpContents {
   }
 };
 
-// Reads the contents of a help file's bytes, which must outlive them.
+// Reads the contents of a help file's bytes, which are borrowed: they must
+// outlive the contents.
 HelpContents ReadHelpContents(std::span<const unsigned char> bytes);
+
+// Reads the contents from a source of bytes, which they keep.
+HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source);
+
+// Opens the help file `name` and reads its contents; nothing, with
+// `problem` set, when it cannot be opened or read.
+std::optional<HelpContents> OpenHelpContents(const std::string& name, std::string& problem);
+std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& problem);  // a file the caller has open
+
+// The strings of section n with their links; empty when its body was not
+// read, or cannot be read again (see the source's Problem()).
+SectionBody ReadSectionBody(const HelpContents& h, std::size_t n);
 
 }  // namespace helpc::tool

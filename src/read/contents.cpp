@@ -1,12 +1,14 @@
-#include "contents.h"
+#include "helpc/contents.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
+#include "read/heading.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
 #include "scan/name.h"
@@ -68,8 +70,8 @@ class LinkScan {
     Scan = ScanOf(text, Discard);
   }
 
-  std::vector<LinkInfo> All() {
-    std::vector<LinkInfo> links;
+  std::vector<FoundLink> All() {
+    std::vector<FoundLink> links;
     for (int from = 1;;) {
       const Step& step = At(from);
       if (!step.HasLink) break;
@@ -83,7 +85,7 @@ class LinkScan {
   struct Step {
     bool Computed = false;
     bool HasLink = false;
-    LinkInfo Link;
+    FoundLink Link;
     int Closing = 0;   // where the link's name scan stopped
     int Inserted = 0;  // the length of its number and blank, 0 when it has none
     int Next = 0;      // where the scan went on
@@ -152,8 +154,8 @@ class LinkScan {
     return found;
   }
 
-  LinkInfo Classify(int start) const {
-    LinkInfo link;
+  FoundLink Classify(int start) const {
+    FoundLink link;
     link.Position = start;
     int p = start;
     std::uint32_t value = 0;
@@ -189,7 +191,7 @@ class LinkScan {
 
 }  // namespace
 
-std::vector<LinkInfo> FindLinks(std::string_view text, int last_section) {
+std::vector<FoundLink> FindLinks(std::string_view text, int last_section) {
   return LinkScan(text, last_section).All();
 }
 
@@ -197,67 +199,143 @@ bool IsLinkFault(LinkKind kind) {
   return kind == LinkKind::kNoNumber || kind == LinkKind::kLeadingZero || kind == LinkKind::kNoSection;
 }
 
-HelpContents ReadHelpContents(std::span<const unsigned char> bytes) {
+namespace {
+
+// The faults that the contents add, kept apart from the reader's while the
+// file is read: they are listed after them, and as many of them as the
+// reader's leave room for.
+struct LaterFaults {
+  std::vector<HelpFault> Faults;
+  std::uint64_t NotListed = 0;
+  void Add(std::uint64_t offset, std::string what) {
+    if (Faults.size() < kMaxListedFaults) {
+      Faults.push_back({offset, std::move(what)});
+    } else {
+      ++NotListed;
+    }
+  }
+};
+
+void ReadLinks(std::size_t n, std::uint64_t offset, std::string_view text, int last_section, LaterFaults& faults) {
+  for (const FoundLink& link : FindLinks(text, last_section)) {
+    const std::uint64_t at = offset + static_cast<std::uint64_t>(link.Position);
+    switch (link.Kind) {
+      case LinkKind::kNoNumber:
+        faults.Add(at, SectionLabel(n) + "a link carries no section number");
+        break;
+      case LinkKind::kLeadingZero:
+        faults.Add(at, SectionLabel(n) + "a link number is written with a leading zero");
+        break;
+      case LinkKind::kNoSection:
+        faults.Add(at, SectionLabel(n) + "link number " + Num(link.Number) + " names no section (0.." +
+                           Num(last_section) + ", or " + Num(kDummySection) + ")");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void ReadName(std::size_t n, std::uint64_t offset, std::string_view text, SectionContents& section,
+              std::unordered_map<std::string, std::size_t>& seen, LaterFaults& faults) {
+  const HeadingInfo heading = ReadHeading(text);
+  if (!heading.IsHeading) return;  // the reader has named that fault
+  section.Name = heading.Name;
+  section.Heading = std::string(text);
+  if (heading.Name.empty()) {
+    faults.Add(offset, SectionLabel(n) + "the heading line names no section");
+  } else if (heading.Name.size() > static_cast<std::size_t>(kMaxNameLength)) {
+    faults.Add(offset, SectionLabel(n) + "the section name has " + Num(heading.Name.size()) + " characters, more than " +
+                           Num(kMaxNameLength));
+  } else {
+    const auto [it, fresh] = seen.emplace(heading.Name, n);
+    if (!fresh) faults.Add(offset, SectionLabel(n) + "its name is the name of section " + Num(it->second) + " too");
+  }
+  if (heading.Malformed) faults.Add(offset, SectionLabel(n) + "the heading line holds a malformed escape");
+  if (heading.Identifier != -1) {
+    faults.Add(offset, SectionLabel(n) + "the heading line still holds a section identifier \\'n'");
+  }
+}
+
+}  // namespace
+
+HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
   HelpContents h;
-  h.File = ReadHelpFile(bytes);
-  HelpFileView& v = h.File;
-  h.Sections.resize(v.Sections.size());
+  h.Source = std::move(source);
   std::unordered_map<std::string, std::size_t> seen;
-  const int last_section = v.Trailer.LastSection;
-  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
-    SectionContents& section = h.Sections[n];
-    section.Strings.reserve(v.Sections[n].StringCount);
-    ForEachString(v, v.Sections[n], [&](std::uint64_t offset, std::string_view text) {
-      StoredString& stored = section.Strings.emplace_back(StoredString{offset, text, {}});
-      if (section.Strings.size() > 1) {
-        stored.Links = FindLinks(text, last_section);
-        for (const LinkInfo& link : stored.Links) {
-          const std::uint64_t at = offset + static_cast<std::uint64_t>(link.Position);
-          switch (link.Kind) {
-            case LinkKind::kNoNumber:
-              AddHelpFault(v, at, SectionLabel(n) + "a link carries no section number");
-              break;
-            case LinkKind::kLeadingZero:
-              AddHelpFault(v, at, SectionLabel(n) + "a link number is written with a leading zero");
-              break;
-            case LinkKind::kNoSection:
-              AddHelpFault(v, at,
-                           SectionLabel(n) + "link number " + Num(link.Number) + " names no section (0.." +
-                               Num(last_section) + ", or " + Num(kDummySection) + ")");
-              break;
-            default:
-              break;
-          }
-        }
-        return;
-      }
-      const HeadingInfo heading = ReadHeading(text);
-      if (!heading.IsHeading) return;  // the reader has named that fault
-      section.Name = heading.Name;
-      if (heading.Name.empty()) {
-        AddHelpFault(v, offset, SectionLabel(n) + "the heading line names no section");
-      } else if (heading.Name.size() > static_cast<std::size_t>(kMaxNameLength)) {
-        AddHelpFault(v, offset,
-                     SectionLabel(n) + "the section name has " + Num(heading.Name.size()) + " characters, more than " +
-                         Num(kMaxNameLength));
+  LaterFaults later;
+  // Each body is taken in as the reader walks it: its heading and the
+  // faults of its lines.
+  h.File = ReadHelpFile(*h.Source, [&](const HelpFileView& v, std::size_t n, std::span<const unsigned char> body) {
+    h.Sections.resize(v.Sections.size());
+    const int last_section = v.Trailer.LastSection;
+    bool first = true;
+    ForEachString(body, v.Sections[n].Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
+      if (first) {
+        first = false;
+        ReadName(n, offset, text, h.Sections[n], seen, later);
       } else {
-        const auto [it, fresh] = seen.emplace(heading.Name, n);
-        if (!fresh) AddHelpFault(v, offset, SectionLabel(n) + "its name is the name of section " + Num(it->second) + " too");
-      }
-      if (heading.Malformed) AddHelpFault(v, offset, SectionLabel(n) + "the heading line holds a malformed escape");
-      if (heading.Identifier != -1) {
-        AddHelpFault(v, offset, SectionLabel(n) + "the heading line still holds a section identifier \\'n'");
+        ReadLinks(n, offset, text, last_section, later);
       }
     });
-  }
+  });
+  HelpFileView& v = h.File;
+  h.Sections.resize(v.Sections.size());
+  // The reader's faults first, then the contents', as many as are listed
+  // in all.
   h.Faults = std::move(v.Faults);
   v.Faults.clear();
+  std::uint64_t not_listed = v.FaultsNotListed + later.NotListed;
+  for (HelpFault& f : later.Faults) {
+    if (h.Faults.size() < kMaxListedFaults) {
+      h.Faults.push_back(std::move(f));
+    } else {
+      ++not_listed;
+    }
+  }
   std::stable_sort(h.Faults.begin(), h.Faults.end(),
                    [](const HelpFault& a, const HelpFault& b) { return a.Offset < b.Offset; });
-  if (v.FaultsNotListed != 0) {
-    h.Faults.push_back({bytes.size(), "and " + Num(v.FaultsNotListed) + " more faults, not listed"});
+  if (not_listed != 0) h.Faults.push_back({v.Size, "and " + Num(not_listed) + " more faults, not listed"});
+  return h;
+}
+
+HelpContents ReadHelpContents(std::span<const unsigned char> bytes) {
+  return ReadHelpContents(std::make_unique<BorrowedBytes>(bytes));
+}
+
+namespace {
+
+std::optional<HelpContents> OpenedContents(std::unique_ptr<ByteSource> source, std::string& problem) {
+  if (source == nullptr) return std::nullopt;
+  HelpContents h = ReadHelpContents(std::move(source));
+  if (!h.Source->Problem().empty()) {
+    problem = h.Source->Problem();
+    return std::nullopt;
   }
   return h;
+}
+
+}  // namespace
+
+std::optional<HelpContents> OpenHelpContents(const std::string& name, std::string& problem) {
+  return OpenedContents(OpenFileBytes(name, problem), problem);
+}
+
+std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& problem) {
+  return OpenedContents(OpenFileBytes(file, problem), problem);
+}
+
+SectionBody ReadSectionBody(const HelpContents& h, std::size_t n) {
+  SectionBody b;
+  if (n >= h.File.Sections.size() || !ReadBody(h.File, h.File.Sections[n], b.Bytes)) return b;
+  const HelpSectionView& entry = h.File.Sections[n];
+  const int last_section = h.File.Trailer.LastSection;
+  b.Strings.reserve(entry.StringCount);
+  ForEachString(b.Bytes, entry.Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
+    StoredString& stored = b.Strings.emplace_back(StoredString{offset, text, {}});
+    if (b.Strings.size() > 1) stored.Links = FindLinks(text, last_section);
+  });
+  return b;
 }
 
 }  // namespace helpc::tool

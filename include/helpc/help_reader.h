@@ -4,18 +4,22 @@
 // not hold is reported as a fault at its byte offset; the reader takes in
 // what it can still read soundly, so that a damaged file can be listed too.
 //
-// The reader copies nothing of the bodies: strings are walked in place.
-// What it keeps is proportional to the tables that the file really holds.
+// The reader opens a file by its trailer and its tables and keeps only
+// those: each body is read when it is checked and again when it is asked
+// for, one at a time, so that what it keeps is proportional to the tables
+// that the file really holds, whatever the size of its bodies.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ground/records.h"
+#include "helpc/byte_source.h"
 
 namespace helpc {
 
@@ -46,14 +50,16 @@ struct HelpSectionView {
   SectionEntry Entry;
   std::uint64_t EntryOffset = 0;
   // The body lies within the region of the bodies and its strings were
-  // walked without running past BodySize; only then may ForEachString be
-  // used on it. StringCount counts its strings.
+  // walked without running past BodySize; only then may ReadBody be used
+  // on it. StringCount counts its strings.
   bool BodyRead = false;
   std::uint32_t StringCount = 0;
 };
 
 struct HelpFileView {
-  std::span<const unsigned char> Bytes;
+  // Where the bytes are read from; it must outlive the view.
+  const ByteSource* Source = nullptr;
+  std::uint64_t Size = 0;
 
   // The last 10 bytes, decoded; present when the file has at least 10 bytes.
   bool HasTrailer = false;
@@ -84,22 +90,33 @@ struct HelpFileView {
 // memory for faults stays small whatever the file holds.
 inline constexpr std::size_t kMaxListedFaults = 1000;
 
-HelpFileView ReadHelpFile(std::span<const unsigned char> bytes);
+// Called with the view as far as it is read, each section's number and its
+// body as the reader has read and walked it (BodyRead set), in section
+// order, while the file is read.
+using BodyVisit =
+    std::function<void(const HelpFileView& view, std::size_t section, std::span<const unsigned char> body)>;
+
+// Reads the trailer and tables of `source` and checks every body. A read
+// of the source that fails leaves the part it concerns unread; the source's
+// Problem() then says why.
+HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit = {});
 
 // Records a fault, or only counts it once kMaxListedFaults are kept.
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what);
 
+// The body of a section that was read, into `body`; false when it was not
+// read or cannot be read again.
+bool ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body);
+
 // Walks the strings of a body that was read: visit(offset, text) with the
 // file offset of each string's length byte and its characters.
 template <class Visit>
-void ForEachString(const HelpFileView& view, const HelpSectionView& section, Visit&& visit) {
-  if (!section.BodyRead) return;
-  const std::uint64_t end = std::uint64_t{section.Entry.BodyOffset} + section.Entry.BodySize;
-  std::uint64_t at = section.Entry.BodyOffset;
-  while (at < end) {
-    const std::size_t n = view.Bytes[at];
-    const auto* chars = reinterpret_cast<const char*>(view.Bytes.data() + at + 1);
-    visit(at, std::string_view(chars, n));
+void ForEachString(std::span<const unsigned char> body, std::uint64_t body_offset, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < body.size()) {
+    const std::size_t n = body[at];
+    const auto* chars = reinterpret_cast<const char*>(body.data() + at + 1);
+    visit(body_offset + at, std::string_view(chars, n));
     at += 1 + n;
   }
 }

@@ -1,6 +1,7 @@
-#include "help_reader.h"
+#include "helpc/help_reader.h"
 
 #include <string>
+#include <vector>
 
 #include "scan/arguments.h"
 #include "scan/classify.h"
@@ -36,7 +37,7 @@ void ReadTables(HelpFileView& v) {
   const std::uint64_t area_bytes = kAreaEntrySize * t.AreaCount;
   const std::uint64_t section_count = static_cast<std::uint64_t>(t.LastSection) + 1;
   const std::uint64_t section_bytes = kSectionEntrySize * section_count;
-  const std::uint64_t size = v.Bytes.size();
+  const std::uint64_t size = v.Size;
   const std::uint64_t expected = std::uint64_t{t.AreaTablePosition} + area_bytes + section_bytes + kTrailerSize;
   if (expected != size) {
     AddHelpFault(v, v.TrailerOffset,
@@ -49,18 +50,21 @@ void ReadTables(HelpFileView& v) {
                      Num(area_bytes + section_bytes) + " bytes) and trailer");
     return;
   }
-  v.SectionTableOffset = v.TrailerOffset - section_bytes;
-  v.AreaTableOffset = v.SectionTableOffset - area_bytes;
+  const std::uint64_t section_table = v.TrailerOffset - section_bytes;
+  const std::uint64_t area_table = section_table - area_bytes;
+  std::vector<unsigned char> tables(area_bytes + section_bytes);
+  if (!v.Source->ReadAt(area_table, tables)) return;
+  v.SectionTableOffset = section_table;
+  v.AreaTableOffset = area_table;
   v.TablesRead = true;
   v.Areas.reserve(t.AreaCount);
   for (std::uint64_t k = 0; k < t.AreaCount; ++k) {
-    const std::uint64_t at = v.AreaTableOffset + kAreaEntrySize * k;
-    v.Areas.push_back({DecodeAreaEntry(v.Bytes.data() + at), at});
+    v.Areas.push_back({DecodeAreaEntry(tables.data() + kAreaEntrySize * k), area_table + kAreaEntrySize * k});
   }
   v.Sections.reserve(section_count);
   for (std::uint64_t n = 0; n < section_count; ++n) {
-    const std::uint64_t at = v.SectionTableOffset + kSectionEntrySize * n;
-    v.Sections.push_back({DecodeSectionEntry(v.Bytes.data() + at), at, false, 0});
+    const std::uint64_t at = area_bytes + kSectionEntrySize * n;
+    v.Sections.push_back({DecodeSectionEntry(tables.data() + at), area_table + at, false, 0});
   }
 }
 
@@ -105,8 +109,9 @@ void CheckChain(HelpFileView& v) {
 // Walks each body that lies within the region of the bodies. The walks
 // together cover at most that region's size, so that entries pointing at
 // one region over and over cost no more than a sound file would.
-void ReadBodies(HelpFileView& v) {
+void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
   const std::uint64_t region_end = v.AreaTableOffset;
+  std::vector<unsigned char> body;
   std::uint64_t budget = region_end;
   std::uint32_t most_strings = 0;
   bool all_read = true;
@@ -131,11 +136,16 @@ void ReadBodies(HelpFileView& v) {
       continue;
     }
     budget -= size;
+    body.resize(size);
+    if (!v.Source->ReadAt(start, body)) {
+      all_read = false;
+      continue;
+    }
     std::uint32_t count = 0;
     std::uint64_t at = start;
     bool sound = true;
     while (at < end) {
-      const std::uint64_t n_chars = v.Bytes[at];
+      const std::uint64_t n_chars = body[at - start];
       if (at + 1 + n_chars > end) {
         AddHelpFault(v, at,
                      SectionLabel(n) + "string of length " + Num(n_chars) + " runs past the end of the body at " + Num(end));
@@ -153,13 +163,13 @@ void ReadBodies(HelpFileView& v) {
     s.StringCount = count;
     if (count > most_strings) most_strings = count;
 
-    const std::uint64_t head_length = v.Bytes[start];
-    const std::string_view heading(reinterpret_cast<const char*>(v.Bytes.data() + start + 1), head_length);
+    const std::uint64_t head_length = body[0];
+    const std::string_view heading(reinterpret_cast<const char*>(body.data() + 1), head_length);
     if (!IsHeadingLine(heading)) {
       AddHelpFault(v, start, SectionLabel(n) + "the first string is not a heading line (blanks, then \\section)");
     }
     bool first = true;
-    ForEachString(v, s, [&](std::uint64_t offset, std::string_view text) {
+    ForEachString(body, start, [&](std::uint64_t offset, std::string_view text) {
       if (first) {
         first = false;
         return;
@@ -176,6 +186,7 @@ void ReadBodies(HelpFileView& v) {
                    SectionLabel(n) + "its " + Num(std::uint64_t{count}) + " strings are more than MaxSectionLines " +
                        Num(std::uint64_t{v.Trailer.MaxSectionLines}));
     }
+    if (visit) visit(v, n, body);
   }
   if (all_read && most_strings < v.Trailer.MaxSectionLines) {
     AddHelpFault(v, v.TrailerOffset + 8,
@@ -226,18 +237,29 @@ bool TrailerSound(const HelpFileView& v) {
   if (t.LastSection < 0 || t.LastSection >= kMaxSections || t.AreaCount < 1 || t.AreaCount > kMaxAreas) return false;
   const std::uint64_t size = std::uint64_t{t.AreaTablePosition} + kAreaEntrySize * t.AreaCount +
                              kSectionEntrySize * (static_cast<std::uint64_t>(t.LastSection) + 1) + kTrailerSize;
-  return size == v.Bytes.size();
+  return size == v.Size;
 }
 
 // The number of section bodies that the bytes are from offset 0 to their
-// end, or 0 when they are not such bodies.
-std::uint64_t CountBodies(std::span<const unsigned char> bytes) {
+// end, or 0 when they are not such bodies. The bytes are read in blocks, a
+// block always from the string that the walk has come to, so that a string
+// never straddles two.
+std::uint64_t CountBodies(const ByteSource& source) {
+  constexpr std::uint64_t kBlock = 65536;
+  const std::uint64_t size = source.Size();
+  std::vector<unsigned char> block;
+  std::uint64_t block_start = 0;
   std::uint64_t bodies = 0;
   std::uint64_t body_start = 0;
-  for (std::uint64_t at = 0; at < bytes.size();) {
-    const std::uint64_t n = bytes[at];
-    if (at + 1 + n > bytes.size()) return 0;
-    if (IsHeadingLine(std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 1), n))) {
+  for (std::uint64_t at = 0; at < size;) {
+    if (at + 256 > block_start + block.size() && block_start + block.size() < size) {
+      block_start = at;
+      block.resize(size - at < kBlock ? size - at : kBlock);
+      if (!source.ReadAt(at, block)) return 0;
+    }
+    const std::uint64_t n = block[at - block_start];
+    if (at + 1 + n > size) return 0;
+    if (IsHeadingLine(std::string_view(reinterpret_cast<const char*>(block.data() + (at - block_start) + 1), n))) {
       ++bodies;
       body_start = at;
     } else if (bodies == 0) {
@@ -249,20 +271,23 @@ std::uint64_t CountBodies(std::span<const unsigned char> bytes) {
   return bodies;
 }
 
-HelpFileView ReadStructure(std::span<const unsigned char> bytes) {
+HelpFileView ReadStructure(const ByteSource& source, const BodyVisit& visit) {
   HelpFileView v;
-  v.Bytes = bytes;
-  if (bytes.empty()) {
+  v.Source = &source;
+  v.Size = source.Size();
+  const std::uint64_t size = v.Size;
+  if (size == 0) {
     AddHelpFault(v, 0, "empty file: a help file ends in a 10-byte trailer");
     return v;
   }
-  if (bytes.size() < kTrailerSize) {
-    AddHelpFault(v, 0, "file of " + Num(static_cast<std::uint64_t>(bytes.size())) +
-                           " bytes is too short for the 10-byte trailer");
+  if (size < kTrailerSize) {
+    AddHelpFault(v, 0, "file of " + Num(size) + " bytes is too short for the 10-byte trailer");
     return v;
   }
-  v.TrailerOffset = bytes.size() - kTrailerSize;
-  v.Trailer = DecodeTrailer(bytes.data() + v.TrailerOffset);
+  unsigned char trailer[kTrailerSize];
+  if (!source.ReadAt(size - kTrailerSize, trailer)) return v;
+  v.TrailerOffset = size - kTrailerSize;
+  v.Trailer = DecodeTrailer(trailer);
   v.HasTrailer = true;
   CheckTrailerFields(v);
   const HelpTrailer& t = v.Trailer;
@@ -270,7 +295,7 @@ HelpFileView ReadStructure(std::span<const unsigned char> bytes) {
   ReadTables(v);
   if (!v.TablesRead) return v;
   CheckChain(v);
-  ReadBodies(v);
+  ReadBodies(v, visit);
   CheckAreas(v);
   return v;
 }
@@ -302,10 +327,16 @@ void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
   }
 }
 
-HelpFileView ReadHelpFile(std::span<const unsigned char> bytes) {
-  HelpFileView v = ReadStructure(bytes);
-  if (!TrailerSound(v)) v.BodiesOnly = CountBodies(bytes);
+HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit) {
+  HelpFileView v = ReadStructure(source, visit);
+  if (!TrailerSound(v)) v.BodiesOnly = CountBodies(source);
   return v;
+}
+
+bool ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body) {
+  if (!section.BodyRead || view.Source == nullptr) return false;
+  body.resize(section.Entry.BodySize);
+  return view.Source->ReadAt(section.Entry.BodyOffset, body);
 }
 
 }  // namespace helpc

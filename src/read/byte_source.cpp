@@ -1,0 +1,240 @@
+#include "helpc/byte_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace helpc {
+
+namespace {
+
+// A regular file, read with positioned reads.
+class FileBytes final : public ByteSource {
+ public:
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() override;
+  static std::unique_ptr<ByteSource> Open(const std::string& name, std::string& problem);
+  static std::unique_ptr<ByteSource> Of(std::FILE* file, std::string& problem);
+  std::uint64_t Size() const override { return Length; }
+  bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override;
+
+ private:
+  FileBytes() = default;
+  // Takes over `fd`.
+  static std::unique_ptr<ByteSource> OfDescriptor(int fd, std::string& problem);
+  int Descriptor = -1;
+  std::uint64_t Length = 0;
+};
+
+// The bytes of a stream, read whole.
+class OwnedBytes final : public ByteSource {
+ public:
+  explicit OwnedBytes(std::vector<unsigned char> bytes) : Bytes(std::move(bytes)), View(Bytes) {}
+  std::uint64_t Size() const override { return Bytes.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override { return View.ReadAt(offset, out); }
+
+ private:
+  std::vector<unsigned char> Bytes;
+  BorrowedBytes View;
+};
+
+}  // namespace
+
+bool BorrowedBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  if (offset > Bytes.size() || out.size() > Bytes.size() - offset) return Fail("read past the end of the bytes");
+  if (!out.empty()) std::memcpy(out.data(), Bytes.data() + offset, out.size());
+  return true;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::string LastError() {
+  char text[256];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
+                                 text, sizeof text, nullptr);
+  std::string s(text, n);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+}  // namespace
+
+// The file is opened by the C runtime, so that a failure to open it is
+// told as on every other platform (strerror), and read through its handle
+// with ReadFile at an offset.
+std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string& problem) {
+  const int fd = _wopen(Wide(name).c_str(), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return nullptr;
+  }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::Of(std::FILE* file, std::string& problem) {
+  const int fd = _dup(_fileno(file));
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return nullptr;
+  }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem) {
+  struct _stati64 st;
+  if (_fstati64(fd, &st) != 0) {
+    problem = std::strerror(errno);
+    _close(fd);
+    return nullptr;
+  }
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+    // A pipe or a device gives its bytes once: they are kept.
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (;;) {
+      const int got = _read(fd, block, sizeof block);
+      if (got < 0) {
+        problem = std::strerror(errno);
+        _close(fd);
+        return nullptr;
+      }
+      if (got == 0) break;
+      bytes.insert(bytes.end(), block, block + got);
+    }
+    _close(fd);
+    return std::make_unique<OwnedBytes>(std::move(bytes));
+  }
+  std::unique_ptr<FileBytes> f(new FileBytes);
+  f->Descriptor = fd;
+  f->Length = static_cast<std::uint64_t>(st.st_size);
+  return std::unique_ptr<ByteSource>(std::move(f));
+}
+
+FileBytes::~FileBytes() {
+  if (Descriptor >= 0) _close(Descriptor);
+}
+
+bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const std::size_t left = out.size() - done;
+    const DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(handle, out.data() + done, want, &got, &where)) return Fail(LastError());
+    if (got == 0) return Fail("the file is shorter than when it was opened");
+    done += got;
+  }
+  return true;
+}
+
+#else
+
+std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string& problem) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return nullptr;
+  }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::Of(std::FILE* file, std::string& problem) {
+  const int fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return nullptr;
+  }
+  return OfDescriptor(fd, problem);
+}
+
+std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    problem = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    problem = std::strerror(EISDIR);
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A pipe or a device gives its bytes once: they are kept.
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (;;) {
+      const ssize_t got = ::read(fd, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        problem = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+      }
+      if (got == 0) break;
+      bytes.insert(bytes.end(), block, block + got);
+    }
+    ::close(fd);
+    return std::make_unique<OwnedBytes>(std::move(bytes));
+  }
+  std::unique_ptr<FileBytes> f(new FileBytes);
+  f->Descriptor = fd;
+  f->Length = static_cast<std::uint64_t>(st.st_size);
+  return std::unique_ptr<ByteSource>(std::move(f));
+}
+
+FileBytes::~FileBytes() {
+  if (Descriptor >= 0) ::close(Descriptor);
+}
+
+bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::pread(Descriptor, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fail(std::strerror(errno));
+    }
+    if (got == 0) return Fail("the file is shorter than when it was opened");
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+#endif
+
+std::unique_ptr<ByteSource> OpenFileBytes(const std::string& name, std::string& problem) {
+  return FileBytes::Open(name, problem);
+}
+
+std::unique_ptr<ByteSource> OpenFileBytes(std::FILE* file, std::string& problem) {
+  return FileBytes::Of(file, problem);
+}
+
+}  // namespace helpc

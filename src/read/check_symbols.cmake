@@ -1,0 +1,20 @@
+# The dynamic symbols that the shared library defines, against the pinned
+# list: -DNM=nm -DLIBRARY=libhelpc.so.1 -DEXPECTED=libhelpc.symbols.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(names "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* ([^ @]+)(@.*)?$" "\\1" name "${line}")
+  if(NOT name MATCHES "^HELPC_[0-9]+$")  # the version node itself
+    list(APPEND names "${name}")
+  endif()
+endforeach()
+list(SORT names)
+file(STRINGS ${EXPECTED} expected)
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "libhelpc exports\n  ${names}\nnot the pinned\n  ${expected}")
+endif()
