@@ -596,7 +596,7 @@ void Analyser::Finish() {
   // the first CR and takes the CR LF after it as a line of its own.
   std::size_t lone = 0, doubled = 0;
   std::uint32_t first_lone = 0, first_doubled = 0;
-  EachByte(Bytes.substr(0, TextSize), '\n', [&](std::size_t at) {
+  EachByte(Bytes.substr(0, TextSize), static_cast<char>(kLF), [&](std::size_t at) {
     const auto i = static_cast<std::uint32_t>(at);
     if (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR) {
       if (lone++ == 0) first_lone = i;
