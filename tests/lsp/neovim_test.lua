@@ -69,9 +69,9 @@ local ok, err = pcall(function()
   check(#diags == 3, 'three diagnostics arrive', #diags)
   if #diags == 3 then
     -- Columns are byte indexes of Neovim's UTF-8 line: x, two block
-    -- characters of three bytes each, then " \(16": the caret on ")".
+    -- characters of three bytes each, a blank, then the attribute \(16).
     local d = diags[1]
-    check(d.lnum == 6 and d.col == 12 and d.end_col == 13, 'the error after the high bytes stands on the ")"',
+    check(d.lnum == 6 and d.col == 8 and d.end_col == 13, 'the error after the high bytes covers its attribute',
           ('%d:%d-%d'):format(d.lnum, d.col, d.end_col))
     check(d.message == 'Foreground palette number > 15' and d.severity == vim.diagnostic.severity.ERROR,
           'its message and severity', d.message)

@@ -170,6 +170,23 @@ std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
         const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
         diag.Related.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
       }
+    } else if (diag.Pass != 0 && diag.Range.End == diag.Range.Begin + 1) {
+      // An error at one character of an attribute or a code list (a number
+      // out of range, a missing bracket) is marked on the whole escape.
+      const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
+      const std::uint32_t start = d.Lines.LineStart(line);
+      const std::string_view text = std::string_view(d.Bytes).substr(start, d.Lines.LineEnd(line) - start);
+      const std::size_t at = diag.Range.Begin - start;
+      if (at >= text.size()) continue;
+      for (const EscapeSpan& e : BodyEscapes(text, text.size())) {
+        if (e.Kind != EscapeKind::kAttribute && e.Kind != EscapeKind::kCodeList) continue;
+        // One left open is at fault where its closing bracket should stand.
+        const bool open = e.End > e.Begin && text[e.End - 1] != (e.Kind == EscapeKind::kAttribute ? ')' : '}');
+        if (e.Begin <= at && (at < e.End || (open && at == e.End))) {
+          diag.Range = {start + static_cast<std::uint32_t>(e.Begin), start + static_cast<std::uint32_t>(std::max(e.End, at + 1))};
+          break;
+        }
+      }
     } else if (diag.Code == "duplicate-section-name") {
       const auto heading = HeadingOnLine(d, d.Lines.ToPosition(diag.Range.Begin).Line);
       if (!heading) continue;

@@ -33,8 +33,9 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range);
 
 // The analysis's diagnostics as the editor shows them: a link to no
 // section gets the nearest section names as related places ("did you
-// mean"); a duplicate section name is marked on the name, with the heading
-// that has it first as a related place.
+// mean"), and is marked on the link; a duplicate section name is marked on
+// the name, with the heading that has it first as a related place; an error
+// at a character of an attribute or a code list is marked on the escape.
 std::vector<Diagnostic> EditorDiagnostics(const Document& d);
 
 }  // namespace helpc::lsp

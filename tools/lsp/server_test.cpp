@@ -248,12 +248,13 @@ TEST(Features, OnASourceWithHighBytes) {
     const Json& diags = published[0]["diagnostics"];
     ASSERT_EQ(diags.size(), 2u) << diags.dump();
     // Columns in UTF-16 units: the two block characters and the e with
-    // acute count one each, the emoji two.
-    EXPECT_EQ(diags[0]["range"], RangeOf(4, 12, 4, 13));
+    // acute count one each, the emoji two. A number out of range marks its
+    // whole attribute.
+    EXPECT_EQ(diags[0]["range"], RangeOf(4, 8, 4, 13));
     EXPECT_EQ(diags[0]["message"], "Foreground palette number > 15");
     EXPECT_EQ(diags[0]["severity"], 1);
     EXPECT_EQ(diags[0]["code"], "foreground-palette-number-15");
-    EXPECT_EQ(diags[1]["range"], RangeOf(7, 9, 7, 10));
+    EXPECT_EQ(diags[1]["range"], RangeOf(7, 3, 7, 10));
     EXPECT_EQ(diags[1]["message"], "Background palette number > 15");
     EXPECT_TRUE(published[1]["diagnostics"].empty());
     EXPECT_EQ(published[1]["version"], 2);
@@ -381,16 +382,24 @@ TEST(Features, DiagnosticsMarkWhatIsWrong) {
          "\\section Contents\r\n"
          "\\<Keys> and \\<Contens> or \\[Keybord\\=Keyboad]\r\n"
          "\\section Keyboard\r\n"
-         "\\section  keyboard \r\n");
+         "\\section  keyboard \r\n"
+         "ab \\{65,300} \\(3,99 x\r\n");
   const std::vector<Json> out = s.Run();
   const std::vector<Json> published = Notes(out, "textDocument/publishDiagnostics");
   ASSERT_EQ(published.size(), 1u);
   const Json& diags = published[0]["diagnostics"];
   std::vector<Json> undefined, duplicate;
+  std::vector<std::string> escapes;
   for (const Json& d : diags) {
     if (d["code"] == "undefined-target") undefined.push_back(d);
     if (d["code"] == "duplicate-section-name") duplicate.push_back(d);
+    if (d["range"]["start"]["line"] == 5) escapes.push_back(d["code"].get<std::string>() + " " + d["range"].dump());
   }
+  // An error in a code list or an attribute covers the escape (one left
+  // open, up to the character where its bracket should stand).
+  EXPECT_EQ(escapes, (std::vector<std::string>{"character-code-255 " + RangeOf(5, 3, 5, 12).dump(),
+                                               "background-palette-number-15 " + RangeOf(5, 13, 5, 20).dump(),
+                                               "missing " + RangeOf(5, 13, 5, 20).dump()}));
   ASSERT_EQ(undefined.size(), 3u) << diags.dump();
   EXPECT_EQ(undefined[0]["message"], "'KEYS' undefined");
   EXPECT_EQ(undefined[0]["range"], RangeOf(2, 0, 2, 7));
