@@ -92,9 +92,10 @@ class LineLayout {
 class PieceSink final : public DiagnosticSink {
  public:
   void Take(const helpc::Diagnostic& d) override {
-    All.append(PrintDiagnostic(d));
+    if (KeepText) All.append(PrintDiagnostic(d));
     Pieces.push_back(d);
   }
+  bool KeepText = true;
   std::string All;
   std::vector<helpc::Diagnostic> Pieces;
 };
@@ -168,7 +169,8 @@ struct LineRecord {
 
 class Analyser final : public LineHook {
  public:
-  explicit Analyser(std::string_view bytes) : Bytes(bytes) {
+  Analyser(std::string_view bytes, const AnalyseLimits& limits) : Bytes(bytes), Limits(limits) {
+    Out.KeepText = limits.CompilerOutput;
     const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
     TextSize = static_cast<std::uint32_t>(z != nullptr ? static_cast<const char*>(z) - bytes.data() : bytes.size());
   }
@@ -180,7 +182,13 @@ class Analyser final : public LineHook {
   void AtEnd(Compiler& c) override;
 
  private:
-  void Add(ByteRange range, Severity level, std::string code, std::string message, int pass = 0, int line = 0) {
+  // Keeps a diagnostic, or counts it past the limit; whether it was kept.
+  bool Add(ByteRange range, Severity level, std::string code, std::string message, int pass = 0, int line = 0) {
+    if (Result.Diagnostics.size() >= Limits.MostDiagnostics) {
+      ++Result.DiagnosticsLeftOut;
+      Result.ErrorsLeftOut = Result.ErrorsLeftOut || level == Severity::kError;
+      return false;
+    }
     Diagnostic d;
     d.Range = range;
     d.Level = level;
@@ -189,10 +197,18 @@ class Analyser final : public LineHook {
     d.Pass = pass;
     d.Line = line;
     Result.Diagnostics.push_back(std::move(d));
+    return true;
   }
   // The compiler's diagnostics from `from` on, of the line `line` (or of
   // none, null).
   void AddTaken(std::size_t from, const LineLayout* line, int pass, const ByteRange* fatal_place);
+  // The compiler's diagnostics of a line are dropped once taken, so that
+  // a source with an error on every line holds each only as a value of its
+  // own (its text stays in Out.All).
+  void Forget() {
+    Out.Pieces.clear();
+    Taken = 0;
+  }
   void Pass1();
   void Pass2();
   bool Before1(Compiler& c);
@@ -210,6 +226,7 @@ class Analyser final : public LineHook {
   void Finish();
 
   std::string_view Bytes;
+  AnalyseLimits Limits;
   std::uint32_t TextSize = 0;  // the bytes before a ^Z
   PieceSink Out;
   std::unique_ptr<CompileSession> Session;
@@ -272,11 +289,11 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
       const int distance = EditDistance(lower, w);
       if (lower.starts_with(w) || (lower.size() >= 3 && distance <= (w.size() >= 5 ? 2 : 1))) {
         const bool case_only = lower.starts_with(w);
-        Add(range, Severity::kWarning, "misspelt-directive",
+        const bool kept = Add(range, Severity::kWarning, "misspelt-directive",
             "\\" + written + " is no directive (" +
                 (case_only ? "directive words are lower case: \\" : "did you mean \\") + std::string(w) +
                 (case_only ? "" : "?") + "); the compiler ignores this line");
-        Result.Diagnostics.back().Fix = "\\" + std::string(w);
+        if (kept) Result.Diagnostics.back().Fix = "\\" + std::string(w);
         return;
       }
     }
@@ -399,12 +416,12 @@ void Analyser::After1(Compiler& c) {
     Result.Areas.push_back(std::move(a));
   }
   Lines.push_back(rec);
-  Taken = Out.Pieces.size();
+  Forget();
 }
 
 void Analyser::AtEnd(Compiler& c) {
   if (Pass == 1) {
-    Taken = Out.Pieces.size();
+    Forget();
     return;
   }
   if (c.CurrentSection != -1) Counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
@@ -499,6 +516,7 @@ void Analyser::After2(Compiler& c) {
   // mended: what pass 2 makes of it now says nothing.
   if (Clean || !Rec.Pass1Error) AddTaken(Taken, &Cur, 2, nullptr);
   if (Rec.Kind == LineKind::kBody) CheckCutLinks(Rec, c.Scan.CurrentLine);
+  Forget();
 }
 
 void Analyser::Pass2() {
@@ -580,8 +598,11 @@ void Analyser::Finish() {
     if (s.Identifier == -1) continue;
     const auto [it, fresh] = by_identifier.emplace(s.Identifier, &s);
     if (fresh) continue;
-    Add(s.NameRange, Severity::kWarning, "duplicate-identifier",
-        "section " + s.Name + " has the identifier " + std::to_string(s.Identifier) + " of section " + it->second->Name);
+    if (!Add(s.NameRange, Severity::kWarning, "duplicate-identifier",
+             "section " + s.Name + " has the identifier " + std::to_string(s.Identifier) + " of section " +
+                 it->second->Name)) {
+      continue;
+    }
     Result.Diagnostics.back().Related.push_back(
         {it->second->NameRange, "section " + it->second->Name + " has identifier " + std::to_string(s.Identifier)});
   }
@@ -640,7 +661,7 @@ Analysis Analyser::Run() {
 }  // namespace
 
 bool Analysis::HasErrors() const {
-  return std::any_of(Diagnostics.begin(), Diagnostics.end(), [](const Diagnostic& d) { return d.Level == Severity::kError; });
+  return ErrorsLeftOut || std::any_of(Diagnostics.begin(), Diagnostics.end(), [](const Diagnostic& d) { return d.Level == Severity::kError; });
 }
 
 std::string CodeOfMessage(std::string_view message, bool fatal) {
@@ -658,6 +679,6 @@ std::string CodeOfMessage(std::string_view message, bool fatal) {
   return code.empty() ? "error" : code;
 }
 
-Analysis Analyse(std::string_view bytes) { return Analyser(bytes).Run(); }
+Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits) { return Analyser(bytes, limits).Run(); }
 
 }  // namespace helpc::lsp

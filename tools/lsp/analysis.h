@@ -10,6 +10,7 @@
 // it. The compiler's diagnostics are taken as values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,6 +90,10 @@ struct Analysis {
   // compiler runs them: pass 2 only after a pass 1 without errors).
   std::string CompilerOutput;
   bool Pass2Ran = false;        // pass 2 ran on a pass 1 without errors
+  // Diagnostics past AnalyseLimits::MostDiagnostics, counted and not kept;
+  // whether errors are among them.
+  std::size_t DiagnosticsLeftOut = 0;
+  bool ErrorsLeftOut = false;
   // Why the analysis itself failed (out of memory), or empty; a failure of
   // the analysis is no fault of the source, and the rest is then empty.
   std::string Failure;
@@ -99,8 +104,16 @@ struct Analysis {
   }
 };
 
+// What an analysis keeps: a source with an error on each of millions of
+// lines gets millions of reports from the compiler, more than an editor
+// can show.
+struct AnalyseLimits {
+  std::size_t MostDiagnostics = static_cast<std::size_t>(-1);
+  bool CompilerOutput = true;  // keep what helpc prints (CompilerOutput)
+};
+
 // Analyses the source `bytes`.
-Analysis Analyse(std::string_view bytes);
+Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits = {});
 
 // The code of a compiler message: "undefined-target" for 'NAME' undefined,
 // otherwise its words in lower case joined by '-'.

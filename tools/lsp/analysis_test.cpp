@@ -127,6 +127,28 @@ TEST(Analysis, SectionsLinksAndAreas) {
   EXPECT_EQ(a.CompilerOutput, "");
 }
 
+// A source with an error on every line past the section's limit: the
+// analysis keeps the first diagnostics up to its limit and counts the rest
+// (errors among them), and the compiler's text only where asked.
+TEST(Analysis, DiagnosticsPastTheLimitAreCounted) {
+  std::string source = "\\area 1\r\n\\section A\r\n";
+  for (int i = 0; i < 40000; ++i) source += "x\r\n";
+  const Analysis all = Analyse(source);
+  ASSERT_GT(all.Diagnostics.size(), 7000u);
+  EXPECT_EQ(all.DiagnosticsLeftOut, 0u);
+  AnalyseLimits limits;
+  limits.MostDiagnostics = 100;
+  limits.CompilerOutput = false;
+  const Analysis some = Analyse(source, limits);
+  ASSERT_EQ(some.Diagnostics.size(), 100u);
+  EXPECT_EQ(some.DiagnosticsLeftOut, all.Diagnostics.size() - 100);
+  EXPECT_TRUE(some.ErrorsLeftOut);
+  EXPECT_TRUE(some.HasErrors());
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(some.Diagnostics[i].Message, all.Diagnostics[i].Message);
+  EXPECT_EQ(some.CompilerOutput, "");
+  EXPECT_FALSE(all.CompilerOutput.empty());
+}
+
 // The compiler's output, from the analysis in memory, is what helpc prints
 // for the same bytes in a file; the line map agrees with the reader.
 TEST(Analysis, CompilerOutputIsHelpcs) {

@@ -73,6 +73,14 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
     }
     list.push_back(std::move(j));
   }
+  if (d.Result.DiagnosticsLeftOut != 0) {
+    list.push_back({{"range", RangeJson(d, {0, 0})},
+                    {"severity", static_cast<int>(Severity::kInformation)},
+                    {"code", "diagnostics-left-out"},
+                    {"source", "helpc"},
+                    {"message", std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
+                                    std::to_string(d.Result.Diagnostics.size()) + " are not shown"}});
+  }
   s.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"version", d.Version}, {"diagnostics", std::move(list)}});
 }
 
@@ -427,6 +435,13 @@ constexpr std::array kMethods = {
 };
 
 }  // namespace
+
+Analysis AnalyseForEditor(std::string_view bytes) {
+  AnalyseLimits limits;
+  limits.MostDiagnostics = kMostDiagnostics;
+  limits.CompilerOutput = false;
+  return Analyse(bytes, limits);
+}
 
 void AnalyseStale(Session& s) {
   for (auto& [uri, d] : s.Documents) {

@@ -17,10 +17,15 @@
 
 namespace helpc::lsp {
 
+// The analysis of an open document: at most kMostDiagnostics diagnostics
+// kept (the rest counted), and no copy of the compiler's output.
+inline constexpr std::size_t kMostDiagnostics = 5000;
+Analysis AnalyseForEditor(std::string_view bytes);
+
 struct ServerOptions {
   CodePage Page = CodePage::kCp437;
   // What analyses a document's bytes (tests put a failing one here).
-  Analysis (*Analyser)(std::string_view bytes) = Analyse;
+  Analysis (*Analyser)(std::string_view bytes) = AnalyseForEditor;
 };
 
 // What the handlers work on: the open documents and the life cycle.
