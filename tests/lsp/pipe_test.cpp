@@ -286,6 +286,20 @@ TEST(Pipe, WaitingChangesAreAnalysedOnce) {
   EXPECT_EQ((*published[0])["diagnostics"][0]["message"], "'T51' undefined");
 }
 
+// What the flood below may add to an idle server's peak; AddressSanitizer
+// keeps freed blocks in quarantine, so that its build holds more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kFloodSlackKiB = 256 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kFloodSlackKiB = 256 * 1024;
+#else
+constexpr long kFloodSlackKiB = 48 * 1024;
+#endif
+#else
+constexpr long kFloodSlackKiB = 48 * 1024;
+#endif
+
 // A source with an error on each of 300,000 lines (every line past the
 // section's limit): the editor gets the first diagnostics and a note of how
 // many more there are, and the server holds little more than the source.
@@ -301,7 +315,7 @@ TEST(Pipe, AFloodOfErrorsIsBounded) {
   EXPECT_EQ(diags[0]["message"], "Maximum section length exceeded");
   EXPECT_EQ(diags[5000]["code"], "diagnostics-left-out");
   EXPECT_EQ(diags[5000]["message"], "263006 more diagnostics after the first 5000 are not shown");
-  EXPECT_LT(r.PeakKiB, IdlePeakKiB() + 48 * 1024);
+  EXPECT_LT(r.PeakKiB, IdlePeakKiB() + kFloodSlackKiB);
 }
 
 // Framing: a Content-Length that is not a number alone is refused (the
