@@ -313,43 +313,39 @@ void Analyser::CollectLinks(LineRecord& rec) {
   if (std::memchr(Line.Chars, '\\', static_cast<std::size_t>(Line.Length())) == nullptr) return;
   DiscardSink discard;
   ScanState s = ScanOf(Line.View(), discard);
-  struct Found {
-    int Escape, Start, Stop;
-    Text Name;  // as pass 1 reads it: pass 2's too, where the link holds no \=
-  };
-  std::vector<Found> found;
-  ScanBodyLinks(s, 1, [&](int start, const Text& name, int& p) { found.push_back({start - 2, start, p, name}); });
-  rec.LinkCount = static_cast<std::uint32_t>(found.size());
   const Text& line = Line;
-  for (const Found& f : found) {
+  // Each link as the scan meets it: `name` is its target as pass 1 reads
+  // it, and pass 2's too where the link holds no \=.
+  ScanBodyLinks(s, 1, [&](int start, const Text& name, int& stop) {
     LinkInfo link;
-    const unsigned char opening = line.At(f.Start - 1);
+    const unsigned char opening = line.At(start - 1);
     link.Closing = opening == '<' ? '>' : ']';
-    link.Closed = f.Stop <= line.Length();
-    link.Range = Cur.Span(f.Escape, link.Closed ? f.Stop + 1 : line.Length() + 1);
-    link.Text = Cur.Span(f.Start, f.Stop);
-    link.Close = Cur.At(f.Stop);
-    for (int i = f.Start; i < f.Stop && i < line.Length(); ++i) {
+    link.Closed = stop <= line.Length();
+    link.Range = Cur.Span(start - 2, link.Closed ? stop + 1 : line.Length() + 1);
+    link.Text = Cur.Span(start, stop);
+    link.Close = Cur.At(stop);
+    for (int i = start; i < stop && i < line.Length(); ++i) {
       if (line.At(i) != '\\') continue;
       if (line.At(i + 1) == '=') {
         link.HasTarget = true;
-        link.TargetText = Cur.Span(i + 2, f.Stop);
+        link.TargetText = Cur.Span(i + 2, stop);
         break;
       }
       ++i;
     }
-    // The target as pass 2 reads it: after a \= from a copy of the line
-    // (pass 2 cuts the text before it away), otherwise as pass 1 read it.
+    // After a \= the target is read as pass 2 reads it, from a copy of
+    // the line (pass 2 cuts the text before it away).
     if (link.HasTarget) {
       ScanState t = ScanOf(line.View(), discard);
       t.Pass = 2;
-      int q = f.Start;
+      int q = start;
       AddTarget(link, ScanName(t, q, static_cast<unsigned char>(link.Closing)));
     } else {
-      AddTarget(link, f.Name);
+      AddTarget(link, name);
     }
-    Result.Links.push_back(std::move(link));
-  }
+    Result.Links.push_back(link);
+    ++rec.LinkCount;
+  });
 }
 
 bool Analyser::Before1(Compiler& c) {
