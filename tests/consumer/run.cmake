@@ -51,6 +51,29 @@ function(build)
   set(${arg_OUTPUT} "${output}" PARENT_SCOPE)
 endfunction()
 
+# Makes `file`, just written or touched, newer than each of the help files
+# that follow, touching it again until it is. Stamped in the same tick of the
+# file system's clock as the newest of them, its time would equal theirs,
+# and no generator would take it for newer.
+function(make_newer file)
+  foreach(attempt RANGE 1000)
+    set(newer TRUE)
+    file(TIMESTAMP ${file} stamp "%s%f" UTC)
+    foreach(help IN LISTS ARGN)
+      file(TIMESTAMP ${help} made "%s%f" UTC)
+      if(NOT stamp STRGREATER made)  # as many digits each
+        set(newer FALSE)
+      endif()
+    endforeach()
+    if(newer)
+      return()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.01)
+    file(TOUCH ${file})
+  endforeach()
+  message(FATAL_ERROR "${file} does not become newer than ${ARGN}")
+endfunction()
+
 function(write_source file)
   list(JOIN ARGN "\r\n" text)
   file(WRITE ${file} "${text}\r\n")
@@ -87,12 +110,14 @@ function(try_generator generator)
     message(FATAL_ERROR "${generator}: a build with nothing changed compiled again or failed:\n${output}")
   endif()
   file(TOUCH ${src}/guide.txt)
+  make_newer(${src}/guide.txt ${bin}/guide.hlp)
   build(STATUS status OUTPUT output)
   if(NOT status STREQUAL "0" OR NOT output MATCHES "Compiling help file guide.hlp"
      OR output MATCHES "Compiling help file help/manual")
     message(FATAL_ERROR "${generator}: a newer guide.txt did not compile guide.hlp alone:\n${output}")
   endif()
   file(TOUCH ${prefix}/bin/helpc${CMAKE_EXECUTABLE_SUFFIX})
+  make_newer(${prefix}/bin/helpc${CMAKE_EXECUTABLE_SUFFIX} ${bin}/guide.hlp ${bin}/help/manual)
   build(STATUS status OUTPUT output)
   if(NOT status STREQUAL "0" OR NOT output MATCHES "Compiling help file guide.hlp"
      OR NOT output MATCHES "Compiling help file help/manual")
@@ -106,6 +131,7 @@ function(try_generator generator)
   # installed, names that physical line; helpc's own line number counts the
   # logical line.
   file(WRITE ${src}/guide.txt "\\area 1\r\n\\section Welcome\r\nPress \\\r\n\\(16,1)F1\\(7,0) for help.\r\n")
+  make_newer(${src}/guide.txt ${bin}/guide.hlp)
   set(located "${src}/guide.txt:3:11: error: Foreground palette number > 15")
   if(EXISTS ${prefix}/bin/helpc-lsp${CMAKE_EXECUTABLE_SUFFIX})
     set(located "${src}/guide.txt:4:5: error: Foreground palette number > 15")
@@ -123,6 +149,7 @@ function(try_generator generator)
 
   # The mended source.
   write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "Press \\(15,1)F1\\(7,0) for help.")
+  make_newer(${src}/guide.txt ${bin}/guide.hlp)
   build(STATUS status OUTPUT output)
   if(NOT status STREQUAL "0")
     message(FATAL_ERROR "${generator}: the build of the mended source failed:\n${output}")
