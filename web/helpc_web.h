@@ -23,17 +23,18 @@ size_t helpc_web_page_html(const helpc_file *file, int section, char *buf, size_
  * as the site's stylesheet has them. snprintf-style. */
 size_t helpc_web_palette_css(char *buf, size_t size);
 
-/* The search of hlptool view: the next match of `words` (UTF-8; letter case
- * ignored; the matches of a line one after another, never overlapping)
- * from line `line`, cell `column` of section `section` on (`forward` 1),
- * or the last one before that place (`forward` 0), through the later (the
- * earlier) sections and round again to that section. From HELPC_CONTENTS
- * it is the first match of the file, or the last, and it goes round no
- * further. 1 with the match's section, line and first cell set; 0 when
- * nothing matches (or `words` is empty); or a negative code. The match is
- * as many cells long as `words` has characters. */
+/* The search of hlptool view: the next match of `words` (UTF-8, where a
+ * byte that is not stands for U+FFFD, which no page holds; letter case
+ * ignored as the view ignores it; the matches of a line one after another,
+ * never overlapping) from line `line`, cell `column` of section `section`
+ * on (`forward` 1), or the last one before that place (`forward` 0),
+ * through the later (the earlier) sections and round again to that
+ * section. From HELPC_CONTENTS it is the first match of the file, or the
+ * last, and it goes round no further. 1 with *out the match (its section,
+ * line, first cell and the cell after its last); 0 when nothing matches
+ * (or `words` is empty); or a negative code. */
 int helpc_web_search(const helpc_file *file, const char *words, int section, int line, int column, int forward,
-                     int *found_section, int *found_line, int *found_column);
+                     helpc_match *out);
 
 #ifdef __cplusplus
 }

@@ -185,18 +185,17 @@
     if (words === "") return;
     lastWords = words;
     const here = match && match.section === section;
-    const out = api._malloc(12);
+    const out = api._malloc(16);
     if (!out) return;
     try {
       const found = cString(words, (w) => api._helpc_web_search(
-          file, w, section, here ? match.line : 0, here ? match.from + (forward ? 1 : 0) : 0, forward ? 1 : 0,
-          out, out + 4, out + 8));
+          file, w, section, here ? match.line : 0, here ? match.from + (forward ? 1 : 0) : 0, forward ? 1 : 0, out));
       if (found !== 1) {
         status(found === 0 ? "Not found: " + words : api.UTF8ToString(api._helpc_strerror(found)));
         return;
       }
-      const [n, line, from] = [0, 1, 2].map((k) => api.HEAP32[(out >> 2) + k]);
-      const next = { section: n, line, from, to: from + [...words].length };
+      const [n, line, from, to] = [0, 1, 2, 3].map((k) => api.HEAP32[(out >> 2) + k]);
+      const next = { section: n, line, from, to };
       if (n !== section) go(n);
       match = next;
       showMatch();
