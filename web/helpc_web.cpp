@@ -159,4 +159,22 @@ int helpc_web_search(const helpc_file* file, const char* words, int section, int
   }
 }
 
+int helpc_web_page_matches(const helpc_file* file, const char* words, int section, helpc_match* out, int size) {
+  const int count = helpc_section_count(file);
+  if (count < 0) return count;
+  if (words == nullptr || section < HELPC_CONTENTS || section >= count || size < 0 || (out == nullptr && size != 0)) {
+    return HELPC_E_ARGUMENT;
+  }
+  try {
+    std::vector<tool::PageMatch> here;
+    if (!MatchesOn(file, section, Decoded(words), here)) return HELPC_E_MEMORY;
+    for (std::size_t i = 0; i < here.size() && i < static_cast<std::size_t>(size); ++i) {
+      out[i] = MatchOf(section, here[i]);
+    }
+    return static_cast<int>(here.size());
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
 }  // extern "C"

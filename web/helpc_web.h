@@ -1,7 +1,7 @@
 /* What the browser's viewer asks of a help file beyond helpc.h: a page's
  * markup as the web site of `hlptool html` holds it, the style of its
- * colours, and the search of `hlptool view`. Built into the WebAssembly
- * module beside the C API. */
+ * colours, and the search of `hlptool view` with its marks. Built into the
+ * WebAssembly module beside the C API. */
 #ifndef HELPC_WEB_H
 #define HELPC_WEB_H
 
@@ -35,6 +35,14 @@ size_t helpc_web_palette_css(char *buf, size_t size);
  * (or `words` is empty); or a negative code. */
 int helpc_web_search(const helpc_file *file, const char *words, int section, int line, int column, int forward,
                      helpc_match *out);
+
+/* Every match of `words`, as helpc_web_search finds them, on one page (a
+ * section, or HELPC_CONTENTS, whose page the view marks as well), in the
+ * order of their lines and cells, the view's marks of them: the first
+ * `size` of them into out[] (nothing with `size` 0, where out may be NULL),
+ * and their number; 0 for empty words; or a negative code (HELPC_E_ARGUMENT
+ * for a page that is not there). */
+int helpc_web_page_matches(const helpc_file *file, const char *words, int section, helpc_match *out, int size);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // The viewer's calls on the machine that builds them: a page's markup,
 // taken through the C API, is what the display model renders directly;
-// the search finds what hlptool view's search finds, on and back.
+// the search finds what hlptool view's search finds, on and back, and
+// marks every match of a page.
 #include "helpc_web.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,50 @@ TEST_F(WebCalls, SearchRefusesWhatIsNotThere) {
   EXPECT_EQ(helpc_web_search(Handle, "a", -2, 0, 0, 1, &m), HELPC_E_ARGUMENT);
   EXPECT_EQ(helpc_web_search(Handle, "a", 0, -1, 0, 1, &m), HELPC_E_ARGUMENT);
   EXPECT_EQ(helpc_web_search(Handle, "a", 0, 0, 0, 1, nullptr), HELPC_E_ARGUMENT);
+}
+
+// Line, first cell and the cell after the last of a match.
+using Marks = std::vector<std::tuple<int, int, int>>;
+
+Marks MarksOf(helpc_file* file, const char* words, int section) {
+  const int count = helpc_web_page_matches(file, words, section, nullptr, 0);
+  if (count < 0) return {{count, count, count}};
+  std::vector<helpc_match> found(static_cast<std::size_t>(count), helpc_match{-9, -9, -9, -9});
+  EXPECT_EQ(helpc_web_page_matches(file, words, section, found.data(), count), count);
+  Marks marks;
+  for (const helpc_match& m : found) {
+    EXPECT_EQ(m.section, section) << words;
+    marks.emplace_back(m.line, m.from, m.to);
+  }
+  return marks;
+}
+
+TEST_F(WebCalls, EveryMatchOfAPageIsMarked) {
+  // (words, page) -> the marks, in the order of lines and cells.
+  const std::vector<std::tuple<const char*, int, Marks>> cases = {
+      {"zebra", 0, {{3, 8, 13}, {3, 14, 19}}},  // letter case ignored, two in a line
+      {"ZEBRA", 1, {{0, 31, 36}, {0, 44, 49}}},
+      {"second", 0, {{0, 21, 27}}},              // the text of a link
+      {"aa", 2, {{1, 0, 2}, {1, 2, 4}}},         // one after another, never overlapping
+      {"\u2591\u2588", 0, {{2, 19, 21}}},       // glyphs, not bytes
+      {"Sections", HELPC_CONTENTS, {{0, 12, 20}, {2, 8, 16}, {5, 8, 16}}},  // the contents, which it passes by
+      {"giraffe", 2, {}},
+      {"", 0, {}},
+  };
+  for (const auto& [words, section, want] : cases) EXPECT_EQ(MarksOf(Handle, words, section), want) << words;
+}
+
+TEST_F(WebCalls, MarksAreSnprintfStyleAndRefuseWhatIsNotThere) {
+  helpc_match first[1] = {{-9, -9, -9, -9}};
+  EXPECT_EQ(helpc_web_page_matches(Handle, "zebra", 0, first, 1), 2);  // two, of which the first is given
+  EXPECT_EQ(std::tuple(first[0].section, first[0].line, first[0].from, first[0].to), std::tuple(0, 3, 8, 13));
+  helpc_match m;
+  EXPECT_EQ(helpc_web_page_matches(nullptr, "a", 0, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, nullptr, 0, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", 3, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", -2, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", 0, &m, -1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", 0, nullptr, 1), HELPC_E_ARGUMENT);
 }
 
 }  // namespace
