@@ -29,11 +29,17 @@ namespace {
 // of them in flight keep more builders busy, in more memory.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kMostChunks = 12;
-// A line in a chunk: its length, where its first backslash stands (its
-// length when it holds none; 0 when that was not looked for), its
-// characters.
-constexpr std::size_t kLineHead = 2;
-constexpr std::size_t kChunkRoom = kChunkBytes + kLineHead + Text::kMax;
+// A chunk holds two kinds of record. A line: kLineRecord, its length,
+// where its first backslash stands (its length when it holds none; 0 when
+// that was not looked for), its characters. A run of lines without a
+// backslash as they lie in the source, each ended by a CR and at most one
+// LF after it: kPlainRun, the count of its bytes and of its lines (32 bits
+// each), its bytes; the builders cut its lines apart.
+constexpr unsigned char kLineRecord = 0;
+constexpr unsigned char kPlainRun = 1;
+constexpr std::size_t kLineHead = 3;
+constexpr std::size_t kRunHead = 9;
+constexpr std::size_t kChunkRoom = kChunkBytes + kRunHead + SourceReader::kBlockSize;
 
 // What the taker does at a line of a chunk besides storing body lines.
 enum class LineStep : unsigned char {
@@ -93,11 +99,33 @@ class KeptReports final : public DiagnosticSink {
 
 void AddLine(Chunk& k, const unsigned char* chars, int count, int backslash_from) {
   unsigned char* at = k.Lines.get() + k.LinesUsed;
-  at[0] = static_cast<unsigned char>(count);
-  at[1] = static_cast<unsigned char>(backslash_from);
+  at[0] = kLineRecord;
+  at[1] = static_cast<unsigned char>(count);
+  at[2] = static_cast<unsigned char>(backslash_from);
   std::memcpy(at + kLineHead, chars, static_cast<std::size_t>(count));
   k.LinesUsed += kLineHead + static_cast<std::size_t>(count);
   ++k.Count;
+}
+
+void Put32(unsigned char* at, std::size_t n) {
+  for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(n >> (8 * b));
+}
+
+std::size_t Get32(const unsigned char* at) {
+  std::size_t n = 0;
+  for (int b = 0; b < 4; ++b) n |= static_cast<std::size_t>(at[b]) << (8 * b);
+  return n;
+}
+
+// A run of at most one block's bytes.
+void AddPlainRun(Chunk& k, const unsigned char* bytes, std::size_t size, std::size_t lines) {
+  unsigned char* at = k.Lines.get() + k.LinesUsed;
+  at[0] = kPlainRun;
+  Put32(at + 1, size);
+  Put32(at + 5, lines);
+  std::memcpy(at + kRunHead, bytes, size);
+  k.LinesUsed += kRunHead + size;
+  k.Count += static_cast<std::uint32_t>(lines);
 }
 
 bool IsEndLine(const LineView& line) {
@@ -225,11 +253,11 @@ class Reader {
   bool Fill(Chunk& k) {
     LineView line;
     while (k.LinesUsed < kChunkBytes) {
-      TakePlainLines(Source, Scan, [&](const unsigned char* chars, int count) {
-        if (k.LinesUsed >= kChunkBytes) return false;
-        AddLine(k, chars, count, count);
-        return true;
-      });
+      // The lines that SkipPlainLines goes over lie in the block, at most
+      // a block of them: the chunk has room for them.
+      const std::size_t from = Source.Pos;
+      const std::size_t lines = SkipPlainLines(Source, Scan);
+      if (lines != 0) AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
       if (k.LinesUsed >= kChunkBytes) break;
       if (!ReadSourceLineInPlace(Source, Scan, line)) return true;
       if (line.BackslashFrom < line.Count && IsEndLine(line)) {
@@ -273,7 +301,7 @@ class Builder {
   // links' numbers take a little more).
   unsigned char* Room(Chunk& k) {
     const std::size_t need = k.StoredUsed + 1 + Text::kMax;
-    if (k.Stored.size() < need) k.Stored.resize(std::max(need + need / 4, kChunkRoom + kChunkRoom / 8));
+    if (k.Stored.size() < need) k.Stored.resize(std::max(need + need / 4, kChunkRoom));
     return k.Stored.data() + k.StoredUsed;
   }
 
@@ -296,20 +324,50 @@ class Builder {
   void Build(Chunk& k) {
     Kept.To = &k.Reports;
     const unsigned char* at = k.Lines.get();
-    for (std::uint32_t i = 0; i < k.Count; ++i) {
-      const int count = at[0];
-      const int backslash_from = at[1];
+    const unsigned char* const end = at + k.LinesUsed;
+    std::uint32_t i = 0;
+    while (at != end) {
+      if (at[0] == kPlainRun) {
+        const std::size_t size = Get32(at + 1);
+        at += kRunHead;
+        i += static_cast<std::uint32_t>(CutPlainRun(k, at, size));
+        at += size;
+        continue;
+      }
+      const int count = at[1];
+      const int backslash_from = at[2];
       const unsigned char* chars = at + kLineHead;
       at += kLineHead + static_cast<std::size_t>(count);
       if (backslash_from == count) {
-        unsigned char* room = Room(k);
-        room[0] = static_cast<unsigned char>(count);
-        std::memcpy(room + 1, chars, static_cast<std::size_t>(count));
-        k.StoredUsed += 1 + static_cast<std::size_t>(count);
-        continue;
+        StorePlain(k, chars, count);
+      } else {
+        BuildLine(k, i, chars, count, backslash_from);
       }
-      BuildLine(k, i, chars, count, backslash_from);
+      ++i;
     }
+  }
+
+  void StorePlain(Chunk& k, const unsigned char* chars, int count) {
+    unsigned char* room = Room(k);
+    room[0] = static_cast<unsigned char>(count);
+    std::memcpy(room + 1, chars, static_cast<std::size_t>(count));
+    k.StoredUsed += 1 + static_cast<std::size_t>(count);
+  }
+
+  // The lines of a plain run, each cut to 255 characters as the reader
+  // cuts it; their count.
+  std::size_t CutPlainRun(Chunk& k, const unsigned char* bytes, std::size_t size) {
+    std::size_t lines = 0;
+    std::size_t pos = 0;
+    while (pos != size) {
+      const auto* cr = static_cast<const unsigned char*>(std::memchr(bytes + pos, '\r', size - pos));
+      const std::size_t span = static_cast<std::size_t>(cr - bytes) - pos;
+      StorePlain(k, bytes + pos, span < static_cast<std::size_t>(Text::kMax) ? static_cast<int>(span) : Text::kMax);
+      ++lines;
+      pos += span + 1;
+      if (pos != size && bytes[pos] == '\n') ++pos;
+    }
+    return lines;
   }
 
   void BuildLine(Chunk& k, std::uint32_t i, const unsigned char* chars, int count, int backslash_from) {

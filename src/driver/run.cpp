@@ -96,13 +96,13 @@ std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, File
 
 // Below this size a source is compiled on one thread: starting the others
 // costs more than they save.
-constexpr std::uint64_t kThreadedSourceSize = 1u << 20;
+constexpr std::uint64_t kThreadedSourceSize = 8u << 20;
 // Past so many builders the reader and the writer of pass 2 set the pace.
 constexpr unsigned kMostBuilders = 8;
 constexpr int kMostThreads = 64;
 
 // The threads on which pass 2 builds its lines: HELPC_THREADS when it
-// holds a count from 1 to 64, else one a core up to 8 for a source of 1
+// holds a count from 1 to 64, else one a core up to 8 for a source of 8
 // MiB or more, one for a smaller one.
 int ThreadsFor(std::uint64_t source_size) {
   if (const char* asked = std::getenv("HELPC_THREADS"); asked != nullptr && *asked != '\0') {
