@@ -4,7 +4,8 @@
 #
 #   bin/                       the tools
 #   share/man/man1/            their manual pages
-#   share/doc/helpc/           README.md, LICENSE, docs/*.md, examples/
+#   share/doc/helpc/           README.md, LICENSE, docs/*.md, examples/ (with
+#                              the viewer over libhelpc)
 #   share/vim/vimfiles/, ...   the editor support, per HELPC_EDITORS
 #   lib/cmake/helpc/           helpcConfig.cmake and its version file, the
 #                              imported targets and helpc_add_help()
@@ -21,7 +22,12 @@ foreach(page IN LISTS HELPC_MAN_PAGES)
   # The section is the first character of the extension: helpc.1 goes to man1.
   get_filename_component(extension ${page} LAST_EXT)
   string(SUBSTRING ${extension} 1 1 section)
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  # Pages of section 3, the library's, go with its development files.
+  set(component ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+  if(section STREQUAL "3")
+    set(component libhelpc-dev)
+  endif()
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
 endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -29,7 +35,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        FILES_MATCHING PATTERN "*.txt" PATTERN "*.md")
+        FILES_MATCHING PATTERN "*.txt" PATTERN "*.md" PATTERN "*.c")
 
 foreach(editor destination IN ZIP_LISTS HELPC_EDITORS HELPC_EDITOR_DESTINATIONS)
   # An editor whose folder is not there yet is skipped (configure again once
@@ -45,9 +51,15 @@ endforeach()
 # pointer sizes (ARCH_INDEPENDENT).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(EXPORT helpcTargets NAMESPACE helpc:: DESTINATION ${HELPC_INSTALL_CMAKEDIR})
+# Where the shared library is built the package imports it too
+# (helpc::libhelpc), and goes with the library's development files.
+set(component ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+if(TARGET libhelpc)
+  set(component libhelpc-dev)
+endif()
+install(EXPORT helpcTargets NAMESPACE helpc:: DESTINATION ${HELPC_INSTALL_CMAKEDIR} COMPONENT ${component})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/helpcConfig.cmake
               ${PROJECT_SOURCE_DIR}/cmake/HelpcAddHelp.cmake
               ${PROJECT_SOURCE_DIR}/cmake/HelpcCompile.cmake
               ${PROJECT_BINARY_DIR}/helpcConfigVersion.cmake
-        DESTINATION ${HELPC_INSTALL_CMAKEDIR})
+        DESTINATION ${HELPC_INSTALL_CMAKEDIR} COMPONENT ${component})

@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckPage(helpc::tool::ContentsPage(contents), sections);
   for (std::size_t n = 0; n < sections; ++n) CheckPage(helpc::tool::SectionPage(contents, n), sections);
   for (std::size_t i = 0; i < helpc::tool::SiteFileCount(contents); ++i) {
-    if (!Shown(helpc::tool::SiteFileAt(contents, i).Bytes, false)) Fail("a page of the site holds a control byte");
+    helpc::StringSink file;
+    helpc::tool::WriteSiteFile(contents, "help", i, file);
+    if (!Shown(file.Written, false)) Fail("a page of the site holds a control byte");
   }
   return 0;
 }

@@ -84,7 +84,9 @@ struct HelpContents {
 
   // The name of section n, when the file holds one.
   const std::string* NameOf(std::uint64_t n) const {
-    return n < Sections.size() && Sections[n].Name ? &*Sections[n].Name : nullptr;
+    if (n >= Sections.size()) return nullptr;
+    const SectionContents& s = Sections[static_cast<std::size_t>(n)];
+    return s.Name ? &*s.Name : nullptr;
   }
 };
 

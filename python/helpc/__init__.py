@@ -8,8 +8,9 @@ help-file reader (no compiled extension).
 
 A damaged file raises helpc.Error with its faults, unless it is opened with
 damaged=True, when it is shown as far as it can be read. The library is
-found as $HELPC_LIBRARY, or else as libhelpc.so.1 where the system's loader
-looks.
+found as $HELPC_LIBRARY, else beside an installed package (the folder that
+its installation records in _location.py), else as libhelpc.so.1 where the
+system's loader looks.
 """
 
 import ctypes
@@ -18,6 +19,9 @@ import os
 __all__ = ["Error", "HelpFile", "Link", "Run", "CONTENTS", "version"]
 
 CONTENTS = -1  # the page of the contents
+
+# The letters that a search folds, A to Z alone, as the viewer does.
+_FOLD = {c: c + 32 for c in range(ord("A"), ord("Z") + 1)}
 
 _OK = 0
 _DAMAGED = -4
@@ -33,8 +37,25 @@ class _Run(ctypes.Structure):
                 ("background", ctypes.c_int), ("link", ctypes.c_int)]
 
 
+def _library():
+    """Where libhelpc is: $HELPC_LIBRARY, the installation's own, the loader's."""
+    if os.environ.get("HELPC_LIBRARY"):
+        return os.environ["HELPC_LIBRARY"]
+    try:
+        from . import _location
+    except ImportError:  # the package as it stands in the source tree
+        return "libhelpc.so.1"
+    beside = os.path.normpath(os.path.join(os.path.dirname(__file__), _location.LIBRARY))
+    return beside if os.path.exists(beside) else "libhelpc.so.1"
+
+
 def _load():
-    lib = ctypes.CDLL(os.environ.get("HELPC_LIBRARY") or "libhelpc.so.1")
+    where = _library()
+    try:
+        lib = ctypes.CDLL(where)
+    except OSError as error:
+        raise ImportError("helpc needs the shared library libhelpc.so.1 (%s); set HELPC_LIBRARY to its path"
+                          % error) from error
     p, i, s, c = ctypes.c_void_p, ctypes.c_int, ctypes.c_size_t, ctypes.c_char_p
     signatures = {
         "helpc_version": ([], c),
@@ -123,13 +144,12 @@ class HelpFile:
     """A help file, from a path or from bytes (which are copied)."""
 
     def __init__(self, path_or_bytes, damaged=False):
-        handle = ctypes.c_void_p()
+        self._handle = handle = ctypes.c_void_p()
         if isinstance(path_or_bytes, (bytes, bytearray, memoryview)):
             data = bytes(path_or_bytes)
             code = _lib.helpc_open_memory(data, len(data), ctypes.byref(handle))
         else:
             code = _lib.helpc_open(os.fsencode(path_or_bytes), ctypes.byref(handle))
-        self._handle = handle
         if code not in (_OK, _DAMAGED):
             raise Error(code)
         self.faults = self._faults()
@@ -182,8 +202,18 @@ class HelpFile:
         return result
 
     def find(self, name):
-        """The section that a link to `name` leads to, or None."""
-        n = _lib.helpc_find_section(self._check(), os.fsencode(name) if isinstance(name, str) else name)
+        """The section that a link to `name` leads to, or None. A name is
+        written as in the help source: text in the file's code page (437),
+        or bytes as they stand there."""
+        h = self._check()
+        if isinstance(name, str):
+            try:
+                name = name.encode("cp437")
+            except UnicodeEncodeError:
+                return None  # no section's name holds such a character
+        if b"\0" in name:
+            return None  # no name holds a NUL, which would end it short
+        n = _lib.helpc_find_section(h, bytes(name))
         return n if n >= 0 else None
 
     def _page(self, section):
@@ -206,6 +236,24 @@ class HelpFile:
             _lib.helpc_get_link(h, n, k, ctypes.byref(raw))
             result.append(Link(raw))
         return result
+
+    def search(self, words):
+        """Every place where `words` stand in a section's page, letter case
+        (A to Z) ignored, as the viewer's search finds them: a list of
+        (section, line, column), lines and columns (cells) from 0, in
+        section order. The contents page is not searched."""
+        folded = words.translate(_FOLD)
+        if not folded:
+            return []
+        places = []
+        for n in self.sections:
+            for line, runs in enumerate(self.runs(n)):
+                text = "".join(run.text for run in runs).translate(_FOLD)
+                at = text.find(folded)
+                while at >= 0:
+                    places.append((n, line, at))
+                    at = text.find(folded, at + 1)
+        return places
 
     def runs(self, section):
         """The page's lines, each a list of runs."""

@@ -52,7 +52,7 @@ void ReadTables(HelpFileView& v) {
   }
   const std::uint64_t section_table = v.TrailerOffset - section_bytes;
   const std::uint64_t area_table = section_table - area_bytes;
-  std::vector<unsigned char> tables(area_bytes + section_bytes);
+  std::vector<unsigned char> tables(static_cast<std::size_t>(area_bytes + section_bytes));
   if (!v.Source->ReadAt(area_table, tables)) return;
   v.SectionTableOffset = section_table;
   v.AreaTableOffset = area_table;
@@ -61,7 +61,7 @@ void ReadTables(HelpFileView& v) {
   for (std::uint64_t k = 0; k < t.AreaCount; ++k) {
     v.Areas.push_back({DecodeAreaEntry(tables.data() + kAreaEntrySize * k), area_table + kAreaEntrySize * k});
   }
-  v.Sections.reserve(section_count);
+  v.Sections.reserve(static_cast<std::size_t>(section_count));
   for (std::uint64_t n = 0; n < section_count; ++n) {
     const std::uint64_t at = area_bytes + kSectionEntrySize * n;
     v.Sections.push_back({DecodeSectionEntry(tables.data() + at), area_table + at, false, 0});
@@ -136,7 +136,7 @@ void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
       continue;
     }
     budget -= size;
-    body.resize(size);
+    body.resize(static_cast<std::size_t>(size));
     if (!v.Source->ReadAt(start, body)) {
       all_read = false;
       continue;
@@ -145,7 +145,7 @@ void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
     std::uint64_t at = start;
     bool sound = true;
     while (at < end) {
-      const std::uint64_t n_chars = body[at - start];
+      const std::uint64_t n_chars = body[static_cast<std::size_t>(at - start)];
       if (at + 1 + n_chars > end) {
         AddHelpFault(v, at,
                      SectionLabel(n) + "string of length " + Num(n_chars) + " runs past the end of the body at " + Num(end));
@@ -164,7 +164,7 @@ void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
     if (count > most_strings) most_strings = count;
 
     const std::uint64_t head_length = body[0];
-    const std::string_view heading(reinterpret_cast<const char*>(body.data() + 1), head_length);
+    const std::string_view heading(reinterpret_cast<const char*>(body.data() + 1), static_cast<std::size_t>(head_length));
     if (!IsHeadingLine(heading)) {
       AddHelpFault(v, start, SectionLabel(n) + "the first string is not a heading line (blanks, then \\section)");
     }
@@ -254,12 +254,12 @@ std::uint64_t CountBodies(const ByteSource& source) {
   for (std::uint64_t at = 0; at < size;) {
     if (at + 256 > block_start + block.size() && block_start + block.size() < size) {
       block_start = at;
-      block.resize(size - at < kBlock ? size - at : kBlock);
+      block.resize(static_cast<std::size_t>(size - at < kBlock ? size - at : kBlock));
       if (!source.ReadAt(at, block)) return 0;
     }
-    const std::uint64_t n = block[at - block_start];
+    const std::uint64_t n = block[static_cast<std::size_t>(at - block_start)];
     if (at + 1 + n > size) return 0;
-    if (IsHeadingLine(std::string_view(reinterpret_cast<const char*>(block.data() + (at - block_start) + 1), n))) {
+    if (IsHeadingLine(std::string_view(reinterpret_cast<const char*>(block.data() + (at - block_start) + 1), static_cast<std::size_t>(n)))) {
       ++bodies;
       body_start = at;
     } else if (bodies == 0) {

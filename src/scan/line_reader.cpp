@@ -279,9 +279,11 @@ bool ReadStretch(SourceReader& r) {
     r.Ahead.resize(SourceReader::kStretchBlocks);
     for (SourceReader::AheadBlock& a : r.Ahead) {
       if (a.Block) continue;
-      a.Block = std::make_unique_for_overwrite<unsigned char[]>(SourceReader::kBlockSize + SourceReader::kBlockSlack);
-      a.CrBits = std::make_unique_for_overwrite<std::uint64_t[]>(SourceReader::kBlockWords + 1);
-      a.BackslashBits = std::make_unique_for_overwrite<std::uint64_t[]>(SourceReader::kBlockWords + 1);
+      // Left uninitialised, as make_unique_for_overwrite would, which the
+      // C++ library of the WebAssembly build (LLVM 14's) does not have.
+      a.Block.reset(new unsigned char[SourceReader::kBlockSize + SourceReader::kBlockSlack]);
+      a.CrBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
+      a.BackslashBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
     }
   }
   SourceReader::StretchPrint got;

@@ -263,9 +263,9 @@ bool QuickLinkText(const unsigned char* chars, int count, int start, unsigned ch
   return QuickLinkText(stops, chars, start, closing, link);
 }
 
-int QuickName(const unsigned char* chars, int count, int from, int to, unsigned char* name) {
-  const int length = to - from;
+int QuickName(const unsigned char* chars, [[maybe_unused]] int count, int from, int to, unsigned char* name) {
 #if defined(__SSE2__)
+  const int length = to - from;
   // A name of at most 32 characters without a tab, two blanks in a row or
   // a leading blank is only upper-cased and loses a trailing blank: one
   // compare of 32 bytes tells, one vector step upper-cases. The 32 bytes

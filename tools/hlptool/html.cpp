@@ -13,11 +13,11 @@
 // their own block. No script is needed to read the site: the one script
 // adds the arrow keys and the search page, over an index of every page's
 // text written with the site.
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "helpc/cp437.h"
+#include "helpc/page_html.h"
 #include "preview.h"
 #include "site_script.h"
 
@@ -28,23 +28,12 @@ namespace {
 constexpr std::string_view kStyleSheet = "help.css";
 constexpr std::string_view kSearchPage = "search.html";
 constexpr int kNoPage = kContentsPage - 1;  // no previous or next page
-constexpr std::size_t kNarrowColumns = 40;   // what a block of this width or less needs no scrolling for
-
-std::string Hex(Rgb c) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s = "#";
-  for (const std::uint8_t v : {c.R, c.G, c.B}) {
-    s += kDigits[v >> 4];
-    s += kDigits[v & 15];
-  }
-  return s;
-}
 
 std::string StyleSheet() {
   // The page is a text screen: black, light grey text, one cell per glyph,
   // between two bars in the screen's light grey.
-  const std::string black = Hex(kPalette[0]), grey = Hex(kPalette[7]), blue = Hex(kPalette[1]),
-                    white = Hex(kPalette[15]), cyan = Hex(kPalette[11]);
+  const std::string black = HexColour(kPalette[0]), grey = HexColour(kPalette[7]), blue = HexColour(kPalette[1]),
+                    white = HexColour(kPalette[15]), cyan = HexColour(kPalette[11]);
   std::string css =
       "body { margin: 0; background: " + black + "; color: " + grey + "; }\n" +
       "header, footer { font: 14px/20px sans-serif; padding: 2px 8px; background: " + grey + "; color: " + black +
@@ -64,10 +53,9 @@ std::string StyleSheet() {
       "main p, main li { font: 16px/24px sans-serif; max-width: 40em; }\n" +
       "main ol { padding-left: 2em; }\n" +
       "main li a { color: " + cyan + "; }\n" +
-      "mark { background: " + Hex(kPalette[14]) + "; color: " + black + "; }\n" +
+      "mark { background: " + HexColour(kPalette[14]) + "; color: " + black + "; }\n" +
       "@media (max-width: 480px) {\n  main pre { font-size: 14px; }\n}\n";
-  for (int i = 0; i < 16; ++i) css += ".f" + Num(i) + " { color: " + Hex(kPalette[i]) + "; }\n";
-  for (int i = 0; i < 16; ++i) css += ".b" + Num(i) + " { background-color: " + Hex(kPalette[i]) + "; }\n";
+  css += PaletteStyles();
   // On paper: dark text on white, the author's colours kept but for the
   // screen's own black and light grey, nothing to click or type into.
   css +=
@@ -84,140 +72,6 @@ std::string StyleSheet() {
   return css;
 }
 
-void AppendEscaped(std::string& out, char32_t g) {
-  switch (g) {
-    case U'&':
-      out += "&amp;";
-      break;
-    case U'<':
-      out += "&lt;";
-      break;
-    case U'>':
-      out += "&gt;";
-      break;
-    case U'"':
-      out += "&quot;";
-      break;
-    default:
-      AppendUtf8(out, g);
-  }
-}
-
-std::string PageName(int page) { return page == kContentsPage ? "index.html" : SitePageName(page); }
-
-// The classes of a run's colours: "f14 b1" for yellow on blue.
-const std::string& ClassesOf(Colours c) {
-  static const std::vector<std::string> kClasses = [] {
-    std::vector<std::string> classes;
-    for (int f = 0; f < 16; ++f) {
-      for (int b = 0; b < 16; ++b) {
-        std::string name = "f";
-        name += Num(f);
-        name += " b";
-        name += Num(b);
-        classes.push_back(std::move(name));
-      }
-    }
-    return classes;
-  }();
-  return kClasses[static_cast<std::size_t>(c.Foreground * 16 + c.Background)];
-}
-
-void AppendLine(std::string& out, const Page& page, const PageLine& line) {
-  for (const CellRun& run : RunsOf(line)) {
-    const bool plain = run.Link < 0 && run.Colour == kDefaultColours;
-    std::string close;
-    if (!plain) {
-      const int target = run.Link < 0 ? -1 : page.Links[static_cast<std::size_t>(run.Link)].Target;
-      if (target >= 0) {
-        out += "<a class=\"";
-        out += ClassesOf(run.Colour);
-        out += "\" href=\"";
-        out += PageName(target);
-        out += "\">";
-        close = "</a>";
-      } else {
-        out += "<span class=\"";
-        out += ClassesOf(run.Colour);
-        out += "\">";
-        close = "</span>";
-      }
-    }
-    for (std::size_t i = run.From; i < run.To; ++i) AppendEscaped(out, line[i].Glyph);
-    out += close;
-  }
-}
-
-// A line that shows nothing: blanks in the default colours, or no cells.
-bool IsBlank(const PageLine& line) {
-  return std::all_of(line.begin(), line.end(),
-                     [](const Cell& c) { return c.Glyph == U' ' && c.Colour == kDefaultColours && c.Link < 0; });
-}
-
-// A line laid out in two dimensions: a box-drawing or block glyph, or
-// three blanks between two other glyphs (columns).
-bool IsLaidOut(const PageLine& line) {
-  std::size_t blanks = 0;
-  bool text_seen = false;
-  for (const Cell& c : line) {
-    if (c.Glyph >= U'\u2500' && c.Glyph <= U'\u259f') return true;
-    if (c.Glyph == U' ') {
-      ++blanks;
-      continue;
-    }
-    if (text_seen && blanks >= 3) return true;
-    text_seen = true;
-    blanks = 0;
-  }
-  return false;
-}
-
-// The page's lines in blocks: each paragraph (a run of lines that are not
-// blank) is prose or laid out, and the blank lines go with the block before
-// them. Returns for every line whether it is laid out.
-std::vector<bool> LaidOutLines(const Page& page) {
-  const std::size_t n = page.Lines.size();
-  std::vector<bool> laid_out(n, false);
-  std::size_t i = 0;
-  while (i < n) {
-    if (IsBlank(page.Lines[i])) {
-      if (i > 0) laid_out[i] = laid_out[i - 1];
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    bool any = false;
-    while (end < n && !IsBlank(page.Lines[end])) any = IsLaidOut(page.Lines[end++]) || any;
-    for (std::size_t k = i; k < end; ++k) laid_out[k] = any;
-    i = end;
-  }
-  return laid_out;
-}
-
-void AppendLines(std::string& out, const Page& page) {
-  const std::vector<bool> laid_out = LaidOutLines(page);
-  std::size_t i = 0;
-  while (i < page.Lines.size()) {
-    std::size_t end = i, widest = 0;
-    while (end < page.Lines.size() && laid_out[end] == laid_out[i]) widest = std::max(widest, page.Lines[end++].size());
-    // A block that may scroll sideways takes the keyboard's focus, so that
-    // it can be scrolled without a mouse.
-    out += !laid_out[i]                ? "<pre class=\"text\">"
-           : widest > kNarrowColumns ? "<pre class=\"art\" tabindex=\"0\">"
-                                       : "<pre class=\"art\">";
-    // The newline after the start tag is the one the parser drops, so that
-    // a first line that is blank stays; each line then ends in a newline
-    // (the last one shows nothing).
-    out += '\n';
-    for (std::size_t k = i; k < end; ++k) {
-      AppendLine(out, page, page.Lines[k]);
-      out += '\n';
-    }
-    out += "</pre>\n";
-    i = end;
-  }
-}
-
 struct Neighbours {
   int Prev = kNoPage;
   int Next = kNoPage;
@@ -227,9 +81,9 @@ struct Neighbours {
 // The links to the neighbouring pages, as a bar.
 std::string PageLinks(const Neighbours& n, const char* label) {
   std::string nav = "<nav aria-label=\"" + std::string(label) + "\">";
-  if (n.Prev != kNoPage) nav += "<a rel=\"prev\" href=\"" + PageName(n.Prev) + "\">previous</a>";
+  if (n.Prev != kNoPage) nav += "<a rel=\"prev\" href=\"" + PageFileName(n.Prev) + "\">previous</a>";
   if (n.Up) nav += "<a rel=\"up\" href=\"index.html\">contents</a>";
-  if (n.Next != kNoPage) nav += "<a rel=\"next\" href=\"" + PageName(n.Next) + "\">next</a>";
+  if (n.Next != kNoPage) nav += "<a rel=\"next\" href=\"" + PageFileName(n.Next) + "\">next</a>";
   return nav + "</nav>\n";
 }
 
@@ -241,9 +95,9 @@ std::string Document(const std::string& title, const std::string& heading, const
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
       title + " - " + site_title + "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(kStyleSheet) + "\">\n";
-  if (n.Prev != kNoPage) out += "<link rel=\"prev\" href=\"" + PageName(n.Prev) + "\">\n";
+  if (n.Prev != kNoPage) out += "<link rel=\"prev\" href=\"" + PageFileName(n.Prev) + "\">\n";
   if (n.Up) out += "<link rel=\"up\" href=\"index.html\">\n";
-  if (n.Next != kNoPage) out += "<link rel=\"next\" href=\"" + PageName(n.Next) + "\">\n";
+  if (n.Next != kNoPage) out += "<link rel=\"next\" href=\"" + PageFileName(n.Next) + "\">\n";
   out += scripts;
   out += "<script src=\"" + std::string(kSiteScript) + "\" defer></script>\n</head>\n<body>\n<header>\n";
   out += PageLinks(n, "Pages");
@@ -257,8 +111,7 @@ std::string Document(const std::string& title, const std::string& heading, const
 
 std::string PageDocument(const Page& page, const Neighbours& n, const std::string& site_title) {
   const std::string title = HtmlEscaped(page.Title);
-  std::string body;
-  AppendLines(body, page);
+  const std::string body = PageLinesHtml(page);
   const std::string heading = page.Section == kContentsPage ? title : Num(page.Section) + " " + title;
   return Document(title, heading, site_title, n, body, "");
 }
@@ -296,7 +149,7 @@ std::string HtmlEscaped(std::string_view utf8) {
   std::string out;
   for (const char ch : utf8) {
     if (ch == '&' || ch == '<' || ch == '>' || ch == '"') {
-      AppendEscaped(out, static_cast<char32_t>(ch));
+      AppendHtmlEscaped(out, static_cast<char32_t>(ch));
     } else {
       out += ch;
     }
@@ -304,12 +157,7 @@ std::string HtmlEscaped(std::string_view utf8) {
   return out;
 }
 
-std::string SitePageName(int section) {
-  std::string name = "s";  // built up in steps: gcc 12 warns wrongly about "s" + std::string
-  name += Num(section);
-  name += ".html";
-  return name;
-}
+std::string SitePageName(int section) { return PageFileName(section); }
 
 std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 5; }
 

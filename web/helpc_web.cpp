@@ -1,0 +1,170 @@
+// The viewer's calls, over the C API alone: a page is taken back from its
+// runs and links into the display model's form, and rendered by the same
+// code that writes the pages of hlptool html.
+#include "helpc_web.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helpc/cp437.h"
+#include "helpc/page.h"
+#include "helpc/page_html.h"
+
+namespace {
+
+namespace tool = helpc::tool;
+
+std::size_t Give(const std::string& s, char* buf, std::size_t size) {
+  if (buf != nullptr && size != 0) {
+    const std::size_t n = s.size() < size - 1 ? s.size() : size - 1;
+    std::memcpy(buf, s.data(), n);
+    buf[n] = '\0';
+  }
+  return s.size();
+}
+
+std::u32string Decoded(std::string_view utf8) {
+  std::u32string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const tool::Utf8Char c = tool::DecodeUtf8(utf8, at);
+    if (c.Length == 0) {
+      out += U'\uFFFD';
+      ++at;
+    } else {
+      out += c.Value;
+      at += c.Length;
+    }
+  }
+  return out;
+}
+
+std::string RunText(const helpc_file* file, int section, int line, int index) {
+  std::string text(helpc_run_text(file, section, line, index, nullptr, 0), '\0');
+  helpc_run_text(file, section, line, index, text.data(), text.size() + 1);
+  return text;
+}
+
+// A page as the display model has it, from the C API's account of it; false
+// when the file has no such page.
+bool PageOf(const helpc_file* file, int section, tool::Page& page) {
+  const int lines = helpc_line_count(file, section);
+  const int links = helpc_link_count(file, section);
+  if (lines < 0 || links < 0) return false;
+  page = {};
+  page.Section = section;
+  for (int i = 0; i < links; ++i) {
+    helpc_link l;
+    if (helpc_get_link(file, section, i, &l) != HELPC_OK) return false;
+    page.Links.push_back({l.square != 0 ? tool::LinkStyle::kSquare : tool::LinkStyle::kAngle, l.target,
+                          static_cast<std::size_t>(l.line), static_cast<std::size_t>(l.from),
+                          static_cast<std::size_t>(l.to)});
+  }
+  page.Lines.resize(static_cast<std::size_t>(lines));
+  for (int n = 0; n < lines; ++n) {
+    const int runs = helpc_run_count(file, section, n);
+    if (runs < 0) return false;
+    tool::PageLine& cells = page.Lines[static_cast<std::size_t>(n)];
+    for (int r = 0; r < runs; ++r) {
+      helpc_run run;
+      if (helpc_get_run(file, section, n, r, &run) != HELPC_OK) return false;
+      const tool::Colours colours{static_cast<std::uint8_t>(run.foreground), static_cast<std::uint8_t>(run.background)};
+      for (const char32_t glyph : Decoded(RunText(file, section, n, r))) cells.push_back({glyph, colours, run.link});
+    }
+  }
+  return true;
+}
+
+char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
+
+struct Match {
+  std::size_t Line = 0, From = 0;
+};
+
+// The matches of a page, line by line, each line's one after another.
+std::vector<Match> MatchesIn(const tool::Page& page, const std::u32string& folded) {
+  std::vector<Match> found;
+  for (std::size_t line = 0; line < page.Lines.size(); ++line) {
+    std::u32string text;
+    for (const tool::Cell& cell : page.Lines[line]) text += Folded(cell.Glyph);
+    for (std::size_t at = text.find(folded); at != std::u32string::npos; at = text.find(folded, at + folded.size())) {
+      found.push_back({line, at});
+    }
+  }
+  return found;
+}
+
+bool Before(const Match& m, std::size_t line, std::size_t column) {
+  return m.Line < line || (m.Line == line && m.From < column);
+}
+
+}  // namespace
+
+extern "C" {
+
+size_t helpc_web_page_html(const helpc_file* file, int section, char* buf, size_t size) {
+  try {
+    tool::Page page;
+    if (!PageOf(file, section, page)) return Give({}, buf, size);
+    return Give(tool::PageLinesHtml(page), buf, size);
+  } catch (const std::bad_alloc&) {
+    return Give({}, buf, size);
+  }
+}
+
+size_t helpc_web_palette_css(char* buf, size_t size) {
+  try {
+    return Give(tool::PaletteStyles(), buf, size);
+  } catch (const std::bad_alloc&) {
+    return Give({}, buf, size);
+  }
+}
+
+int helpc_web_search(const helpc_file* file, const char* words, int section, int line, int column, int forward,
+                     int* found_section, int* found_line, int* found_column) {
+  const int count = helpc_section_count(file);
+  if (count < 0) return count;
+  if (words == nullptr || found_section == nullptr || found_line == nullptr || found_column == nullptr ||
+      section < HELPC_CONTENTS || section >= count || line < 0 || column < 0) {
+    return HELPC_E_ARGUMENT;
+  }
+  try {
+    std::u32string query = Decoded(words);
+    for (char32_t& c : query) c = Folded(c);
+    if (query.empty()) return 0;
+    const bool on_section = section != HELPC_CONTENTS;
+    const int start = on_section ? section : forward ? 0 : count - 1;
+    for (int k = 0; k <= count; ++k) {
+      if (k == count && !on_section) break;
+      const int n = forward ? (start + k) % count : ((start - k) % count + count) % count;
+      tool::Page page;
+      if (!PageOf(file, n, page)) return HELPC_E_MEMORY;  // every section has a page: only memory can fail
+      const std::vector<Match> here = MatchesIn(page, query);
+      const Match* found = nullptr;
+      if (k == 0 && on_section) {
+        // On the page searched from: past the place, or before it backwards.
+        for (const Match& m : here) {
+          if (forward ? !Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))
+                      : Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))) {
+            found = &m;
+            if (forward) break;
+          }
+        }
+      } else if (!here.empty()) {
+        found = forward ? &here.front() : &here.back();
+      }
+      if (found == nullptr) continue;
+      *found_section = n;
+      *found_line = static_cast<int>(found->Line);
+      *found_column = static_cast<int>(found->From);
+      return 1;
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+}  // extern "C"
