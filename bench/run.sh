@@ -3,7 +3,8 @@
 #
 #   bench/run.sh [RUNS]
 #
-# Builds helpc, gen_source, floor and helpc_bench_lookup (Release) if
+# Builds helpc, gen_source, floor, helpc_bench_lookup and
+# helpc_bench_passes (Release) if
 # needed, writes the help sources into a scratch folder outside the
 # repository (examples/manual.txt and the generated shapes), checks that
 # each compiles cleanly (exit status 0, no diagnostic and, for a generated
@@ -22,7 +23,8 @@
 # all three timed in one loop, taking turns, so that they see the same
 # machine. For the book it gives the share of the compile spent in
 # helpc::FindSection (callgrind; and where perf can sample, of the time).
-# Then come the lookup micro-benchmark, the two sweeps that the plots show
+# Then come the two passes timed apart on the large source and the book for
+# 1, 2, 4 and 8 threads of pass 2, the lookup micro-benchmark, the two sweeps that the plots show
 # (throughput against source size; time against sections and links), and
 # last the targets, each with this run's figure and "holds" or "MISSED".
 #
@@ -60,9 +62,10 @@ fi
 HELPC=$BUILD/helpc
 GEN=$BUILD/bench/gen_source
 LOOKUP=$BUILD/bench/helpc_bench_lookup
+PASSES=$BUILD/bench/helpc_bench_passes
 FLOOR=$BUILD/bench/floor
-if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup floor >"$BUILD/bench-build.log" 2>&1; then
-  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$FLOOR" ]; then
+if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup helpc_bench_passes floor >"$BUILD/bench-build.log" 2>&1; then
+  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$PASSES" ] && [ -x "$FLOOR" ]; then
     echo "run.sh: the build failed (see $BUILD/bench-build.log); using the programs built before" >&2
   else
     cat "$BUILD/bench-build.log" >&2
@@ -200,6 +203,16 @@ if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf 
     awk '/helpc::(FindSection|NameKey|.*ScanKeys|.*NextKeyBlock|.*FirstNameOf|.*FirstInBlock|.*SameShort|.*SameLong)/ { find += $1 } /memcmp/ { cmp += $1 }
       END { printf "  the lookup (helpc::FindSection, its key scan and NameKey) %.1f%%, memcmp of all callers %.1f%%\n", find, cmp }'
 fi
+
+# Pass 2 on 1, 2, 4 and 8 threads (HELPC_THREADS), the passes timed apart
+# in one process, the counts taking turns.
+for shape in large book; do
+  case " $SHAPES " in *" $shape "*) ;; *) continue ;; esac
+  echo
+  echo "$shape: the two passes by threads of pass 2 (medians of $RUNS, in-process)"
+  "$PASSES" "$shape.txt" "$shape-passes.hlp" "$RUNS" 1 2 4 8
+  rm -f "$shape-passes.hlp"
+done
 
 echo
 echo "lookup micro-benchmark (one FindSection among 4000 names beside the bare loop over {length, first byte}"

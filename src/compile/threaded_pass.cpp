@@ -34,9 +34,15 @@ constexpr std::size_t kMostChunks = 12;
 // that was not looked for), its characters. A run of lines without a
 // backslash as they lie in the source, each ended by a CR and at most one
 // LF after it: kPlainRun, the count of its bytes and of its lines (32 bits
-// each), its bytes; the builders cut its lines apart.
+// each), its bytes; the builders cut its lines apart. Lines that pass 2
+// leaves alone (comments, \area and unknown directives): kSkipped and
+// their count (32 bits).
 constexpr unsigned char kLineRecord = 0;
 constexpr unsigned char kPlainRun = 1;
+constexpr unsigned char kSkipped = 2;
+constexpr std::size_t kSkipHead = 5;
+// A chunk also ends at so many lines (comments take no room in it).
+constexpr std::uint32_t kChunkLines = 1u << 20;
 constexpr std::size_t kLineHead = 3;
 constexpr std::size_t kRunHead = 9;
 constexpr std::size_t kChunkRoom = kChunkBytes + kRunHead + SourceReader::kBlockSize;
@@ -52,16 +58,21 @@ struct LineEvent {
   LineStep Step = LineStep::kSkip;
   bool Valid = false;         // kHeading: the heading named a section
   std::uint32_t Line = 0;     // the line's index in the chunk
+  std::uint32_t Lines = 1;    // kSkip: the lines skipped from there
   std::size_t StoredAt = 0;   // where the stored lines stood when it came
   std::size_t ReportsEnd = 0; // its diagnostics end here in Reports
   int Found = -1;             // kHeading: the section the lookup gave
 };
+
+constexpr std::size_t kNoSkipped = ~std::size_t{0};
 
 struct Chunk {
   // Read: whole logical lines, each LineNumber one more than the one before.
   std::unique_ptr<unsigned char[]> Lines = std::make_unique_for_overwrite<unsigned char[]>(kChunkRoom);
   std::size_t LinesUsed = 0;
   std::uint32_t Count = 0;
+  // Where the last record stands when it is a kSkipped one.
+  std::size_t SkippedAt = kNoSkipped;
   std::int64_t FirstLine = 0;
   bool Last = false;  // the reading of the pass ended with this chunk
   // How the reading ended, after the lines of the chunk, and what it
@@ -80,6 +91,7 @@ struct Chunk {
   void Clear() {
     LinesUsed = 0;
     Count = 0;
+    SkippedAt = kNoSkipped;
     Last = false;
     ReadFailure = nullptr;
     ReadReports.clear();
@@ -98,6 +110,7 @@ class KeptReports final : public DiagnosticSink {
 };
 
 void AddLine(Chunk& k, const unsigned char* chars, int count, int backslash_from) {
+  k.SkippedAt = kNoSkipped;
   unsigned char* at = k.Lines.get() + k.LinesUsed;
   at[0] = kLineRecord;
   at[1] = static_cast<unsigned char>(count);
@@ -119,6 +132,7 @@ std::size_t Get32(const unsigned char* at) {
 
 // A run of at most one block's bytes.
 void AddPlainRun(Chunk& k, const unsigned char* bytes, std::size_t size, std::size_t lines) {
+  k.SkippedAt = kNoSkipped;
   unsigned char* at = k.Lines.get() + k.LinesUsed;
   at[0] = kPlainRun;
   Put32(at + 1, size);
@@ -128,10 +142,38 @@ void AddPlainRun(Chunk& k, const unsigned char* bytes, std::size_t size, std::si
   k.Count += static_cast<std::uint32_t>(lines);
 }
 
-bool IsEndLine(const LineView& line) {
+void AddSkipped(Chunk& k) {
+  ++k.Count;
+  if (k.SkippedAt != kNoSkipped) {
+    unsigned char* at = k.Lines.get() + k.SkippedAt;
+    Put32(at + 1, Get32(at + 1) + 1);
+    return;
+  }
+  k.SkippedAt = k.LinesUsed;
+  unsigned char* at = k.Lines.get() + k.LinesUsed;
+  at[0] = kSkipped;
+  Put32(at + 1, 1);
+  k.LinesUsed += kSkipHead;
+}
+
+// What the reader does with a line that holds a backslash.
+enum class LineUse { kKeep, kSkip, kEnd };
+
+LineUse UseOf(const LineView& line) {
   const std::string_view text(reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count));
   int word = 0;
-  return ClassifyLine(text, &word) == LineKind::kDirective && DirectiveAt(text, word) == Directive::kEnd;
+  switch (ClassifyLine(text, &word)) {
+    case LineKind::kBody: return LineUse::kKeep;
+    case LineKind::kComment: return LineUse::kSkip;
+    case LineKind::kDirective: break;
+  }
+  switch (DirectiveAt(text, word)) {
+    case Directive::kSection: return LineUse::kKeep;
+    case Directive::kEnd: return LineUse::kEnd;
+    case Directive::kArea:  // \area does nothing in pass 2
+    case Directive::kNone: break;
+  }
+  return LineUse::kSkip;
 }
 
 // The chunks in flight, in a ring of slots: the reader fills slot n % size
@@ -252,7 +294,7 @@ class Reader {
   // True when the reading of the pass ended.
   bool Fill(Chunk& k) {
     LineView line;
-    while (k.LinesUsed < kChunkBytes) {
+    while (k.LinesUsed < kChunkBytes && k.Count < kChunkLines) {
       // The lines that SkipPlainLines goes over lie in the block, at most
       // a block of them: the chunk has room for them.
       const std::size_t from = Source.Pos;
@@ -260,11 +302,16 @@ class Reader {
       if (lines != 0) AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
       if (k.LinesUsed >= kChunkBytes) break;
       if (!ReadSourceLineInPlace(Source, Scan, line)) return true;
-      if (line.BackslashFrom < line.Count && IsEndLine(line)) {
+      const LineUse use = line.BackslashFrom < line.Count ? UseOf(line) : LineUse::kKeep;
+      if (use == LineUse::kEnd) {
         EndSeen = true;
         return true;
       }
-      AddLine(k, line.Chars, line.Count, line.BackslashFrom);
+      if (use == LineUse::kSkip) {
+        AddSkipped(k);
+      } else {
+        AddLine(k, line.Chars, line.Count, line.BackslashFrom);
+      }
     }
     return false;
   }
@@ -327,6 +374,14 @@ class Builder {
     const unsigned char* const end = at + k.LinesUsed;
     std::uint32_t i = 0;
     while (at != end) {
+      if (at[0] == kSkipped) {
+        const std::uint32_t lines = static_cast<std::uint32_t>(Get32(at + 1));
+        Note(k, LineStep::kSkip, i, k.StoredUsed);
+        k.Events.back().Lines = lines;
+        i += lines;
+        at += kSkipHead;
+        continue;
+      }
       if (at[0] == kPlainRun) {
         const std::size_t size = Get32(at + 1);
         at += kRunHead;
@@ -458,7 +513,7 @@ class Taker {
           StoreLines(e.Line + 1, Pos + 1 + Stored[Pos]);
           break;
       }
-      Line = e.Line + 1;
+      Line = e.Line + (e.Step == LineStep::kSkip ? e.Lines : 1);
     }
     StoreLines(k.Count, k.StoredUsed);
     if (k.ReadFailure) {
