@@ -18,7 +18,8 @@
 #     written from a user buffer into a file opened O_TRUNC) and the ratio
 #     compile / strict floor,
 #   - the peak resident memory of a compile (/usr/bin/time),
-#   - the number of read system calls (strace -c) beside the source size in
+#   - the number of read system calls (strace -f -c: the reader of pass 2
+#     may be a thread of its own) beside the source size in
 #     64 KiB blocks (the source is read once per pass);
 # all three timed in one loop, taking turns, so that they see the same
 # machine. For the book it gives the share of the compile spent in
@@ -153,7 +154,7 @@ for shape in $SHAPES; do
   RSS[$shape]=$rss
   STRICT[$shape]=$(awk -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN { printf "%.2f", c / f }')
   MB[$shape]=$(awk -v size="$size" 'BEGIN { printf "%.0f", size / 1e6 }')
-  strace -c -e trace=read -o "$shape.strace" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null
+  strace -f -c -e trace=read -o "$shape.strace" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null
   reads=$(awk '$NF == "read" { print $4 }' "$shape.strace")
   blocks=$(( (size + 65535) / 65536 ))
 
@@ -167,11 +168,21 @@ done
 rm -f ./*.floor
 
 # Peak memory from the 1 MB manual to the 4 GB source, and the largest.
-RSS_SPREAD=; RSS_MAX=
+# The manual is compiled on one thread and the 4 GB source on several, so
+# the two are also compared at one count of threads (HELPC_THREADS=8),
+# where only the source's size differs.
+peak_rss() {  # SHAPE THREADS
+  HELPC_THREADS=$2 /usr/bin/time -f '%M' -o "$1.time" "$HELPC" "$1.txt" "$1.hlp" >/dev/null && tail -n 1 "$1.time"
+}
+RSS_SPREAD=; RSS_MAX=; RSS_SPREAD_8=
 if [ -n "${RSS[manual]:-}" ] && [ -n "${RSS[huge]:-}" ]; then
   RSS_SPREAD=$(( ${RSS[huge]} - ${RSS[manual]} ))
   echo
   echo "peak RSS ${RSS[manual]} KiB (manual, ${MB[manual]} MB), ${RSS[huge]} KiB (huge, ${MB[huge]} MB): $RSS_SPREAD KiB apart"
+  manual_8=$(peak_rss manual 8)
+  huge_8=$(peak_rss huge 8)
+  RSS_SPREAD_8=$(( huge_8 - manual_8 ))
+  echo "peak RSS with HELPC_THREADS=8: $manual_8 KiB (manual), $huge_8 KiB (huge): $RSS_SPREAD_8 KiB apart"
 fi
 for shape in $SHAPES; do
   if [ -z "$RSS_MAX" ] || [ "${RSS[$shape]}" -gt "$RSS_MAX" ]; then RSS_MAX=${RSS[$shape]}; fi
@@ -303,5 +314,6 @@ target "${STRICT[manual]:-}" 2.0 "the 1 MB manual shape: at most 2.0 x the stric
 target "${STRICT[large]:-}" 1.6 "the large body-text source: at most 1.6 x the strict floor"
 target "${STRICT[book]:-}" 2.5 "the 4000-section book: at most 2.5 x the strict floor"
 target "$RSS_SPREAD" 256 "peak RSS constant from 1 MB to 4 GB: within 256 KiB (KiB apart)"
+target "$RSS_SPREAD_8" 256 "the same at 8 threads of pass 2 on both (KiB apart)"
 target "$RSS_MAX" 8192 "peak RSS under 8 MiB on every source (KiB)"
 target "${LOOKUP_RATIO:-}" 1.5 "one lookup among 4000 names, worst case: at most 1.5 x the AVX2 scan"
