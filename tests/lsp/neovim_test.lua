@@ -1,7 +1,8 @@
 -- Neovim as the client of helpc-lsp, headless: the syntax file's groups
 -- at places of the fixture, then the server that the plugin started for
 -- it, with :make through helpc-lsp check and its errorformat: diagnostics
--- with their ranges and messages, definition, completion and rename; and
+-- with their ranges and messages, definition, completion, rename, inlay
+-- hints and a quick fix applied; and
 -- the example manual, which opens without a diagnostic.
 -- Prints one line per check; quits with status 1 when one fails.
 local fixture = assert(os.getenv('HELPC_FIXTURE'))
@@ -68,9 +69,9 @@ local ok, err = pcall(function()
   check(#diags == 3, 'three diagnostics arrive', #diags)
   if #diags == 3 then
     -- Columns are byte indexes of Neovim's UTF-8 line: x, two block
-    -- characters of three bytes each, then " \(16": the caret on ")".
+    -- characters of three bytes each, a blank, then the attribute \(16).
     local d = diags[1]
-    check(d.lnum == 6 and d.col == 12 and d.end_col == 13, 'the error after the high bytes stands on the ")"',
+    check(d.lnum == 6 and d.col == 8 and d.end_col == 13, 'the error after the high bytes covers its attribute',
           ('%d:%d-%d'):format(d.lnum, d.col, d.end_col))
     check(d.message == 'Foreground palette number > 15' and d.severity == vim.diagnostic.severity.ERROR,
           'its message and severity', d.message)
@@ -78,8 +79,8 @@ local ok, err = pcall(function()
     check(d.lnum == 8 and d.severity == vim.diagnostic.severity.WARN and d.message:find('is no directive', 1, true) ~= nil,
           'the misspelt directive is a warning', d.message)
     d = diags[3]
-    check(d.lnum == 10 and d.col == 0 and d.message == "'NOWHERE' undefined",
-          'the undefined target of pass 2 covers its line', d.message)
+    check(d.lnum == 10 and d.col == 28 and d.end_lnum == 10 and d.end_col == 38 and d.message == "'NOWHERE' undefined",
+          'the undefined target of pass 2 stands on its link', ('%d:%d-%d %s'):format(d.lnum, d.col, d.end_col, d.message))
   end
 
   -- Definition: on the link in line 4, the cursor goes to the heading.
@@ -107,6 +108,50 @@ local ok, err = pcall(function()
   check(lines[4] == 'Read \\<Getting started\\=First steps> or \\[Keys\\=Keyboard].', 'rename keeps the shown text of a link', lines[4])
   check(lines[11] == 'Press \\<Getting started\\=First steps> or \\<Nowhere>.', 'rename edits every link', lines[11])
 
+  -- Inlay hints: the number of the section each link in line 4 leads to,
+  -- right after its opening bracket.
+  local uri = vim.uri_from_bufnr(buf)
+  replies = vim.lsp.buf_request_sync(buf, 'textDocument/inlayHint',
+    {textDocument = {uri = uri}, range = {start = {line = 3, character = 0}, ['end'] = {line = 3, character = 80}}}, 5000)
+  local hints = {}
+  for _, reply in pairs(replies or {}) do
+    for _, h in ipairs(reply.result or {}) do
+      table.insert(hints, ('%d:%d=%s'):format(h.position.line, h.position.character, h.label))
+    end
+  end
+  check(table.concat(hints, ' ') == '3:7=1 3:42=2', 'inlay hints give the sections the links lead to',
+        table.concat(hints, ' '))
+
+  -- The quick fix for the misspelt directive in line 9, applied as the
+  -- editor applies it; its warning goes.
+  replies = vim.lsp.buf_request_sync(buf, 'textDocument/codeAction',
+    {textDocument = {uri = uri}, range = {start = {line = 8, character = 2}, ['end'] = {line = 8, character = 2}},
+     context = {diagnostics = {}}}, 5000)
+  local fix
+  for _, reply in pairs(replies or {}) do
+    for _, a in ipairs(reply.result or {}) do
+      if a.isPreferred then fix = a end
+    end
+  end
+  check(fix ~= nil and fix.title == 'Write \\section for \\Section', 'the misspelt directive is offered its fix',
+        fix and fix.title)
+  if fix then
+    vim.lsp.util.apply_workspace_edit(fix.edit, 'utf-16')
+    check(vim.api.nvim_buf_get_lines(buf, 8, 9, false)[1] == '\\section Typo', 'the fix mends the directive',
+          vim.api.nvim_buf_get_lines(buf, 8, 9, false)[1])
+    vim.wait(5000, function()
+      for _, d in ipairs(vim.diagnostic.get(buf)) do
+        if d.lnum == 8 and d.severity == vim.diagnostic.severity.WARN then return false end
+      end
+      return true
+    end, 20)
+    local left = 0
+    for _, d in ipairs(vim.diagnostic.get(buf)) do
+      if d.lnum == 8 and d.severity == vim.diagnostic.severity.WARN then left = left + 1 end
+    end
+    check(left == 0, 'the warning goes once the line is mended', left)
+  end
+
   -- The example manual: the server publishes its diagnostics, and there
   -- are none.
   local published = {}
@@ -117,7 +162,7 @@ local ok, err = pcall(function()
   end
   vim.cmd('edit ++enc=cp437 ' .. vim.fn.fnameescape(manual))
   local manual_buf = vim.api.nvim_get_current_buf()
-  local uri = vim.uri_from_bufnr(manual_buf)
+  uri = vim.uri_from_bufnr(manual_buf)
   vim.wait(10000, function() return published[uri] ~= nil end, 20)
   check(published[uri] == 0 and #vim.diagnostic.get(manual_buf) == 0, 'the example manual opens without diagnostics',
         published[uri])

@@ -266,6 +266,58 @@ TEST(Pipe, ABadVersionRefusesTheWholeNotification) {
   EXPECT_EQ(r.Notes("window/logMessage").size(), 4u);
 }
 
+// Typing does not queue analyses: changes that already wait in the pipe
+// behind one another are analysed once, after the last, whose diagnostics
+// are the ones published.
+TEST(Pipe, WaitingChangesAreAnalysedOnce) {
+  std::string input = kStart + Notification("textDocument/didOpen",
+                                            R"({"textDocument": {"uri": "file:///a.txt", "version": 1, "text": "\\area 1\r\n\\section A\r\n"}})");
+  for (int v = 2; v <= 51; ++v) {
+    input += Notification("textDocument/didChange", R"({"textDocument": {"uri": "file:///a.txt", "version": )" +
+                                                        std::to_string(v) + R"(}, "contentChanges": [{"range": {"start":
+                          {"line": 2, "character": 0}, "end": {"line": 3, "character": 0}}, "text": "\\<T)" +
+                                                        std::to_string(v) + R"(>\r\n"}]})");
+  }
+  const Outcome r = Spawn(input + kStop);
+  EXPECT_EQ(r.Status, 0) << r.Errors;
+  const auto published = r.Notes("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ((*published[0])["version"], 51);
+  EXPECT_EQ((*published[0])["diagnostics"][0]["message"], "'T51' undefined");
+}
+
+// What the flood below may add to an idle server's peak; AddressSanitizer
+// keeps freed blocks in quarantine, so that its build holds more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kFloodSlackKiB = 256 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kFloodSlackKiB = 256 * 1024;
+#else
+constexpr long kFloodSlackKiB = 48 * 1024;
+#endif
+#else
+constexpr long kFloodSlackKiB = 48 * 1024;
+#endif
+
+// A source with an error on each of 300,000 lines (every line past the
+// section's limit): the editor gets the first diagnostics and a note of how
+// many more there are, and the server holds little more than the source.
+TEST(Pipe, AFloodOfErrorsIsBounded) {
+  std::string text = "\\\\area 1\\r\\n\\\\section A\\r\\n";
+  for (int i = 0; i < 300000; ++i) text += "x\\r\\n";
+  const Outcome r = Spawn(kStart + Notification("textDocument/didOpen", R"({"textDocument": {"uri": "file:///a.txt", "version": 1, "text": ")" + text + R"("}})") + kStop);
+  EXPECT_EQ(r.Status, 0) << r.Errors;
+  const auto published = r.Notes("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 1u);
+  const Json& diags = (*published[0])["diagnostics"];
+  ASSERT_EQ(diags.size(), 5001u);
+  EXPECT_EQ(diags[0]["message"], "Maximum section length exceeded");
+  EXPECT_EQ(diags[5000]["code"], "diagnostics-left-out");
+  EXPECT_EQ(diags[5000]["message"], "263006 more diagnostics after the first 5000 are not shown");
+  EXPECT_LT(r.PeakKiB, IdlePeakKiB() + kFloodSlackKiB);
+}
+
 // Framing: a Content-Length that is not a number alone is refused (the
 // header is logged and skipped, its body read as junk), a body past the
 // limit is skipped with -32600 and the stream goes on, and a header line

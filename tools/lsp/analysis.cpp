@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "compile/area.h"
 #include "compile/registry.h"
@@ -91,9 +92,10 @@ class LineLayout {
 class PieceSink final : public DiagnosticSink {
  public:
   void Take(const helpc::Diagnostic& d) override {
-    All.append(PrintDiagnostic(d));
+    if (KeepText) All.append(PrintDiagnostic(d));
     Pieces.push_back(d);
   }
+  bool KeepText = true;
   std::string All;
   std::vector<helpc::Diagnostic> Pieces;
 };
@@ -167,7 +169,8 @@ struct LineRecord {
 
 class Analyser final : public LineHook {
  public:
-  explicit Analyser(std::string_view bytes) : Bytes(bytes) {
+  Analyser(std::string_view bytes, const AnalyseLimits& limits) : Bytes(bytes), Limits(limits) {
+    Out.KeepText = limits.CompilerOutput;
     const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
     TextSize = static_cast<std::uint32_t>(z != nullptr ? static_cast<const char*>(z) - bytes.data() : bytes.size());
   }
@@ -179,7 +182,13 @@ class Analyser final : public LineHook {
   void AtEnd(Compiler& c) override;
 
  private:
-  void Add(ByteRange range, Severity level, std::string code, std::string message, int pass = 0, int line = 0) {
+  // Keeps a diagnostic, or counts it past the limit; whether it was kept.
+  bool Add(ByteRange range, Severity level, std::string code, std::string message, int pass = 0, int line = 0) {
+    if (Result.Diagnostics.size() >= Limits.MostDiagnostics) {
+      ++Result.DiagnosticsLeftOut;
+      Result.ErrorsLeftOut = Result.ErrorsLeftOut || level == Severity::kError;
+      return false;
+    }
     Diagnostic d;
     d.Range = range;
     d.Level = level;
@@ -188,10 +197,18 @@ class Analyser final : public LineHook {
     d.Pass = pass;
     d.Line = line;
     Result.Diagnostics.push_back(std::move(d));
+    return true;
   }
   // The compiler's diagnostics from `from` on, of the line `line` (or of
   // none, null).
   void AddTaken(std::size_t from, const LineLayout* line, int pass, const ByteRange* fatal_place);
+  // The compiler's diagnostics of a line are dropped once taken, so that
+  // a source with an error on every line holds each only as a value of its
+  // own (its text stays in Out.All).
+  void Forget() {
+    Out.Pieces.clear();
+    Taken = 0;
+  }
   void Pass1();
   void Pass2();
   bool Before1(Compiler& c);
@@ -199,11 +216,17 @@ class Analyser final : public LineHook {
   bool Before2(Compiler& c);
   void After2(Compiler& c);
   void CollectLinks(LineRecord& rec);
+  void AddTarget(LinkInfo& link, const Text& name) {
+    link.TargetAt = static_cast<std::uint32_t>(Result.Targets.size());
+    link.TargetLength = static_cast<std::uint8_t>(name.Length());
+    Result.Targets.append(name.View());
+  }
   void CheckDirective(const LineRecord& rec, int word);
   void CheckCutLinks(const LineRecord& rec, const Text& stored);
   void Finish();
 
   std::string_view Bytes;
+  AnalyseLimits Limits;
   std::uint32_t TextSize = 0;  // the bytes before a ^Z
   PieceSink Out;
   std::unique_ptr<CompileSession> Session;
@@ -266,10 +289,11 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
       const int distance = EditDistance(lower, w);
       if (lower.starts_with(w) || (lower.size() >= 3 && distance <= (w.size() >= 5 ? 2 : 1))) {
         const bool case_only = lower.starts_with(w);
-        Add(range, Severity::kWarning, "misspelt-directive",
+        const bool kept = Add(range, Severity::kWarning, "misspelt-directive",
             "\\" + written + " is no directive (" +
                 (case_only ? "directive words are lower case: \\" : "did you mean \\") + std::string(w) +
                 (case_only ? "" : "?") + "); the compiler ignores this line");
+        if (kept) Result.Diagnostics.back().Fix = "\\" + std::string(w);
         return;
       }
     }
@@ -283,40 +307,45 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
 }
 
 void Analyser::CollectLinks(LineRecord& rec) {
+  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
+  rec.LinkCount = 0;
+  // Most body lines hold no backslash, and so no link.
+  if (std::memchr(Line.Chars, '\\', static_cast<std::size_t>(Line.Length())) == nullptr) return;
   DiscardSink discard;
   ScanState s = ScanOf(Line.View(), discard);
-  struct Found {
-    int Escape, Start, Stop;
-  };
-  std::vector<Found> found;
-  ScanBodyLinks(s, 1, [&](int start, const Text&, int& p) { found.push_back({start - 2, start, p}); });
-  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
-  rec.LinkCount = static_cast<std::uint32_t>(found.size());
   const Text& line = Line;
-  for (const Found& f : found) {
+  // Each link as the scan meets it: `name` is its target as pass 1 reads
+  // it, and pass 2's too where the link holds no \=.
+  ScanBodyLinks(s, 1, [&](int start, const Text& name, int& stop) {
     LinkInfo link;
-    const unsigned char opening = line.At(f.Start - 1);
+    const unsigned char opening = line.At(start - 1);
     link.Closing = opening == '<' ? '>' : ']';
-    link.Closed = f.Stop <= line.Length();
-    link.Range = Cur.Span(f.Escape, link.Closed ? f.Stop + 1 : line.Length() + 1);
-    link.Text = Cur.Span(f.Start, f.Stop);
-    link.Close = Cur.At(f.Stop);
-    for (int i = f.Start; i < f.Stop && i < line.Length(); ++i) {
+    link.Closed = stop <= line.Length();
+    link.Range = Cur.Span(start - 2, link.Closed ? stop + 1 : line.Length() + 1);
+    link.Text = Cur.Span(start, stop);
+    link.Close = Cur.At(stop);
+    for (int i = start; i < stop && i < line.Length(); ++i) {
       if (line.At(i) != '\\') continue;
       if (line.At(i + 1) == '=') {
         link.HasTarget = true;
-        link.TargetText = Cur.Span(i + 2, f.Stop);
+        link.TargetText = Cur.Span(i + 2, stop);
         break;
       }
       ++i;
     }
-    // The target as pass 2 reads it, from a copy of the line.
-    ScanState t = ScanOf(line.View(), discard);
-    t.Pass = 2;
-    int q = f.Start;
-    link.Target = ScanName(t, q, static_cast<unsigned char>(link.Closing)).Str();
-    Result.Links.push_back(std::move(link));
-  }
+    // After a \= the target is read as pass 2 reads it, from a copy of
+    // the line (pass 2 cuts the text before it away).
+    if (link.HasTarget) {
+      ScanState t = ScanOf(line.View(), discard);
+      t.Pass = 2;
+      int q = start;
+      AddTarget(link, ScanName(t, q, static_cast<unsigned char>(link.Closing)));
+    } else {
+      AddTarget(link, name);
+    }
+    Result.Links.push_back(link);
+    ++rec.LinkCount;
+  });
 }
 
 bool Analyser::Before1(Compiler& c) {
@@ -383,12 +412,12 @@ void Analyser::After1(Compiler& c) {
     Result.Areas.push_back(std::move(a));
   }
   Lines.push_back(rec);
-  Taken = Out.Pieces.size();
+  Forget();
 }
 
 void Analyser::AtEnd(Compiler& c) {
   if (Pass == 1) {
-    Taken = Out.Pieces.size();
+    Forget();
     return;
   }
   if (c.CurrentSection != -1) Counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
@@ -397,13 +426,21 @@ void Analyser::AtEnd(Compiler& c) {
 // Room for the links and lines of the source, counted from above (a
 // backslash before a bracket, a CR), so that the records of a large source
 // are not held twice while a vector grows.
+// The places of a byte in `bytes`, found block-wise.
+template <class F>
+void EachByte(std::string_view bytes, char ch, F&& at) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while ((p = static_cast<const char*>(std::memchr(p, ch, static_cast<std::size_t>(end - p)))) != nullptr) {
+    at(static_cast<std::size_t>(p - bytes.data()));
+    ++p;
+  }
+}
+
 void ReserveFor(std::string_view bytes, std::vector<LinkInfo>& links, std::vector<LineRecord>& lines) {
   std::size_t brackets = 0, crs = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char ch = bytes[i];
-    crs += ch == '\r' ? 1 : 0;
-    brackets += ch == '\\' && i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0;
-  }
+  EachByte(bytes, '\\', [&](std::size_t i) { brackets += i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0; });
+  EachByte(bytes, '\r', [&](std::size_t) { ++crs; });
   links.reserve(brackets);
   lines.reserve(crs + 1);
 }
@@ -475,6 +512,7 @@ void Analyser::After2(Compiler& c) {
   // mended: what pass 2 makes of it now says nothing.
   if (Clean || !Rec.Pass1Error) AddTaken(Taken, &Cur, 2, nullptr);
   if (Rec.Kind == LineKind::kBody) CheckCutLinks(Rec, c.Scan.CurrentLine);
+  Forget();
 }
 
 void Analyser::Pass2() {
@@ -508,12 +546,16 @@ void Analyser::Pass2() {
 }
 
 void Analyser::Finish() {
-  const Compiler& c = Session->State();
-  // Links and the sections they lead to.
+  // Links and the sections they lead to, by the registered names (a name
+  // is registered once: a second heading with it is an error).
+  std::unordered_map<std::string_view, int> by_name;
+  by_name.reserve(Result.Sections.size());
+  for (const SectionInfo& s : Result.Sections) by_name.try_emplace(s.Name, s.Number);
   for (std::size_t i = 0; i < Result.Links.size(); ++i) {
     LinkInfo& link = Result.Links[i];
-    const Text target(link.Target);
-    link.Section = target == kDummyName ? kDummySection : FindSection(c.Names, c.LastSection, target);
+    const std::string_view target = Result.Target(link);
+    const auto found = by_name.find(target);
+    link.Section = target == kDummyName ? kDummySection : found != by_name.end() ? found->second : -1;
     if (link.Section >= 0 && link.Section < static_cast<int>(Result.Sections.size())) {
       ++Result.Sections[static_cast<std::size_t>(link.Section)].References;
     }
@@ -552,8 +594,11 @@ void Analyser::Finish() {
     if (s.Identifier == -1) continue;
     const auto [it, fresh] = by_identifier.emplace(s.Identifier, &s);
     if (fresh) continue;
-    Add(s.NameRange, Severity::kWarning, "duplicate-identifier",
-        "section " + s.Name + " has the identifier " + std::to_string(s.Identifier) + " of section " + it->second->Name);
+    if (!Add(s.NameRange, Severity::kWarning, "duplicate-identifier",
+             "section " + s.Name + " has the identifier " + std::to_string(s.Identifier) + " of section " +
+                 it->second->Name)) {
+      continue;
+    }
     Result.Diagnostics.back().Related.push_back(
         {it->second->NameRange, "section " + it->second->Name + " has identifier " + std::to_string(s.Identifier)});
   }
@@ -564,17 +609,28 @@ void Analyser::Finish() {
         "physical line of " + std::to_string(span) + " characters: the compiler keeps the first 255 and drops the other " +
             std::to_string(span - Text::kMax) + " without a word");
   }
-  std::size_t lone = 0;
-  std::uint32_t first_lone = 0;
-  for (std::uint32_t i = 0; i < TextSize; ++i) {
-    if (static_cast<unsigned char>(Bytes[i]) == kLF && (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR)) {
+  // Line ends of LF alone, and of CR CR LF: the compiler ends a line at
+  // the first CR and takes the CR LF after it as a line of its own.
+  std::size_t lone = 0, doubled = 0;
+  std::uint32_t first_lone = 0, first_doubled = 0;
+  EachByte(Bytes.substr(0, TextSize), static_cast<char>(kLF), [&](std::size_t at) {
+    const auto i = static_cast<std::uint32_t>(at);
+    if (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR) {
       if (lone++ == 0) first_lone = i;
+    } else if (i >= 2 && static_cast<unsigned char>(Bytes[i - 2]) == kCR) {
+      if (doubled++ == 0) first_doubled = i - 2;
     }
-  }
+  });
   if (lone != 0) {
     Add({first_lone, first_lone + 1}, Severity::kWarning, "lf-line-end",
         "line end of LF alone (" + std::to_string(lone) +
             " in the file): the compiler ends lines at CR or CR LF only, so the lines around it run together");
+  }
+  if (doubled != 0) {
+    Add({first_doubled, first_doubled + 3}, Severity::kWarning, "cr-cr-lf-line-end",
+        "line end of CR CR LF (" + std::to_string(doubled) +
+            " in the file): the compiler ends the line at the first CR and reads the CR LF after it as an empty line, "
+            "so every such line is followed by an empty line");
   }
   std::stable_sort(Result.Diagnostics.begin(), Result.Diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.Range.Begin < b.Range.Begin; });
@@ -601,7 +657,7 @@ Analysis Analyser::Run() {
 }  // namespace
 
 bool Analysis::HasErrors() const {
-  return std::any_of(Diagnostics.begin(), Diagnostics.end(), [](const Diagnostic& d) { return d.Level == Severity::kError; });
+  return ErrorsLeftOut || std::any_of(Diagnostics.begin(), Diagnostics.end(), [](const Diagnostic& d) { return d.Level == Severity::kError; });
 }
 
 std::string CodeOfMessage(std::string_view message, bool fatal) {
@@ -619,6 +675,6 @@ std::string CodeOfMessage(std::string_view message, bool fatal) {
   return code.empty() ? "error" : code;
 }
 
-Analysis Analyse(std::string_view bytes) { return Analyser(bytes).Run(); }
+Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits) { return Analyser(bytes, limits).Run(); }
 
 }  // namespace helpc::lsp

@@ -10,6 +10,7 @@
 // it. The compiler's diagnostics are taken as values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct Diagnostic {
   int Pass = 0;         // the compiler's pass that reported it; 0 for a warning
   int Line = 0;         // the logical line number the compiler names (errors)
   std::vector<RelatedPlace> Related;
+  // What replaces Range to mend it, where one replacement does (a
+  // misspelt directive word); empty: none.
+  std::string Fix;
 };
 
 struct SectionInfo {
@@ -61,15 +65,18 @@ struct AreaInfo {
   std::vector<int> Sections;
 };
 
+// One link; a source may hold millions, so the fields are packed and the
+// target's name is kept in Analysis::Targets.
 struct LinkInfo {
   ByteRange Range;       // from the backslash to the closing bracket
   ByteRange Text;        // the link's text, between the brackets
-  bool Closed = false;   // the closing bracket stands in the line
-  bool HasTarget = false;
   ByteRange TargetText;  // after \= up to the closing bracket
   std::uint32_t Close = 0;  // where the closing bracket stands (or the line ends)
+  std::uint32_t TargetAt = 0;     // the normalised target name, as pass 2 resolves it:
+  std::uint8_t TargetLength = 0;  // bytes [TargetAt, +TargetLength) of Analysis::Targets
   char Closing = '>';
-  std::string Target;    // the normalised target name, as pass 2 resolves it
+  bool Closed = false;   // the closing bracket stands in the line
+  bool HasTarget = false;
   int Section = -1;      // its section; -1 undefined; 32767 DUMMY
 };
 
@@ -78,18 +85,35 @@ struct Analysis {
   std::vector<SectionInfo> Sections;    // by number
   std::vector<AreaInfo> Areas;          // by number
   std::vector<LinkInfo> Links;          // in the order of the source
+  std::string Targets;                  // the links' target names, one after another
   // What helpc prints for this source, byte for byte (its passes as the
   // compiler runs them: pass 2 only after a pass 1 without errors).
   std::string CompilerOutput;
   bool Pass2Ran = false;        // pass 2 ran on a pass 1 without errors
+  // Diagnostics past AnalyseLimits::MostDiagnostics, counted and not kept;
+  // whether errors are among them.
+  std::size_t DiagnosticsLeftOut = 0;
+  bool ErrorsLeftOut = false;
   // Why the analysis itself failed (out of memory), or empty; a failure of
   // the analysis is no fault of the source, and the rest is then empty.
   std::string Failure;
   bool HasErrors() const;
+  // The normalised name that `link` leads to.
+  std::string_view Target(const LinkInfo& link) const {
+    return std::string_view(Targets).substr(link.TargetAt, link.TargetLength);
+  }
+};
+
+// What an analysis keeps: a source with an error on each of millions of
+// lines gets millions of reports from the compiler, more than an editor
+// can show.
+struct AnalyseLimits {
+  std::size_t MostDiagnostics = static_cast<std::size_t>(-1);
+  bool CompilerOutput = true;  // keep what helpc prints (CompilerOutput)
 };
 
 // Analyses the source `bytes`.
-Analysis Analyse(std::string_view bytes);
+Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits = {});
 
 // The code of a compiler message: "undefined-target" for 'NAME' undefined,
 // otherwise its words in lower case joined by '-'.

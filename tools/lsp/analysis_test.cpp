@@ -113,7 +113,7 @@ TEST(Analysis, SectionsLinksAndAreas) {
             "\\section  Getting   started\\'12'\r\nsee \\<Next page\\=next>");
   ASSERT_EQ(a.Links.size(), 3u);
   const LinkInfo& l = a.Links[0];
-  EXPECT_EQ(l.Target, "NEXT");
+  EXPECT_EQ(a.Target(l), "NEXT");
   EXPECT_EQ(l.Section, 1);
   EXPECT_TRUE(l.HasTarget);
   EXPECT_EQ(source.substr(l.Range.Begin, l.Range.End - l.Range.Begin), "\\<Next page\\=next>");
@@ -125,6 +125,28 @@ TEST(Analysis, SectionsLinksAndAreas) {
   EXPECT_EQ(a.Areas[1].Sections, std::vector<int>{1});
   EXPECT_TRUE(a.Pass2Ran);
   EXPECT_EQ(a.CompilerOutput, "");
+}
+
+// A source with an error on every line past the section's limit: the
+// analysis keeps the first diagnostics up to its limit and counts the rest
+// (errors among them), and the compiler's text only where asked.
+TEST(Analysis, DiagnosticsPastTheLimitAreCounted) {
+  std::string source = "\\area 1\r\n\\section A\r\n";
+  for (int i = 0; i < 40000; ++i) source += "x\r\n";
+  const Analysis all = Analyse(source);
+  ASSERT_GT(all.Diagnostics.size(), 7000u);
+  EXPECT_EQ(all.DiagnosticsLeftOut, 0u);
+  AnalyseLimits limits;
+  limits.MostDiagnostics = 100;
+  limits.CompilerOutput = false;
+  const Analysis some = Analyse(source, limits);
+  ASSERT_EQ(some.Diagnostics.size(), 100u);
+  EXPECT_EQ(some.DiagnosticsLeftOut, all.Diagnostics.size() - 100);
+  EXPECT_TRUE(some.ErrorsLeftOut);
+  EXPECT_TRUE(some.HasErrors());
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(some.Diagnostics[i].Message, all.Diagnostics[i].Message);
+  EXPECT_EQ(some.CompilerOutput, "");
+  EXPECT_FALSE(all.CompilerOutput.empty());
 }
 
 // The compiler's output, from the analysis in memory, is what helpc prints

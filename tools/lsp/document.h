@@ -51,6 +51,7 @@ struct Document {
   EditorLines Lines;
   Analysis Result;
   std::int64_t Version = 0;
+  bool Stale = false;  // the bytes changed since Result was made of them
 };
 
 // The document's text set anew from the editor's UTF-8.

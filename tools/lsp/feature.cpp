@@ -92,9 +92,13 @@ std::optional<HoverInfo> Hover(const Document& d, std::uint32_t offset) {
     return HoverInfo{HoverText(s), link != nullptr ? link->Range : s.NameRange};
   }
   if (link == nullptr) return std::nullopt;
-  return HoverInfo{link->Section == kDummySection ? "the reserved target DUMMY: the link leads nowhere (number 32767)"
-                                                  : "'" + link->Target + "' names no section",
-                   link->Range};
+  if (link->Section == kDummySection) {
+    return HoverInfo{"the reserved target DUMMY: the link leads nowhere (number 32767)", link->Range};
+  }
+  std::string text = "'";
+  text.append(d.Result.Target(*link));
+  text.append("' names no section");
+  return HoverInfo{std::move(text), link->Range};
 }
 
 Completions Complete(const Document& d, std::uint32_t offset) {
@@ -197,6 +201,16 @@ std::vector<InlayHint> InlayHints(const Document& d, ByteRange range) {
     }
   }
   return hints;
+}
+
+std::vector<SectionLink> DocumentLinks(const Document& d) {
+  std::vector<SectionLink> links;
+  for (const LinkInfo& link : d.Result.Links) {
+    if (const SectionInfo* s = SectionOf(d.Result, link.Section)) {
+      links.push_back({link.Range, s->Heading, "section " + std::to_string(s->Number) + ": " + s->Written});
+    }
+  }
+  return links;
 }
 
 }  // namespace helpc::lsp

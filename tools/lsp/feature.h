@@ -99,4 +99,13 @@ struct InlayHint {
 // The number of the section each link in [range) leads to.
 std::vector<InlayHint> InlayHints(const Document& d, ByteRange range);
 
+struct SectionLink {
+  ByteRange Range;    // the link, from its backslash to its closing bracket
+  ByteRange Heading;  // the heading of the section it leads to
+  std::string Tooltip;
+};
+// Each link that leads to a section of the source (not DUMMY, not to no
+// section), in the order of the source.
+std::vector<SectionLink> DocumentLinks(const Document& d);
+
 }  // namespace helpc::lsp

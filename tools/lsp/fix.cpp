@@ -68,7 +68,7 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
     if (link.Section != -1 || !Overlaps(link.Range, range)) continue;
     const ByteRange replaced = link.HasTarget ? link.TargetText : link.Text;
     bool first = true;
-    for (const int n : NearestSections(d.Result, link.Target)) {
+    for (const int n : NearestSections(d.Result, d.Result.Target(link))) {
       const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
       actions.push_back({"Link to '" + s.Written + "' (section " + std::to_string(n) + ")", first,
                          {{replaced, LinkTextOf(s.Written, static_cast<unsigned char>(link.Closing))}}});
@@ -79,18 +79,35 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
     const std::string_view name = Bytes(d, replaced);
     const auto spans = NameEscapes(name);
     const bool target = std::any_of(spans.begin(), spans.end(), [](const EscapeSpan& e) { return e.Kind == EscapeKind::kTarget; });
-    if (!link.Target.empty() && !target) {
+    if (link.TargetLength != 0 && !target) {
       actions.push_back({"Add a section '" + std::string(name) + "'", false, {NewSection(d, link)}});
     }
   }
-  CodeAction convert{"Make every line end CR LF", false, {}};
-  bool asked = false;
-  for (const Diagnostic& diag : d.Result.Diagnostics) asked |= diag.Code == "lf-line-end" && Overlaps(diag.Range, range);
-  if (asked) {
+  bool lone = false, doubled = false;
+  for (const Diagnostic& diag : d.Result.Diagnostics) {
+    if (!Overlaps(diag.Range, range)) continue;
+    lone |= diag.Code == "lf-line-end";
+    doubled |= diag.Code == "cr-cr-lf-line-end";
+    if (!diag.Fix.empty()) {
+      actions.push_back({"Write " + diag.Fix + " for " + std::string(Bytes(d, diag.Range)), true, {{diag.Range, diag.Fix}}});
+    }
+  }
+  if (lone) {
+    CodeAction convert{"Make every line end CR LF", false, {}};
     for (std::size_t i = 0; i < d.Bytes.size(); ++i) {
       if (d.Bytes[i] == '\n' && (i == 0 || d.Bytes[i - 1] != '\r')) {
         const auto at = static_cast<std::uint32_t>(i);
         convert.Edits.push_back({{at, at}, "\r"});
+      }
+    }
+    actions.push_back(std::move(convert));
+  }
+  if (doubled) {
+    CodeAction convert{"Make every CR CR LF line end CR LF", false, {}};
+    for (std::size_t i = 0; i + 2 < d.Bytes.size(); ++i) {
+      if (d.Bytes[i] == '\r' && d.Bytes[i + 1] == '\r' && d.Bytes[i + 2] == '\n') {
+        const auto at = static_cast<std::uint32_t>(i);
+        convert.Edits.push_back({{at, at + 1}, ""});
       }
     }
     actions.push_back(std::move(convert));
@@ -128,9 +145,9 @@ std::optional<HeadingName> HeadingOnLine(const Document& d, std::uint32_t line) 
 
 std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
   std::vector<Diagnostic> list = d.Result.Diagnostics;
-  // The compiler reports a target it cannot resolve without a column (and
-  // the report keeps its line's range, which editors' tests rely on); the
-  // k-th such report on a line is the k-th link on it that leads nowhere.
+  // The compiler reports a target it cannot resolve without a column; the
+  // k-th such report on a line is the k-th link on it that leads nowhere,
+  // and the report is moved onto that link.
   std::size_t link = 0;
   std::uint32_t last_line = ~0u;
   std::size_t nth = 0;
@@ -148,9 +165,27 @@ std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
       }
       if (link == d.Result.Links.size()) continue;
       const LinkInfo& l = d.Result.Links[link];
-      for (const int n : NearestSections(d.Result, l.Target)) {
+      diag.Range = l.Range;
+      for (const int n : NearestSections(d.Result, d.Result.Target(l))) {
         const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
         diag.Related.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
+      }
+    } else if (diag.Pass != 0 && diag.Range.End == diag.Range.Begin + 1) {
+      // An error at one character of an attribute or a code list (a number
+      // out of range, a missing bracket) is marked on the whole escape.
+      const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
+      const std::uint32_t start = d.Lines.LineStart(line);
+      const std::string_view text = std::string_view(d.Bytes).substr(start, d.Lines.LineEnd(line) - start);
+      const std::size_t at = diag.Range.Begin - start;
+      if (at >= text.size()) continue;
+      for (const EscapeSpan& e : BodyEscapes(text, text.size())) {
+        if (e.Kind != EscapeKind::kAttribute && e.Kind != EscapeKind::kCodeList) continue;
+        // One left open is at fault where its closing bracket should stand.
+        const bool open = e.End > e.Begin && text[e.End - 1] != (e.Kind == EscapeKind::kAttribute ? ')' : '}');
+        if (e.Begin <= at && (at < e.End || (open && at == e.End))) {
+          diag.Range = {start + static_cast<std::uint32_t>(e.Begin), start + static_cast<std::uint32_t>(std::max(e.End, at + 1))};
+          break;
+        }
       }
     } else if (diag.Code == "duplicate-section-name") {
       const auto heading = HeadingOnLine(d, d.Lines.ToPosition(diag.Range.Begin).Line);

@@ -27,13 +27,15 @@ struct CodeAction {
 // Quick fixes for what stands in [range): for a link to no section, each
 // nearest section's name as its target, and a new section of that name at
 // the end of the link's area (or of the source); where an LF alone ends a
-// line, every such line end made CR LF.
+// line, every such line end made CR LF, and so where CR CR LF ends one; a
+// misspelt directive word, the directive it was meant to be.
 std::vector<CodeAction> CodeActions(const Document& d, ByteRange range);
 
 // The analysis's diagnostics as the editor shows them: a link to no
 // section gets the nearest section names as related places ("did you
-// mean"); a duplicate section name is marked on the name, with the heading
-// that has it first as a related place.
+// mean"), and is marked on the link; a duplicate section name is marked on
+// the name, with the heading that has it first as a related place; an error
+// at a character of an attribute or a code list is marked on the escape.
 std::vector<Diagnostic> EditorDiagnostics(const Document& d);
 
 }  // namespace helpc::lsp

@@ -52,6 +52,11 @@ Json SymbolJson(const Session& s, const Document& d, const Symbol& sym) {
 }
 
 void Publish(Session& s, const std::string& uri, const Document& d) {
+  if (!d.Result.Failure.empty()) {
+    // No fault of the source: the editor is told, and keeps what it shows.
+    s.Notify("window/showMessage", {{"type", 1}, {"message", "helpc-lsp cannot analyse " + uri + ": " + d.Result.Failure}});
+    return;
+  }
   Json list = Json::array();
   for (const Diagnostic& diag : EditorDiagnostics(d)) {
     Json j = {{"range", RangeJson(d, diag.Range)},
@@ -67,6 +72,14 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
       j["relatedInformation"] = std::move(related);
     }
     list.push_back(std::move(j));
+  }
+  if (d.Result.DiagnosticsLeftOut != 0) {
+    list.push_back({{"range", RangeJson(d, {0, 0})},
+                    {"severity", static_cast<int>(Severity::kInformation)},
+                    {"code", "diagnostics-left-out"},
+                    {"source", "helpc"},
+                    {"message", std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
+                                    std::to_string(d.Result.Diagnostics.size()) + " are not shown"}});
   }
   s.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"version", d.Version}, {"diagnostics", std::move(list)}});
 }
@@ -280,6 +293,23 @@ Result<Json> InlayHintRequest(Session& s, const Json& params) {
   return list;
 }
 
+// A link's target is the source itself at the heading's line, as a line
+// fragment (#L12) that editors open.
+Result<Json> DocumentLinkRequest(Session& s, const Json& params) {
+  const auto t = OpenDocument(s, params);
+  if (!t) return t.Error();
+  const Document& d = *t->Doc;
+  const std::string base = t->Uri.substr(0, t->Uri.find('#'));
+  Json list = Json::array();
+  for (const SectionLink& link : DocumentLinks(d)) {
+    const std::uint32_t line = d.Lines.ToPosition(link.Heading.Begin).Line + 1;
+    list.push_back({{"range", RangeJson(d, link.Range)},
+                    {"target", base + "#L" + std::to_string(line)},
+                    {"tooltip", Utf8(s, link.Tooltip)}});
+  }
+  return list;
+}
+
 Result<Json> SemanticTokensRequest(Session& s, const Json& params) {
   const auto t = OpenDocument(s, params);
   if (!t) return t.Error();
@@ -318,9 +348,8 @@ Result<Json> DidOpen(Session& s, const Json& params) {
   Document d;
   d.Version = version->value_or(0);
   SetText(d, s.Options.Page, *text);
-  Reanalyse(d);
-  Document& open = s.Documents[*uri] = std::move(d);
-  Publish(s, *uri, open);
+  d.Stale = true;
+  s.Documents[*uri] = std::move(d);
   return Json(nullptr);
 }
 
@@ -369,8 +398,7 @@ Result<Json> DidChange(Session& s, const Json& params) {
       ReplaceText(d, s.Options.Page, a, d.Lines.ToOffset(c.Range->End), c.Text);
     }
   }
-  Reanalyse(d);
-  Publish(s, t->Uri, d);
+  d.Stale = true;
   return Json(nullptr);
 }
 
@@ -386,7 +414,7 @@ Result<Json> DidClose(Session& s, const Json& params) {
 constexpr std::array kMethods = {
     Method{"initialize", true, Initialize, "", ""},
     Method{"shutdown", true, Shutdown, "", ""},
-    Method{"textDocument/didOpen", false, DidOpen, "textDocumentSync", R"({"openClose": true, "change": 1})"},
+    Method{"textDocument/didOpen", false, DidOpen, "textDocumentSync", R"({"openClose": true, "change": 2})"},
     Method{"textDocument/didChange", false, DidChange, "", ""},
     Method{"textDocument/didClose", false, DidClose, "", ""},
     Method{"textDocument/definition", true, DefinitionRequest, "definitionProvider", "true"},
@@ -400,12 +428,30 @@ constexpr std::array kMethods = {
     Method{"textDocument/rename", true, RenameRequest, "renameProvider", R"({"prepareProvider": true})"},
     Method{"textDocument/codeAction", true, CodeActionRequest, "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})"},
     Method{"textDocument/inlayHint", true, InlayHintRequest, "inlayHintProvider", "true"},
+    Method{"textDocument/documentLink", true, DocumentLinkRequest, "documentLinkProvider", R"({"resolveProvider": false})"},
     Method{"textDocument/semanticTokens/full", true, SemanticTokensRequest, "semanticTokensProvider",
            R"({"legend": {"tokenTypes": ["comment", "keyword", "number", "class", "function", "string", "macro"],
                "tokenModifiers": []}, "full": true})"},
 };
 
 }  // namespace
+
+Analysis AnalyseForEditor(std::string_view bytes) {
+  AnalyseLimits limits;
+  limits.MostDiagnostics = kMostDiagnostics;
+  limits.CompilerOutput = false;
+  return Analyse(bytes, limits);
+}
+
+void AnalyseStale(Session& s) {
+  for (auto& [uri, d] : s.Documents) {
+    if (!d.Stale) continue;
+    d.Stale = false;
+    d.Result = Analysis{};  // the old analysis goes before the new one is made
+    d.Result = s.Options.Analyser(d.Bytes);
+    Publish(s, uri, d);
+  }
+}
 
 std::span<const Method> Methods() { return kMethods; }
 

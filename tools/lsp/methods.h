@@ -17,8 +17,15 @@
 
 namespace helpc::lsp {
 
+// The analysis of an open document: at most kMostDiagnostics diagnostics
+// kept (the rest counted), and no copy of the compiler's output.
+inline constexpr std::size_t kMostDiagnostics = 5000;
+Analysis AnalyseForEditor(std::string_view bytes);
+
 struct ServerOptions {
   CodePage Page = CodePage::kCp437;
+  // What analyses a document's bytes (tests put a failing one here).
+  Analysis (*Analyser)(std::string_view bytes) = AnalyseForEditor;
 };
 
 // What the handlers work on: the open documents and the life cycle.
@@ -27,6 +34,9 @@ struct Session {
   bool Initialized = false;
   bool ShutDown = false;
   std::map<std::string, Document, std::less<>> Documents;
+  // Whether a further message already waits on the input: a change then
+  // leaves its document stale, for the analysis to follow the last change.
+  bool MoreWaiting = false;
   // Sends a notification to the client.
   std::function<void(std::string_view method, Json params)> Notify;
 };
@@ -47,6 +57,10 @@ std::span<const Method> Methods();
 
 // The request or notification of that name, or null.
 const Method* FindMethod(std::string_view name, bool request);
+
+// Analyses every stale document and publishes its diagnostics (or, where
+// the analysis itself failed, says so with window/showMessage).
+void AnalyseStale(Session& session);
 
 // ServerCapabilities, from the table.
 Json Capabilities();

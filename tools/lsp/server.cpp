@@ -44,6 +44,8 @@ struct Server::State {
       if (request) Out(ErrorText(env.Id, {kMethodNotFound, "unknown method " + env.Method}));
       return;
     }
+    // A request is answered from the documents as they now stand.
+    if (request) AnalyseStale(Doc);
     Result<Json> result = Run(*method, env.Params);
     if (request) {
       Out(result ? ResultText(env.Id, std::move(*result)) : ErrorText(env.Id, result.Error()));
@@ -73,10 +75,14 @@ Server::Server(ServerOptions options, Send send) : S(std::make_unique<State>()) 
 
 Server::~Server() = default;
 
-bool Server::Handle(std::string_view json) {
+bool Server::Handle(std::string_view json, bool more_waiting) {
+  S->Doc.MoreWaiting = more_waiting;
   S->Handle(json);
+  if (!more_waiting && !S->Exited) AnalyseStale(S->Doc);
   return !S->Exited;
 }
+
+void Server::Idle() { AnalyseStale(S->Doc); }
 
 void Server::Log(int type, const std::string& message) { S->Log(type, message); }
 
@@ -96,7 +102,9 @@ int Serve(std::istream& in, std::ostream& out, std::ostream& err, ServerOptions 
     Frame f = ReadFrame(in, limits);
     switch (f.Kind) {
       case FrameKind::kMessage:
-        if (!server.Handle(f.Body)) return server.ExitStatus();
+        // A message that already waits behind this one is read before
+        // any document is analysed: typing does not queue analyses.
+        if (!server.Handle(f.Body, in.rdbuf()->in_avail() > 0)) return server.ExitStatus();
         break;
       case FrameKind::kNoLength:
         server.Log(1, "a message header without a valid Content-Length; skipped");
@@ -110,6 +118,7 @@ int Serve(std::istream& in, std::ostream& out, std::ostream& err, ServerOptions 
         err.flush();
         return 1;
       case FrameKind::kEnd:
+        server.Idle();
         return server.ExitStatus();
     }
   }

@@ -1,7 +1,8 @@
 // The language server: JSON-RPC messages of the Language Server Protocol,
 // each handled in turn. The server keeps the open documents as bytes of the
-// source's code page and analyses a document whenever it changes; every
-// feature answers from the last analysis.
+// source's code page and analyses a document after it changed, once no
+// further message waits or before a request; every feature answers from the
+// last analysis.
 //
 // The whole server runs in-process: Handle takes one message's JSON text,
 // and the replies and notifications go to the `send` function; Serve adds
@@ -29,8 +30,13 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Handles one message; false once the client has sent exit.
-  bool Handle(std::string_view json);
+  // Handles one message; false once the client has sent exit. Where
+  // `more_waiting` says that a further message already waits, a change
+  // leaves its document to be analysed later: before the next request, or
+  // after the last message of the run that waits.
+  bool Handle(std::string_view json, bool more_waiting = false);
+  // Analyses the documents that changed since their last analysis.
+  void Idle();
   // Sends a log message to the client (1 error, 2 warning, 3 info, 4 log).
   void Log(int type, const std::string& message);
   // Answers a message that could not be read whole with an error under a

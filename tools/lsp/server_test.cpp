@@ -248,12 +248,13 @@ TEST(Features, OnASourceWithHighBytes) {
     const Json& diags = published[0]["diagnostics"];
     ASSERT_EQ(diags.size(), 2u) << diags.dump();
     // Columns in UTF-16 units: the two block characters and the e with
-    // acute count one each, the emoji two.
-    EXPECT_EQ(diags[0]["range"], RangeOf(4, 12, 4, 13));
+    // acute count one each, the emoji two. A number out of range marks its
+    // whole attribute.
+    EXPECT_EQ(diags[0]["range"], RangeOf(4, 8, 4, 13));
     EXPECT_EQ(diags[0]["message"], "Foreground palette number > 15");
     EXPECT_EQ(diags[0]["severity"], 1);
     EXPECT_EQ(diags[0]["code"], "foreground-palette-number-15");
-    EXPECT_EQ(diags[1]["range"], RangeOf(7, 9, 7, 10));
+    EXPECT_EQ(diags[1]["range"], RangeOf(7, 3, 7, 10));
     EXPECT_EQ(diags[1]["message"], "Background palette number > 15");
     EXPECT_TRUE(published[1]["diagnostics"].empty());
     EXPECT_EQ(published[1]["version"], 2);
@@ -371,8 +372,8 @@ TEST(Features, QuickFixesAndInlayHints) {
   EXPECT_TRUE(capabilities["inlayHintProvider"].get<bool>());
 }
 
-// What is wrong is shown with what helps: a link to no section with the
-// nearest names to it (the report keeps its line); a duplicate name marked
+// What is wrong is shown with what helps: a link to no section, marked on
+// the link, with the nearest names to it; a duplicate name marked
 // on the name, pointing at the heading that has it first.
 TEST(Features, DiagnosticsMarkWhatIsWrong) {
   Session s;
@@ -381,19 +382,29 @@ TEST(Features, DiagnosticsMarkWhatIsWrong) {
          "\\section Contents\r\n"
          "\\<Keys> and \\<Contens> or \\[Keybord\\=Keyboad]\r\n"
          "\\section Keyboard\r\n"
-         "\\section  keyboard \r\n");
+         "\\section  keyboard \r\n"
+         "ab \\{65,300} \\(3,99 x\r\n");
   const std::vector<Json> out = s.Run();
   const std::vector<Json> published = Notes(out, "textDocument/publishDiagnostics");
   ASSERT_EQ(published.size(), 1u);
   const Json& diags = published[0]["diagnostics"];
   std::vector<Json> undefined, duplicate;
+  std::vector<std::string> escapes;
   for (const Json& d : diags) {
     if (d["code"] == "undefined-target") undefined.push_back(d);
     if (d["code"] == "duplicate-section-name") duplicate.push_back(d);
+    if (d["range"]["start"]["line"] == 5) escapes.push_back(d["code"].get<std::string>() + " " + d["range"].dump());
   }
+  // An error in a code list or an attribute covers the escape (one left
+  // open, up to the character where its bracket should stand).
+  EXPECT_EQ(escapes, (std::vector<std::string>{"character-code-255 " + RangeOf(5, 3, 5, 12).dump(),
+                                               "background-palette-number-15 " + RangeOf(5, 13, 5, 20).dump(),
+                                               "missing " + RangeOf(5, 13, 5, 20).dump()}));
   ASSERT_EQ(undefined.size(), 3u) << diags.dump();
   EXPECT_EQ(undefined[0]["message"], "'KEYS' undefined");
-  EXPECT_EQ(undefined[0]["range"], RangeOf(2, 0, 2, 45));
+  EXPECT_EQ(undefined[0]["range"], RangeOf(2, 0, 2, 7));
+  EXPECT_EQ(undefined[1]["range"], RangeOf(2, 12, 2, 22));
+  EXPECT_EQ(undefined[2]["range"], RangeOf(2, 26, 2, 45));
   EXPECT_FALSE(undefined[0].contains("relatedInformation"));  // no name near enough
   ASSERT_EQ(undefined[1]["relatedInformation"].size(), 1u);
   EXPECT_EQ(undefined[1]["relatedInformation"][0]["message"], "did you mean 'Contents' (section 0)?");
@@ -404,6 +415,110 @@ TEST(Features, DiagnosticsMarkWhatIsWrong) {
   ASSERT_EQ(duplicate[0]["relatedInformation"].size(), 1u);
   EXPECT_EQ(duplicate[0]["relatedInformation"][0]["message"], "section 1 has this name first");
   EXPECT_EQ(duplicate[0]["relatedInformation"][0]["location"]["range"], RangeOf(3, 9, 3, 17));
+}
+
+// A line end of CR CR LF is a warning with a quick fix that makes every
+// such line end CR LF; a misspelt directive word gets the directive it was
+// meant to be; each link to a section is a document link to its heading's
+// line (a link to DUMMY is none).
+TEST(Features, LineEndsDirectivesAndDocumentLinks) {
+  Session s;
+  s.Start();
+  s.Open("\\area 1\r\n"
+         "\\section Contents\r\n"
+         "See \\<Keyboard> and \\<dummy>.\r\r\n"
+         "\\secton Typo\r\n"
+         "\\Section Other\r\n"
+         "\\sections Keys\r\n"
+         "\\section Keyboard\r\n");
+  Json whole = At(0, 0);
+  whole.erase("position");
+  whole["range"] = RangeOf(0, 0, 8, 0);
+  whole["context"] = {{"diagnostics", Json::array()}};
+  s.Request(1, "textDocument/codeAction", whole);
+  s.Request(2, "textDocument/documentLink", {{"textDocument", {{"uri", "file:///a.txt"}}}});
+  const std::vector<Json> out = s.Run();
+
+  const std::vector<Json> published = Notes(out, "textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 1u);
+  std::vector<std::string> warnings;
+  for (const Json& d : published[0]["diagnostics"]) {
+    if (d["severity"] == 2) warnings.push_back(d["code"].get<std::string>() + " " + d["range"].dump());
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "cr-cr-lf-line-end " + RangeOf(2, 29, 4, 0).dump(),
+                          "misspelt-directive " + RangeOf(4, 0, 4, 7).dump(),
+                          "misspelt-directive " + RangeOf(5, 0, 5, 8).dump(),
+                          "misspelt-directive " + RangeOf(6, 0, 6, 9).dump(),
+                      }));
+
+  const auto edit = [](const Json& action) { return action["edit"]["changes"]["file:///a.txt"]; };
+  const auto one = [](const Json& range, const std::string& text) { return Json::array({{{"range", range}, {"newText", text}}}); };
+  const Json& actions = (*Reply(out, 1))["result"];
+  ASSERT_EQ(actions.size(), 3u) << actions.dump();
+  EXPECT_EQ(actions[0]["title"], "Write \\section for \\secton");
+  EXPECT_TRUE(actions[0]["isPreferred"].get<bool>());
+  EXPECT_EQ(edit(actions[0]), one(RangeOf(4, 0, 4, 7), "\\section"));
+  EXPECT_EQ(actions[1]["title"], "Write \\section for \\Section");
+  EXPECT_EQ(edit(actions[1]), one(RangeOf(5, 0, 5, 8), "\\section"));
+  EXPECT_EQ(actions[2]["title"], "Make every CR CR LF line end CR LF");
+  EXPECT_EQ(edit(actions[2]), one(RangeOf(2, 29, 3, 0), ""));
+
+  EXPECT_EQ((*Reply(out, 2))["result"],
+            Json::parse(R"([{"range": {"start": {"line": 2, "character": 4}, "end": {"line": 2, "character": 15}},
+                             "target": "file:///a.txt#L8", "tooltip": "section 2: Keyboard"}])"));
+  EXPECT_EQ((*Reply(out, 0))["result"]["capabilities"]["documentLinkProvider"], Json::parse(R"({"resolveProvider": false})"));
+}
+
+// Changes that already wait behind one another are analysed once, after
+// the last of them; a request between them is answered from the text as it
+// stands then.
+TEST(Protocol, WaitingChangesSupersedeTheirAnalysis) {
+  Session s;
+  s.Start();
+  s.Open("\\area 1\r\n\\section A\r\n");
+  const auto change = [&](int version, const std::string& text) {
+    s.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///a.txt"}, {"version", version}}},
+                                        {"contentChanges", Json::array({{{"text", text}}})}});
+  };
+  change(2, "\\area 1\r\n\\section A\r\n\\<B>\r\n");
+  change(3, "\\area 1\r\n\\section A\r\n\\<C>\r\n");
+  s.Request(1, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///a.txt"}}}});
+  change(4, "\\area 1\r\n\\section A\r\n\\<D>\r\n");
+  change(5, "\\area 1\r\n\\section A\r\n\\<E>\r\n");
+  const std::vector<Json> out = s.Run();
+  std::vector<std::string> published;
+  for (const Json& p : Notes(out, "textDocument/publishDiagnostics")) {
+    published.push_back(std::to_string(p["version"].get<int>()) + " " + p["diagnostics"][0]["message"].get<std::string>());
+  }
+  EXPECT_EQ(published, (std::vector<std::string>{"3 'C' undefined", "5 'E' undefined"}));
+  ASSERT_NE(Reply(out, 1), nullptr);
+  EXPECT_EQ((*Reply(out, 1))["result"].size(), 1u);
+}
+
+// An analysis that fails in itself (memory running out) is no fault of the
+// source: the editor is told with window/showMessage, and no diagnostics
+// say the document is clean.
+Analysis FailingAnalysis(std::string_view) {
+  Analysis a;
+  a.Failure = "out of memory while the source was analysed";
+  return a;
+}
+
+TEST(Protocol, AFailedAnalysisIsShownAsAMessage) {
+  Session s;
+  s.Options.Analyser = FailingAnalysis;
+  s.Start();
+  s.Open("\\area 1\r\n\\section A\r\n");
+  s.Request(1, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///a.txt"}}}});
+  const std::vector<Json> out = s.Run();
+  EXPECT_TRUE(Notes(out, "textDocument/publishDiagnostics").empty());
+  const std::vector<Json> shown = Notes(out, "window/showMessage");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]["type"], 1);
+  EXPECT_EQ(shown[0]["message"], "helpc-lsp cannot analyse file:///a.txt: out of memory while the source was analysed");
+  ASSERT_NE(Reply(out, 1), nullptr);
+  EXPECT_EQ((*Reply(out, 1))["result"], Json::array());
 }
 
 // Semantic tokens, decoded with the legend the server announces: what
