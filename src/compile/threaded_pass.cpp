@@ -438,8 +438,8 @@ class Builder {
         Scan.LineNumber = k.FirstLine + i;
         int after = 0;
         if (DirectiveAt(text, word, &after) != Directive::kSection) {
-          // \area does nothing in pass 2, an unknown word nothing at all
-          // (and \end ended the reading).
+          // The reader drops these (UseOf) and \end ends its reading; a
+          // line kept all the same would be left alone like them.
           Note(k, LineStep::kSkip, i, stored_at);
           return;
         }
