@@ -2,6 +2,7 @@
 // file. No crash, no leak, no read outside the bytes; every code one of the
 // documented ones; every string snprintf-style (the length it gives is the
 // length it writes when there is room) and UTF-8 without a NUL inside.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (n >= 0 && helpc_section_title(f, n, title, sizeof title) < sizeof title) {
       const int found = helpc_find_section(f, title);
       if (found < -1 || found >= count) Fail("a name finds no section");
+    }
+  }
+  // Search from the start through the file, match by match: each place
+  // inside its page, each after the one before. The words are a run of the
+  // input's bytes, so that they are found in some files.
+  {
+    const std::size_t length = size < 3 ? size : 3;
+    std::string words(reinterpret_cast<const char*>(data) + (size - length), length);
+    words.erase(std::find(words.begin(), words.end(), '\0'), words.end());
+    helpc_match m{0, 0, 0, 0};
+    int steps = 0, last_section = 0, last_line = 0, last_to = 0;
+    for (int r; steps < 64 && (r = helpc_search(f, words.c_str(), m.section, m.line, m.to, &m)) != 0; ++steps) {
+      if (r == HELPC_E_ARGUMENT) break;  // words that are not UTF-8
+      if (r != 1) Fail("a search fails otherwise than documented");
+      if (m.section < last_section || (m.section == last_section && m.line < last_line) ||
+          (m.section == last_section && m.line == last_line && m.from < last_to)) {
+        Fail("a search goes back");
+      }
+      if (m.section >= count || m.from >= m.to || m.line >= helpc_line_count(f, m.section)) {
+        Fail("a match lies outside its page");
+      }
+      last_section = m.section, last_line = m.line, last_to = m.to;
     }
   }
   if (helpc_page_text(f, count, nullptr, 0) != 0 || helpc_line_count(f, count) != HELPC_E_ARGUMENT) {

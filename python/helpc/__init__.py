@@ -20,9 +20,6 @@ __all__ = ["Error", "HelpFile", "Link", "Run", "CONTENTS", "version"]
 
 CONTENTS = -1  # the page of the contents
 
-# The letters that a search folds, A to Z alone, as the viewer does.
-_FOLD = {c: c + 32 for c in range(ord("A"), ord("Z") + 1)}
-
 _OK = 0
 _DAMAGED = -4
 
@@ -30,6 +27,10 @@ _DAMAGED = -4
 class _Link(ctypes.Structure):
     _fields_ = [("target", ctypes.c_int), ("square", ctypes.c_int), ("line", ctypes.c_int),
                 ("from_", ctypes.c_int), ("to", ctypes.c_int)]
+
+
+class _Match(ctypes.Structure):
+    _fields_ = [("section", ctypes.c_int), ("line", ctypes.c_int), ("from_", ctypes.c_int), ("to", ctypes.c_int)]
 
 
 class _Run(ctypes.Structure):
@@ -75,6 +76,7 @@ def _load():
         "helpc_get_link": ([p, i, i, ctypes.POINTER(_Link)], i),
         "helpc_get_run": ([p, i, i, i, ctypes.POINTER(_Run)], i),
         "helpc_run_text": ([p, i, i, i, c, s], s),
+        "helpc_search": ([p, c, i, i, i, ctypes.POINTER(_Match)], i),
         "helpc_fault_count": ([p], i),
         "helpc_fault": ([p, i, ctypes.POINTER(ctypes.c_uint64), c, s], s),
     }
@@ -239,21 +241,17 @@ class HelpFile:
 
     def search(self, words):
         """Every place where `words` stand in a section's page, letter case
-        (A to Z) ignored, as the viewer's search finds them: a list of
+        (A to Z) ignored as the viewer's search ignores it: a list of
         (section, line, column), lines and columns (cells) from 0, in
         section order. The contents page is not searched."""
-        folded = words.translate(_FOLD)
-        if not folded:
-            return []
-        places = []
-        for n in self.sections:
-            for line, runs in enumerate(self.runs(n)):
-                text = "".join(run.text for run in runs).translate(_FOLD)
-                at = text.find(folded)
-                while at >= 0:
-                    places.append((n, line, at))
-                    at = text.find(folded, at + 1)
-        return places
+        h, m, places = self._check(), _Match(), []
+        while True:
+            code = _lib.helpc_search(h, words.encode("utf-8"), m.section, m.line, m.to, ctypes.byref(m))
+            if code < 0:
+                raise Error(code)
+            if code == 0:
+                return places
+            places.append((m.section, m.line, m.from_))
 
     def runs(self, section):
         """The page's lines, each a list of runs."""

@@ -1,20 +1,40 @@
 # The dynamic symbols that the shared library defines, against the pinned
-# list: -DNM=nm -DLIBRARY=libhelpc.so.1 -DEXPECTED=libhelpc.symbols.
+# list, in the version node of the project's major version; and its SONAME,
+# which carries that major version:
+#   -DNM=nm -DREADELF=readelf -DLIBRARY=libhelpc.so.1 -DEXPECTED=libhelpc.symbols -DMAJOR=1
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
 endif()
 string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(names "")
+set(nodes "")
 foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^.* ([^ @]+)(@.*)?$" "\\1" name "${line}")
-  if(NOT name MATCHES "^HELPC_[0-9]+$")  # the version node itself
+  string(REGEX REPLACE "^.* ([^ @]+)(@+(.*))?$" "\\1" name "${line}")
+  if(name MATCHES "^HELPC_[0-9]+$")  # the version node itself
+    list(APPEND nodes "${name}")
+  else()
     list(APPEND names "${name}")
+    if(NOT line MATCHES "@@?HELPC_${MAJOR}$")
+      message(FATAL_ERROR "libhelpc exports ${name} outside the version node HELPC_${MAJOR}: ${line}")
+    endif()
   endif()
 endforeach()
+if(NOT nodes STREQUAL "HELPC_${MAJOR}")
+  message(FATAL_ERROR "libhelpc's version nodes are \"${nodes}\", not HELPC_${MAJOR} of the major version")
+endif()
 list(SORT names)
 file(STRINGS ${EXPECTED} expected)
 list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "libhelpc exports\n  ${names}\nnot the pinned\n  ${expected}")
+endif()
+if(READELF)
+  execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT dynamic MATCHES "Library soname: \\[([^\n]*)\\]")
+    message(FATAL_ERROR "${READELF} finds no SONAME in ${LIBRARY}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL "libhelpc.so.${MAJOR}")
+    message(FATAL_ERROR "libhelpc's SONAME is ${CMAKE_MATCH_1}, not libhelpc.so.${MAJOR}")
+  endif()
 endif()

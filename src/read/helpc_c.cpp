@@ -3,11 +3,14 @@
 // it back as a code.
 #include "helpc/helpc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ground/records.h"
@@ -15,17 +18,26 @@
 #include "ground/sinks.h"
 #include "ground/text.h"
 #include "helpc/contents.h"
+#include "helpc/cp437.h"
 #include "helpc/page.h"
+#include "helpc/page_search.h"
 #include "helpc/page_text.h"
 #include "helpc_version.h"
 #include "scan/name.h"
 
 struct helpc_file {
   helpc::tool::HelpContents Contents;
-  // The page last asked for, with the runs of its lines.
+  // The page last asked for, and the runs of its lines once they are
+  // asked for.
   mutable int Shown = HELPC_CONTENTS - 1;
   mutable helpc::tool::Page Page;
+  mutable bool RunsMade = false;
   mutable std::vector<std::vector<helpc::tool::CellRun>> Runs;
+  // The matches of the last search on that page, so that going from match
+  // to match reads and searches each page once.
+  mutable bool Searched = false;
+  mutable std::u32string SearchedWords;
+  mutable std::vector<helpc::tool::PageMatch> Matches;
 };
 
 namespace {
@@ -48,7 +60,7 @@ class CopiedBytes final : public helpc::ByteSource {
 int Opened(HelpContents contents, helpc_file** out) {
   if (!contents.Source->Problem().empty()) return HELPC_E_READ;
   const bool damaged = !contents.Faults.empty();
-  *out = new helpc_file{std::move(contents), HELPC_CONTENTS - 1, {}, {}};
+  *out = new helpc_file{std::move(contents), HELPC_CONTENTS - 1, {}, false, {}, false, {}, {}};
   return damaged ? HELPC_E_DAMAGED : HELPC_OK;
 }
 
@@ -75,15 +87,39 @@ const helpc::tool::Page* PageOf(const helpc_file* file, int section) {
     file->Shown = HELPC_CONTENTS - 1;
     file->Page = section == HELPC_CONTENTS ? helpc::tool::ContentsPage(file->Contents)
                                            : helpc::tool::SectionPage(file->Contents, static_cast<std::size_t>(section));
+    file->RunsMade = false;
     file->Runs.clear();
-    for (const helpc::tool::PageLine& line : file->Page.Lines) file->Runs.push_back(helpc::tool::RunsOf(line));
+    file->Searched = false;
+    file->Matches.clear();
     file->Shown = section;
   }
   return &file->Page;
 }
 
+// The runs of the lines of a page, kept with it; null as PageOf.
+const std::vector<std::vector<helpc::tool::CellRun>>* RunsOf(const helpc_file* file, int section) {
+  if (PageOf(file, section) == nullptr) return nullptr;
+  if (!file->RunsMade) {
+    file->Runs.clear();
+    for (const helpc::tool::PageLine& line : file->Page.Lines) file->Runs.push_back(helpc::tool::RunsOf(line));
+    file->RunsMade = true;
+  }
+  return &file->Runs;
+}
+
+// The places of `words` on a page that the file holds, kept with it.
+const std::vector<helpc::tool::PageMatch>& MatchesOf(const helpc_file* file, int section, const std::u32string& words) {
+  const helpc::tool::Page* page = PageOf(file, section);
+  if (!file->Searched || file->SearchedWords != words) {
+    file->Matches = helpc::tool::SearchPage(*page, words);
+    file->SearchedWords = words;
+    file->Searched = true;
+  }
+  return file->Matches;
+}
+
 const helpc::tool::CellRun* RunOf(const helpc_file* file, int section, int line, int index) {
-  if (PageOf(file, section) == nullptr || line < 0 || static_cast<std::size_t>(line) >= file->Runs.size()) return nullptr;
+  if (RunsOf(file, section) == nullptr || line < 0 || static_cast<std::size_t>(line) >= file->Runs.size()) return nullptr;
   const std::vector<helpc::tool::CellRun>& runs = file->Runs[static_cast<std::size_t>(line)];
   if (index < 0 || static_cast<std::size_t>(index) >= runs.size()) return nullptr;
   return &runs[static_cast<std::size_t>(index)];
@@ -218,7 +254,7 @@ int helpc_link_count(const helpc_file* file, int section) {
 
 int helpc_run_count(const helpc_file* file, int section, int line) {
   try {
-    if (PageOf(file, section) == nullptr || line < 0 || static_cast<std::size_t>(line) >= file->Runs.size()) {
+    if (RunsOf(file, section) == nullptr || line < 0 || static_cast<std::size_t>(line) >= file->Runs.size()) {
       return HELPC_E_ARGUMENT;
     }
     return static_cast<int>(file->Runs[static_cast<std::size_t>(line)].size());
@@ -267,6 +303,42 @@ size_t helpc_run_text(const helpc_file* file, int section, int line, int index, 
     return Give(helpc::tool::Utf8Of(file->Page.Lines[static_cast<std::size_t>(line)], run->From, run->To), buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
+  }
+}
+
+int helpc_search(const helpc_file* file, const char* words, int section, int line, int column, helpc_match* out) {
+  if (file == nullptr || words == nullptr || out == nullptr || section < 0 || line < 0 || column < 0) {
+    return HELPC_E_ARGUMENT;
+  }
+  try {
+    std::u32string wanted;
+    const std::string_view bytes(words);
+    for (std::size_t at = 0; at < bytes.size();) {
+      const helpc::tool::Utf8Char c = helpc::tool::DecodeUtf8(bytes, at);
+      if (c.Length == 0) return HELPC_E_ARGUMENT;
+      wanted += c.Value;
+      at += c.Length;
+    }
+    if (wanted.empty()) return 0;
+    // Page by page from the place on; the page where a match is found stays
+    // in the handle with its matches, for the search from the next place.
+    const auto count = static_cast<int>(file->Contents.Sections.size());
+    const auto before = [](const helpc::tool::PageMatch& m, std::pair<std::size_t, std::size_t> place) {
+      return m.Line < place.first || (m.Line == place.first && m.From < place.second);
+    };
+    for (int n = section; n < count; ++n) {
+      const std::vector<helpc::tool::PageMatch>& matches = MatchesOf(file, n, wanted);
+      const std::pair<std::size_t, std::size_t> from =
+          n == section ? std::pair<std::size_t, std::size_t>(line, column) : std::pair<std::size_t, std::size_t>(0, 0);
+      const auto m = std::lower_bound(matches.begin(), matches.end(), from, before);
+      if (m != matches.end()) {
+        *out = {n, static_cast<int>(m->Line), static_cast<int>(m->From), static_cast<int>(m->To)};
+        return 1;
+      }
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
   }
 }
 

@@ -1,6 +1,7 @@
 /* The C API from C: every function over a small help file, read from disk
  * and from memory, sound and damaged. The scratch file's path is the one
  * argument. */
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -91,6 +92,37 @@ static void check_sound(helpc_file *f) {
     CHECK(helpc_run_text(f, 0, 0, 1, buf, sizeof buf) == 4 && strcmp(buf, "Next") == 0);
     CHECK(helpc_line_count(f, 2) == HELPC_E_ARGUMENT);
   }
+  /* Search: each place in turn from the last match's end, letter case
+   * ignored; the contents page is not searched. */
+  {
+    static const int kE[3][4] = {{0, 0, 1, 2}, {0, 0, 7, 8}, {1, 0, 2, 3}};
+    helpc_match m = {0, 0, 0, 0};
+    int found = 0, k;
+    while (found < 4 && helpc_search(f, "E", m.section, m.line, m.to, &m) == 1) {
+      CHECK(found < 3 && m.section == kE[found][0] && m.line == kE[found][1] && m.from == kE[found][2] &&
+            m.to == kE[found][3]);
+      ++found;
+    }
+    CHECK(found == 3);
+    CHECK(helpc_search(f, "hELLO n", 0, 0, 0, &m) == 1 && m.section == 0 && m.from == 0 && m.to == 7);
+    /* From a place past a page's lines, the next page on. */
+    CHECK(helpc_search(f, "e", 0, 3, 0, &m) == 1 && m.section == 1 && m.from == 2);
+    CHECK(helpc_search(f, "e", 1, 0, 3, &m) == 0 && m.section == 1 && m.from == 2);
+    CHECK(helpc_search(f, "Contents", 0, 0, 0, &m) == 0);
+    CHECK(helpc_search(f, "", 0, 0, 0, &m) == 0);
+    CHECK(helpc_search(f, "e", 2, 0, 0, &m) == 0);
+    CHECK(helpc_search(f, "\xff", 0, 0, 0, &m) == HELPC_E_ARGUMENT);
+    CHECK(helpc_search(f, NULL, 0, 0, 0, &m) == HELPC_E_ARGUMENT);
+    CHECK(helpc_search(f, "e", 0, 0, 0, NULL) == HELPC_E_ARGUMENT);
+    for (k = 0; k < 3; ++k) {
+      const int place[3][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+      CHECK(helpc_search(f, "e", place[k][0], place[k][1], place[k][2], &m) == HELPC_E_ARGUMENT);
+    }
+    /* The page of a match stays in the handle; the display model still
+     * answers for every page. */
+    CHECK(helpc_search(f, "bye", 0, 0, 0, &m) == 1 && m.section == 1);
+    CHECK(helpc_run_text(f, 0, 0, 1, buf, sizeof buf) == 4 && strcmp(buf, "Next") == 0);
+  }
   CHECK(helpc_fault(f, 0, NULL, buf, sizeof buf) == 0);
 }
 
@@ -103,6 +135,11 @@ int main(int argc, char **argv) {
   if (argc != 2) return 2;
 
   CHECK(strlen(helpc_version()) >= 5);
+  /* The public structures keep their form for as long as the library's
+   * major version (the SONAME) does: a change here is an ABI break. */
+  CHECK(sizeof(helpc_link) == 5 * sizeof(int) && offsetof(helpc_link, to) == 4 * sizeof(int));
+  CHECK(sizeof(helpc_run) == 5 * sizeof(int) && offsetof(helpc_run, link) == 4 * sizeof(int));
+  CHECK(sizeof(helpc_match) == 4 * sizeof(int) && offsetof(helpc_match, to) == 3 * sizeof(int));
   CHECK(strcmp(helpc_strerror(HELPC_OK), "success") == 0);
   CHECK(strcmp(helpc_strerror(HELPC_E_DAMAGED), "the help file has faults") == 0);
   CHECK(strcmp(helpc_strerror(12345), "unknown error") == 0);
@@ -154,6 +191,10 @@ int main(int argc, char **argv) {
   CHECK(helpc_fault_count(NULL) == HELPC_E_ARGUMENT);
   CHECK(helpc_area_count(NULL) == HELPC_E_ARGUMENT);
   CHECK(helpc_page_text(NULL, 0, buf, sizeof buf) == 0);
+  {
+    helpc_match m;
+    CHECK(helpc_search(NULL, "x", 0, 0, 0, &m) == HELPC_E_ARGUMENT);
+  }
   helpc_close(NULL);
 
   remove(argv[1]);

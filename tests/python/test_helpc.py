@@ -76,6 +76,14 @@ def test_search_finds_every_place_case_ignored(worked):
     assert worked.search("Contents") == [] and worked.search("") == []
 
 
+def test_search_is_the_views(worked):
+    # From one place to the next, as hlptool view's n goes: places in a line
+    # do not overlap, and letters beyond A to Z match themselves alone.
+    assert worked.search("L") == [(0, 0, 2), (0, 0, 3)]
+    assert worked.search("lo nE") == [(0, 0, 3)]
+    assert worked.search("\u00e9") == [] and worked.search("\u00c9") == []
+
+
 def test_closed_file_refuses_calls():
     f = helpc.HelpFile(WORKED)
     f.close()

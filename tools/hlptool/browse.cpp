@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "helpc/cp437.h"
+#include "helpc/page_search.h"
 
 namespace helpc::tool {
 
@@ -13,29 +14,10 @@ constexpr std::size_t kWheelRows = 3;
 constexpr std::size_t kSideways = 8;
 constexpr std::size_t kCountLimit = 100000;  // more digits than any section number has
 
-std::u32string Folded(std::u32string s) {
-  for (char32_t& c : s) {
-    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
-  }
-  return s;
-}
-
-std::u32string FoldedLine(const PageLine& line) {
-  std::u32string s;
-  s.reserve(line.size());
-  for (const Cell& cell : line) s += cell.Glyph;
-  return Folded(std::move(s));
-}
-
-std::vector<BrowseModel::Match> MatchesIn(const Page& page, const std::u32string& folded) {
+// Every match of the words on the page, as the view marks them.
+std::vector<BrowseModel::Match> MatchesIn(const Page& page, const std::u32string& words) {
   std::vector<BrowseModel::Match> found;
-  if (folded.empty()) return found;
-  for (std::size_t line = 0; line < page.Lines.size(); ++line) {
-    const std::u32string text = FoldedLine(page.Lines[line]);
-    for (std::size_t at = text.find(folded); at != std::u32string::npos; at = text.find(folded, at + folded.size())) {
-      found.push_back({line, at, at + folded.size()});
-    }
-  }
+  for (const PageMatch& m : SearchPage(page, words)) found.push_back({m.Line, m.From, m.To});
   return found;
 }
 
@@ -199,7 +181,7 @@ void BrowseModel::Open(int page) {
   MarkMatches();
 }
 
-void BrowseModel::MarkMatches() { Marked = MatchesIn(Shown, Folded(LastSearch)); }
+void BrowseModel::MarkMatches() { Marked = MatchesIn(Shown, LastSearch); }
 
 void BrowseModel::Go(int page) {
   History.push_back({Id, TopLine(), SelectedLink});
@@ -554,7 +536,6 @@ void BrowseModel::SearchFor(const std::u32string& words, bool forward) {
 
 void BrowseModel::Find(bool forward) {
   MarkMatches();
-  const std::u32string folded = Folded(LastSearch);
   const int count = static_cast<int>(H.Sections.size());
   const bool on_section = Id >= 0;
   // Where it begins: just past the match shown, else at the top line.
@@ -564,7 +545,7 @@ void BrowseModel::Find(bool forward) {
   for (int k = 0; count > 0 && k <= count; ++k) {
     if (k == count && !on_section) break;
     const int n = forward ? (start + k) % count : ((start - k) % count + count) % count;
-    const std::vector<Match> here = n == Id ? Marked : MatchesIn(SectionPage(H, static_cast<std::size_t>(n)), folded);
+    const std::vector<Match> here = n == Id ? Marked : MatchesIn(SectionPage(H, static_cast<std::size_t>(n)), LastSearch);
     const Match* found = nullptr;
     if (k == 0 && on_section) {
       // On the page shown: past the place, or before it going backwards.
