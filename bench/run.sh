@@ -3,7 +3,8 @@
 #
 #   bench/run.sh [RUNS]
 #
-# Builds helpc, gen_source, floor and helpc_bench_lookup (Release) if
+# Builds helpc, gen_source, floor, helpc_bench_lookup and
+# helpc_bench_passes (Release) if
 # needed, writes the help sources into a scratch folder outside the
 # repository (examples/manual.txt and the generated shapes), checks that
 # each compiles cleanly (exit status 0, no diagnostic and, for a generated
@@ -17,12 +18,14 @@
 #     written from a user buffer into a file opened O_TRUNC) and the ratio
 #     compile / strict floor,
 #   - the peak resident memory of a compile (/usr/bin/time),
-#   - the number of read system calls (strace -c) beside the source size in
+#   - the number of read system calls (strace -f -c: the reader of pass 2
+#     may be a thread of its own) beside the source size in
 #     64 KiB blocks (the source is read once per pass);
 # all three timed in one loop, taking turns, so that they see the same
 # machine. For the book it gives the share of the compile spent in
 # helpc::FindSection (callgrind; and where perf can sample, of the time).
-# Then come the lookup micro-benchmark, the two sweeps that the plots show
+# Then come the two passes timed apart on the large source and the book for
+# 1, 2, 4 and 8 threads of pass 2, the lookup micro-benchmark, the two sweeps that the plots show
 # (throughput against source size; time against sections and links), and
 # last the targets, each with this run's figure and "holds" or "MISSED".
 #
@@ -60,9 +63,10 @@ fi
 HELPC=$BUILD/helpc
 GEN=$BUILD/bench/gen_source
 LOOKUP=$BUILD/bench/helpc_bench_lookup
+PASSES=$BUILD/bench/helpc_bench_passes
 FLOOR=$BUILD/bench/floor
-if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup floor >"$BUILD/bench-build.log" 2>&1; then
-  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$FLOOR" ]; then
+if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup helpc_bench_passes floor >"$BUILD/bench-build.log" 2>&1; then
+  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$PASSES" ] && [ -x "$FLOOR" ]; then
     echo "run.sh: the build failed (see $BUILD/bench-build.log); using the programs built before" >&2
   else
     cat "$BUILD/bench-build.log" >&2
@@ -150,7 +154,7 @@ for shape in $SHAPES; do
   RSS[$shape]=$rss
   STRICT[$shape]=$(awk -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN { printf "%.2f", c / f }')
   MB[$shape]=$(awk -v size="$size" 'BEGIN { printf "%.0f", size / 1e6 }')
-  strace -c -e trace=read -o "$shape.strace" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null
+  strace -f -c -e trace=read -o "$shape.strace" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null
   reads=$(awk '$NF == "read" { print $4 }' "$shape.strace")
   blocks=$(( (size + 65535) / 65536 ))
 
@@ -164,11 +168,21 @@ done
 rm -f ./*.floor
 
 # Peak memory from the 1 MB manual to the 4 GB source, and the largest.
-RSS_SPREAD=; RSS_MAX=
+# The manual is compiled on one thread and the 4 GB source on several, so
+# the two are also compared at one count of threads (HELPC_THREADS=8),
+# where only the source's size differs.
+peak_rss() {  # SHAPE THREADS
+  HELPC_THREADS=$2 /usr/bin/time -f '%M' -o "$1.time" "$HELPC" "$1.txt" "$1.hlp" >/dev/null && tail -n 1 "$1.time"
+}
+RSS_SPREAD=; RSS_MAX=; RSS_SPREAD_8=
 if [ -n "${RSS[manual]:-}" ] && [ -n "${RSS[huge]:-}" ]; then
   RSS_SPREAD=$(( ${RSS[huge]} - ${RSS[manual]} ))
   echo
   echo "peak RSS ${RSS[manual]} KiB (manual, ${MB[manual]} MB), ${RSS[huge]} KiB (huge, ${MB[huge]} MB): $RSS_SPREAD KiB apart"
+  manual_8=$(peak_rss manual 8)
+  huge_8=$(peak_rss huge 8)
+  RSS_SPREAD_8=$(( huge_8 - manual_8 ))
+  echo "peak RSS with HELPC_THREADS=8: $manual_8 KiB (manual), $huge_8 KiB (huge): $RSS_SPREAD_8 KiB apart"
 fi
 for shape in $SHAPES; do
   if [ -z "$RSS_MAX" ] || [ "${RSS[$shape]}" -gt "$RSS_MAX" ]; then RSS_MAX=${RSS[$shape]}; fi
@@ -200,6 +214,16 @@ if [ "$book" = 1 ] && command -v perf >/dev/null && perf record -q -o book.perf 
     awk '/helpc::(FindSection|NameKey|.*ScanKeys|.*NextKeyBlock|.*FirstNameOf|.*FirstInBlock|.*SameShort|.*SameLong)/ { find += $1 } /memcmp/ { cmp += $1 }
       END { printf "  the lookup (helpc::FindSection, its key scan and NameKey) %.1f%%, memcmp of all callers %.1f%%\n", find, cmp }'
 fi
+
+# Pass 2 on 1, 2, 4 and 8 threads (HELPC_THREADS), the passes timed apart
+# in one process, the counts taking turns.
+for shape in large book; do
+  case " $SHAPES " in *" $shape "*) ;; *) continue ;; esac
+  echo
+  echo "$shape: the two passes by threads of pass 2 (medians of $RUNS, in-process)"
+  "$PASSES" "$shape.txt" "$shape-passes.hlp" "$RUNS" 1 2 4 8
+  rm -f "$shape-passes.hlp"
+done
 
 echo
 echo "lookup micro-benchmark (one FindSection among 4000 names beside the bare loop over {length, first byte}"
@@ -290,5 +314,6 @@ target "${STRICT[manual]:-}" 2.0 "the 1 MB manual shape: at most 2.0 x the stric
 target "${STRICT[large]:-}" 1.6 "the large body-text source: at most 1.6 x the strict floor"
 target "${STRICT[book]:-}" 2.5 "the 4000-section book: at most 2.5 x the strict floor"
 target "$RSS_SPREAD" 256 "peak RSS constant from 1 MB to 4 GB: within 256 KiB (KiB apart)"
+target "$RSS_SPREAD_8" 256 "the same at 8 threads of pass 2 on both (KiB apart)"
 target "$RSS_MAX" 8192 "peak RSS under 8 MiB on every source (KiB)"
 target "${LOOKUP_RATIO:-}" 1.5 "one lookup among 4000 names, worst case: at most 1.5 x the AVX2 scan"

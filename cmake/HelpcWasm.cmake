@@ -27,7 +27,8 @@ set_target_properties(helpc_web PROPERTIES OUTPUT_NAME helpc SUFFIX .js RUNTIME_
 # the heap's allocator for the bytes and strings it passes.
 set(exported
   helpc_version helpc_strerror helpc_open_memory helpc_close helpc_section_count helpc_section_title
-  helpc_fault_count helpc_fault helpc_web_page_html helpc_web_palette_css helpc_web_search malloc free)
+  helpc_fault_count helpc_fault helpc_web_page_html helpc_web_palette_css helpc_web_search helpc_web_page_matches
+  malloc free)
 list(TRANSFORM exported PREPEND _)
 list(JOIN exported "," exported)
 # The reader catches a failed allocation and answers with a code, so the

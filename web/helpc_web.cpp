@@ -1,6 +1,7 @@
 // The viewer's calls, over the C API alone: a page is taken back from its
-// runs and links into the display model's form, and rendered by the same
-// code that writes the pages of hlptool html.
+// runs and links into the display model's form, rendered by the same code
+// that writes the pages of hlptool html and searched by the same search as
+// hlptool view's.
 #include "helpc_web.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "helpc/cp437.h"
 #include "helpc/page.h"
 #include "helpc/page_html.h"
+#include "helpc/page_search.h"
 
 namespace {
 
@@ -77,27 +79,21 @@ bool PageOf(const helpc_file* file, int section, tool::Page& page) {
   return true;
 }
 
-char32_t Folded(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
-
-struct Match {
-  std::size_t Line = 0, From = 0;
-};
-
-// The matches of a page, line by line, each line's one after another.
-std::vector<Match> MatchesIn(const tool::Page& page, const std::u32string& folded) {
-  std::vector<Match> found;
-  for (std::size_t line = 0; line < page.Lines.size(); ++line) {
-    std::u32string text;
-    for (const tool::Cell& cell : page.Lines[line]) text += Folded(cell.Glyph);
-    for (std::size_t at = text.find(folded); at != std::u32string::npos; at = text.find(folded, at + folded.size())) {
-      found.push_back({line, at});
-    }
-  }
-  return found;
+// The matches of `words` on a page, by the reader's own search; false when
+// the file has no such page.
+bool MatchesOn(const helpc_file* file, int section, const std::u32string& words, std::vector<tool::PageMatch>& found) {
+  tool::Page page;
+  if (!PageOf(file, section, page)) return false;
+  found = tool::SearchPage(page, words);
+  return true;
 }
 
-bool Before(const Match& m, std::size_t line, std::size_t column) {
+bool Before(const tool::PageMatch& m, std::size_t line, std::size_t column) {
   return m.Line < line || (m.Line == line && m.From < column);
+}
+
+helpc_match MatchOf(int section, const tool::PageMatch& m) {
+  return {section, static_cast<int>(m.Line), static_cast<int>(m.From), static_cast<int>(m.To)};
 }
 
 }  // namespace
@@ -123,29 +119,27 @@ size_t helpc_web_palette_css(char* buf, size_t size) {
 }
 
 int helpc_web_search(const helpc_file* file, const char* words, int section, int line, int column, int forward,
-                     int* found_section, int* found_line, int* found_column) {
+                     helpc_match* out) {
   const int count = helpc_section_count(file);
   if (count < 0) return count;
-  if (words == nullptr || found_section == nullptr || found_line == nullptr || found_column == nullptr ||
-      section < HELPC_CONTENTS || section >= count || line < 0 || column < 0) {
+  if (words == nullptr || out == nullptr || section < HELPC_CONTENTS || section >= count || line < 0 || column < 0) {
     return HELPC_E_ARGUMENT;
   }
   try {
-    std::u32string query = Decoded(words);
-    for (char32_t& c : query) c = Folded(c);
+    const std::u32string query = Decoded(words);
     if (query.empty()) return 0;
     const bool on_section = section != HELPC_CONTENTS;
     const int start = on_section ? section : forward ? 0 : count - 1;
+    std::vector<tool::PageMatch> here;
     for (int k = 0; k <= count; ++k) {
       if (k == count && !on_section) break;
       const int n = forward ? (start + k) % count : ((start - k) % count + count) % count;
-      tool::Page page;
-      if (!PageOf(file, n, page)) return HELPC_E_MEMORY;  // every section has a page: only memory can fail
-      const std::vector<Match> here = MatchesIn(page, query);
-      const Match* found = nullptr;
+      // Every section has a page: only memory can fail.
+      if (!MatchesOn(file, n, query, here)) return HELPC_E_MEMORY;
+      const tool::PageMatch* found = nullptr;
       if (k == 0 && on_section) {
         // On the page searched from: past the place, or before it backwards.
-        for (const Match& m : here) {
+        for (const tool::PageMatch& m : here) {
           if (forward ? !Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))
                       : Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))) {
             found = &m;
@@ -156,12 +150,28 @@ int helpc_web_search(const helpc_file* file, const char* words, int section, int
         found = forward ? &here.front() : &here.back();
       }
       if (found == nullptr) continue;
-      *found_section = n;
-      *found_line = static_cast<int>(found->Line);
-      *found_column = static_cast<int>(found->From);
+      *out = MatchOf(n, *found);
       return 1;
     }
     return 0;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+int helpc_web_page_matches(const helpc_file* file, const char* words, int section, helpc_match* out, int size) {
+  const int count = helpc_section_count(file);
+  if (count < 0) return count;
+  if (words == nullptr || section < HELPC_CONTENTS || section >= count || size < 0 || (out == nullptr && size != 0)) {
+    return HELPC_E_ARGUMENT;
+  }
+  try {
+    std::vector<tool::PageMatch> here;
+    if (!MatchesOn(file, section, Decoded(words), here)) return HELPC_E_MEMORY;
+    for (std::size_t i = 0; i < here.size() && i < static_cast<std::size_t>(size); ++i) {
+      out[i] = MatchOf(section, here[i]);
+    }
+    return static_cast<int>(here.size());
   } catch (const std::bad_alloc&) {
     return HELPC_E_MEMORY;
   }

@@ -1,6 +1,7 @@
 // The viewer's calls on the machine that builds them: a page's markup,
 // taken through the C API, is what the display model renders directly;
-// the search finds what hlptool view's search finds, on and back.
+// the search finds what hlptool view's search finds, on and back, and
+// marks every match of a page.
 #include "helpc_web.h"
 
 #include <gtest/gtest.h>
@@ -77,47 +78,93 @@ TEST_F(WebCalls, StringsAreSnprintfStyleAndMissingPagesEmpty) {
 
 TEST_F(WebCalls, SearchGoesOnFromAPlaceAndRoundAgain) {
   constexpr int kForward = 1, kBackward = 0;
-  // (words, from section, line, column, direction) -> found section, line, column; -1: nothing found.
-  const std::vector<std::tuple<const char*, int, int, int, int, int, int, int>> cases = {
-      {"zebra", 0, 0, 0, kForward, 0, 3, 8},     // the first, letter case ignored
-      {"zebra", 0, 3, 9, kForward, 0, 3, 14},    // just after it: the next on that line
-      {"ZEBRA", 0, 3, 15, kForward, 1, 0, 31},   // on through the later sections
-      {"zebra", 1, 0, 32, kForward, 1, 0, 44},
-      {"zebra", 1, 0, 45, kForward, 0, 3, 8},    // round again from the first
-      {"animals", 2, 0, 4, kForward, 2, 0, 3},   // round to the page it began on
-      {"zebra", 1, 0, 44, kBackward, 1, 0, 31},  // backwards: the last before the place
-      {"zebra", 1, 0, 31, kBackward, 0, 3, 14},  // the earlier section's last
-      {"zebra", 0, 3, 8, kBackward, 1, 0, 44},   // round again from the last
-      {"zebra", HELPC_CONTENTS, 0, 0, kForward, 0, 3, 8},  // from the contents: the file's first
-      {"zebra", HELPC_CONTENTS, 0, 0, kBackward, 1, 0, 44},  // or its last
-      {"aa", 2, 1, 1, kForward, 2, 1, 2},        // a line's matches one after another, never overlapping
-      {"\u2591\u2588", 0, 0, 0, kForward, 0, 2, 19},  // glyphs, not bytes
-      {"giraffe", 0, 0, 0, kForward, -1, -1, -1},
-      {"giraffe", HELPC_CONTENTS, 0, 0, kBackward, -1, -1, -1},
-      {"", 0, 0, 0, kForward, -1, -1, -1},
+  // (words, from section, line, column, direction) -> found section, line, cells; -1: nothing found.
+  const std::vector<std::tuple<const char*, int, int, int, int, int, int, int, int>> cases = {
+      {"zebra", 0, 0, 0, kForward, 0, 3, 8, 13},     // the first, letter case ignored
+      {"zebra", 0, 3, 9, kForward, 0, 3, 14, 19},    // just after it: the next on that line
+      {"ZEBRA", 0, 3, 15, kForward, 1, 0, 31, 36},   // on through the later sections
+      {"zebra", 1, 0, 32, kForward, 1, 0, 44, 49},
+      {"zebra", 1, 0, 45, kForward, 0, 3, 8, 13},    // round again from the first
+      {"animals", 2, 0, 4, kForward, 2, 0, 3, 10},   // round to the page it began on
+      {"zebra", 1, 0, 44, kBackward, 1, 0, 31, 36},  // backwards: the last before the place
+      {"zebra", 1, 0, 31, kBackward, 0, 3, 14, 19},  // the earlier section's last
+      {"zebra", 0, 3, 8, kBackward, 1, 0, 44, 49},   // round again from the last
+      {"zebra", HELPC_CONTENTS, 0, 0, kForward, 0, 3, 8, 13},    // from the contents: the file's first
+      {"zebra", HELPC_CONTENTS, 0, 0, kBackward, 1, 0, 44, 49},  // or its last
+      {"aa", 2, 1, 1, kForward, 2, 1, 2, 4},         // a line's matches one after another, never overlapping
+      {"\u2591\u2588", 0, 0, 0, kForward, 0, 2, 19, 21},  // glyphs, not bytes
+      {"giraffe", 0, 0, 0, kForward, -1, -1, -1, -1},
+      {"giraffe", HELPC_CONTENTS, 0, 0, kBackward, -1, -1, -1, -1},
+      {"", 0, 0, 0, kForward, -1, -1, -1, -1},
+      {"\xff", 0, 0, 0, kForward, -1, -1, -1, -1},  // not UTF-8: U+FFFD, which no page holds
   };
-  for (const auto& [words, section, line, column, forward, want_section, want_line, want_column] : cases) {
-    int s = -9, l = -9, c = -9;
-    const int found = helpc_web_search(Handle, words, section, line, column, forward, &s, &l, &c);
+  for (const auto& [words, section, line, column, forward, want_section, want_line, want_from, want_to] : cases) {
+    helpc_match m = {-9, -9, -9, -9};
+    const int found = helpc_web_search(Handle, words, section, line, column, forward, &m);
     const std::string from = std::string(words) + " from " + std::to_string(section) + ":" + std::to_string(line) +
                              ":" + std::to_string(column) + (forward ? " on" : " back");
     if (want_section < 0) {
       EXPECT_EQ(found, 0) << from;
     } else {
       EXPECT_EQ(found, 1) << from;
-      EXPECT_EQ(std::tuple(s, l, c), std::tuple(want_section, want_line, want_column)) << from;
+      EXPECT_EQ(std::tuple(m.section, m.line, m.from, m.to), std::tuple(want_section, want_line, want_from, want_to))
+          << from;
     }
   }
 }
 
 TEST_F(WebCalls, SearchRefusesWhatIsNotThere) {
-  int s, l, c;
-  EXPECT_EQ(helpc_web_search(nullptr, "a", 0, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, nullptr, 0, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, "a", 3, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, "a", -2, 0, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, "a", 0, -1, 0, 1, &s, &l, &c), HELPC_E_ARGUMENT);
-  EXPECT_EQ(helpc_web_search(Handle, "a", 0, 0, 0, 1, &s, nullptr, &c), HELPC_E_ARGUMENT);
+  helpc_match m;
+  EXPECT_EQ(helpc_web_search(nullptr, "a", 0, 0, 0, 1, &m), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, nullptr, 0, 0, 0, 1, &m), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", 3, 0, 0, 1, &m), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", -2, 0, 0, 1, &m), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", 0, -1, 0, 1, &m), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search(Handle, "a", 0, 0, 0, 1, nullptr), HELPC_E_ARGUMENT);
+}
+
+// Line, first cell and the cell after the last of a match.
+using Marks = std::vector<std::tuple<int, int, int>>;
+
+Marks MarksOf(helpc_file* file, const char* words, int section) {
+  const int count = helpc_web_page_matches(file, words, section, nullptr, 0);
+  if (count < 0) return {{count, count, count}};
+  std::vector<helpc_match> found(static_cast<std::size_t>(count), helpc_match{-9, -9, -9, -9});
+  EXPECT_EQ(helpc_web_page_matches(file, words, section, found.data(), count), count);
+  Marks marks;
+  for (const helpc_match& m : found) {
+    EXPECT_EQ(m.section, section) << words;
+    marks.emplace_back(m.line, m.from, m.to);
+  }
+  return marks;
+}
+
+TEST_F(WebCalls, EveryMatchOfAPageIsMarked) {
+  // (words, page) -> the marks, in the order of lines and cells.
+  const std::vector<std::tuple<const char*, int, Marks>> cases = {
+      {"zebra", 0, {{3, 8, 13}, {3, 14, 19}}},  // letter case ignored, two in a line
+      {"ZEBRA", 1, {{0, 31, 36}, {0, 44, 49}}},
+      {"second", 0, {{0, 21, 27}}},              // the text of a link
+      {"aa", 2, {{1, 0, 2}, {1, 2, 4}}},         // one after another, never overlapping
+      {"\u2591\u2588", 0, {{2, 19, 21}}},       // glyphs, not bytes
+      {"Sections", HELPC_CONTENTS, {{0, 12, 20}, {2, 8, 16}, {5, 8, 16}}},  // the contents, which it passes by
+      {"giraffe", 2, {}},
+      {"", 0, {}},
+  };
+  for (const auto& [words, section, want] : cases) EXPECT_EQ(MarksOf(Handle, words, section), want) << words;
+}
+
+TEST_F(WebCalls, MarksAreSnprintfStyleAndRefuseWhatIsNotThere) {
+  helpc_match first[1] = {{-9, -9, -9, -9}};
+  EXPECT_EQ(helpc_web_page_matches(Handle, "zebra", 0, first, 1), 2);  // two, of which the first is given
+  EXPECT_EQ(std::tuple(first[0].section, first[0].line, first[0].from, first[0].to), std::tuple(0, 3, 8, 13));
+  helpc_match m;
+  EXPECT_EQ(helpc_web_page_matches(nullptr, "a", 0, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, nullptr, 0, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", 3, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", -2, &m, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", 0, &m, -1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_page_matches(Handle, "a", 0, nullptr, 1), HELPC_E_ARGUMENT);
 }
 
 }  // namespace

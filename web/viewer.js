@@ -69,8 +69,8 @@
     if (n !== null) a.setAttribute("href", pageFile(n));
   }
 
-  // Shows page n (a section or the contents), with the search's match when
-  // it stands on that page.
+  // Shows page n (a section or the contents), with the marks of the
+  // search's matches on it.
   function render(n) {
     section = n;
     const markup = text((b, s) => api._helpc_web_page_html(file, n, b, s));
@@ -85,7 +85,7 @@
     setLink("up", n === CONTENTS ? null : CONTENTS);
     setLink("next", n === CONTENTS ? (count === 0 ? null : 0) : n + 1 === count ? null : n + 1);
     $("back").disabled = depth === 0;
-    showMatch();
+    showMatches();
   }
 
   function place() {
@@ -116,53 +116,87 @@
     window.scrollTo(0, s.scroll);
   });
 
-  // The range of the cells `from` to `to` of line `line` of the page shown:
-  // the lines of a page are the lines of its <pre> blocks, one cell a
-  // character.
-  function cellRange(line, from, to) {
-    const range = document.createRange();
-    let at = 0, column = 0, started = false;
+  // The ranges of the cells of `spans` ({line, from, to}, in the order of
+  // their lines and cells, none overlapping) on the page shown, one a span
+  // (null for one that the page does not hold): the lines of a page are the
+  // lines of its <pre> blocks, one cell a character.
+  function cellRanges(spans) {
+    const ranges = spans.map(() => null);
+    let k = 0, line = 0, column = 0, open = null, last = null;
+    const passed = (span) => span.line < line || (span.line === line && span.from < column);
+    const close = (node, i) => {
+      open.setEnd(node, i);
+      ranges[k] = open;
+      open = null;
+      k += 1;
+    };
     for (const pre of $("page").querySelectorAll("pre")) {
       const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let node = walker.nextNode(); node && k < spans.length; node = walker.nextNode()) {
+        last = node;
         const s = node.data;
-        for (let i = 0; i < s.length; ++i) {
-          if (at === line && column === from && !started) {
-            range.setStart(node, i);
-            started = true;
-          }
-          if (started && at === line && column === to) {
-            range.setEnd(node, i);
-            return range;
+        for (let i = 0; i < s.length && k < spans.length; ++i) {
+          // Past a span that the page does not hold (none should be).
+          while (!open && k < spans.length && passed(spans[k])) k += 1;
+          if (open && column === spans[k].to) close(node, i);
+          if (!open && k < spans.length && spans[k].line === line && spans[k].from === column) {
+            open = document.createRange();
+            open.setStart(node, i);
           }
           if (s[i] === "\n") {
-            if (started) {
-              range.setEnd(node, i);
-              return range;
-            }
-            at += 1;
+            if (open) close(node, i);
+            line += 1;
             column = 0;
           } else {
             column += 1;
           }
         }
-        if (started && at === line && column === to) {
-          range.setEnd(node, s.length);
-          return range;
-        }
       }
-      if (started) return range;
     }
-    return started ? range : null;
+    if (open && last) close(last, last.data.length);
+    return ranges;
   }
 
-  function showMatch() {
-    if (window.CSS && CSS.highlights) CSS.highlights.delete("match");
+  // The matches of the last search on page n, as the view marks them.
+  function matchesOn(n) {
+    if (lastWords === "") return [];
+    return cString(lastWords, (w) => {
+      const count = api._helpc_web_page_matches(file, w, n, 0, 0);
+      if (count <= 0) return [];
+      const out = api._malloc(16 * count);
+      if (!out) return [];
+      try {
+        api._helpc_web_page_matches(file, w, n, out, count);
+        return Array.from({ length: count }, (_, k) => matchAt(out + 16 * k));
+      } finally {
+        api._free(out);
+      }
+    });
+  }
+
+  // A helpc_match of the module's memory.
+  function matchAt(at) {
+    const [n, line, from, to] = [0, 1, 2, 3].map((k) => api.HEAP32[(at >> 2) + k]);
+    return { section: n, line, from, to };
+  }
+
+  // Marks every match of the last search on the page shown, and the match
+  // found, which is brought into view.
+  function showMatches() {
+    const highlights = window.CSS && CSS.highlights;
+    if (highlights) {
+      highlights.delete("marks");
+      highlights.delete("match");
+    }
+    const spans = matchesOn(section);
+    const ranges = cellRanges(spans);
+    const marks = ranges.filter((r) => r !== null);
+    if (highlights && marks.length > 0) highlights.set("marks", new Highlight(...marks));
     if (!match || match.section !== section) return;
-    const range = cellRange(match.line, match.from, match.to);
+    const range = ranges[spans.findIndex((m) => m.line === match.line && m.from === match.from)];
     if (!range) return;
-    if (window.CSS && CSS.highlights) {
-      CSS.highlights.set("match", new Highlight(range));
+    if (highlights) {
+      highlights.set("match", new Highlight(range));
     } else {
       const selection = window.getSelection();
       selection.removeAllRanges();
@@ -178,29 +212,28 @@
   // As hlptool view's search: letter case ignored, from just after the
   // match shown (or from the top of this page) on, or back from it,
   // through the later (earlier) sections and round again; no words, the
-  // last ones.
+  // last ones. Every match on the page shown is marked.
   function search(words, forward) {
     if (!file) return;
     if (words === "") words = lastWords;
     if (words === "") return;
     lastWords = words;
     const here = match && match.section === section;
-    const out = api._malloc(12);
+    const out = api._malloc(16);
     if (!out) return;
     try {
       const found = cString(words, (w) => api._helpc_web_search(
-          file, w, section, here ? match.line : 0, here ? match.from + (forward ? 1 : 0) : 0, forward ? 1 : 0,
-          out, out + 4, out + 8));
+          file, w, section, here ? match.line : 0, here ? match.from + (forward ? 1 : 0) : 0, forward ? 1 : 0, out));
       if (found !== 1) {
+        showMatches();
         status(found === 0 ? "Not found: " + words : api.UTF8ToString(api._helpc_strerror(found)));
         return;
       }
-      const [n, line, from] = [0, 1, 2].map((k) => api.HEAP32[(out >> 2) + k]);
-      const next = { section: n, line, from, to: from + [...words].length };
-      if (n !== section) go(n);
+      const next = matchAt(out);
+      if (next.section !== section) go(next.section);
       match = next;
-      showMatch();
-      status("Found in section " + n + ", line " + (line + 1) + ".");
+      showMatches();
+      status("Found in section " + next.section + ", line " + (next.line + 1) + ".");
     } finally {
       api._free(out);
     }

@@ -27,18 +27,18 @@ int LinkNumber(int number, char* link) {
   return k + 1;
 }
 
+}  // namespace
+
 // Pass 2 in place. Nothing is reported here: a name that is not found, a
-// line that would grow past 255 characters (and be cut), a full buffer or
-// anything the quick scan does not take sends the line to the full scan.
+// line that would grow past 255 characters (and be cut) or anything the
+// quick scan does not take sends the line to the full scan.
 //
 // Without a cut the full scan's edits come to this: each link gets its
 // number after the bracket and loses its \=target; and where the scan goes
 // on after a link (in the last characters before the closing character, the
 // inserted number and the shown text) there is no backslash, so no escape
 // is met twice.
-bool BuildStoredLine(Compiler& c, const LineView& line) {
-  unsigned char* room = BodyLineRoom(c);
-  if (room == nullptr) return false;
+int BuildStoredLine(const SectionNames& names, int last, const LineView& line, unsigned char* room) {
   const unsigned char* chars = line.Chars;
   const int count = line.Count;
   unsigned char* out = room + 1;
@@ -55,7 +55,7 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
     const int n = QuickName(chars, count, link.TargetBegin, link.Close, name);
     int number = kDummySection;
     if (std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n)) != kDummyName) {
-      number = FindSection(c.Names, c.LastSection, name, n);
+      number = FindSection(names, last, name, n);
       if (number < 0) return false;
     }
     // 16 bytes though a number takes at most 6: gcc cannot see that the
@@ -74,13 +74,11 @@ bool BuildStoredLine(Compiler& c, const LineView& line) {
     next = link.Close;
     return true;
   });
-  if (!quick) return false;
+  if (!quick) return -1;
   CopyLineBytes(out, chars + copied, static_cast<std::size_t>(count - copied));
-  CommitBodyLine(c, length);
-  return true;
+  room[0] = static_cast<unsigned char>(length);
+  return length;
 }
-
-}  // namespace
 
 void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name) {
   int number = name == kDummyName ? kDummySection : FindSection(names, last, name);
@@ -96,21 +94,30 @@ void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, c
   s.CurrentLine.Insert(start, {link, static_cast<std::size_t>(width)});
 }
 
-void ProcessBodyLine(Compiler& c) {
-  ScanState& s = c.Scan;
+void ScanBodyLine(ScanState& s, const SectionNames& names, int last) {
   ScanBodyLinks(s, 1, [&](int start, const Text& name, int& p) {
     if (s.Pass == 2) {
-      ResolveLink(s, c.Names, c.LastSection, start, name);
+      ResolveLink(s, names, last, start, name);
       ++p;
     }
   });
+}
+
+void ProcessBodyLine(Compiler& c) {
+  ScanState& s = c.Scan;
+  ScanBodyLine(s, c.Names, c.LastSection);
   if (s.Pass != 2) return;
   if (!AppendBodyLine(c, s.CurrentLine)) ReportError(s, "Maximum section length exceeded", 0);
 }
 
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line) {
   if (c.Scan.Pass != 2) return QuickBodyCheck(line.Chars, line.Count, line.BackslashFrom);
-  return BuildStoredLine(c, line);
+  unsigned char* room = BodyLineRoom(c);
+  if (room == nullptr) return false;
+  const int length = BuildStoredLine(c.Names, c.LastSection, line, room);
+  if (length < 0) return false;
+  CommitBodyLine(c, length);
+  return true;
 }
 
 }  // namespace helpc

@@ -21,6 +21,17 @@ void ProcessBodyLine(Compiler& c);
 // when the line must go through ProcessBodyLine (nothing has been done).
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line);
 
+// The scan of a body line in CurrentLine as ProcessBodyLine makes it, its
+// links resolved against sections 0 to `last` of `names` in pass 2, short
+// of storing the line.
+void ScanBodyLine(ScanState& s, const SectionNames& names, int last);
+
+// Pass 2 in place: the stored line (its length byte, then its characters)
+// built at `room`, which has room for 256 bytes, when the quick scan can
+// tell that the full scan would report nothing and cut nothing; its
+// length, or -1 (the line must go through the full scan).
+int BuildStoredLine(const SectionNames& names, int last, const LineView& line, unsigned char* room);
+
 // Inserts the link number of `name` ("32767 " for DUMMY) at `start`, right
 // after the link's opening bracket, looked up among sections 0 to `last` of
 // `names`; an undefined name is reported and gets last + 1.

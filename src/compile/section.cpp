@@ -29,39 +29,51 @@ void RegisterSection(Compiler& c, const Text& name, int identifier) {
 
 }  // namespace
 
-void DoSection(Compiler& c, int p) {
-  ScanState& s = c.Scan;
-  if (s.Pass == 2 && c.CurrentSection != -1) FlushSection(c);
+Heading ScanHeading(ScanState& s, int p) {
+  Heading h;
   const Text& line = s.CurrentLine;
   while (p <= line.Length() && line.At(p) == ' ') ++p;
   if (p > line.Length()) {
     ReportError(s, "Missing section name", p);
-    return;
+    return h;
   }
-  int pending_identifier = -1;
-  const Text name = ScanName(s, p, 0, true, pending_identifier);
-  if (name.Empty()) {
+  h.Name = ScanName(s, p, 0, true, h.Identifier);
+  if (h.Name.Empty()) {
     ReportError(s, "No section name ", p);
-    return;
+    return h;
   }
-  if (name.Length() > kMaxNameLength) {
+  if (h.Name.Length() > kMaxNameLength) {
     ReportError(s, "Section name too long", p);
-    return;
+    h.Name.Clear();
+    return h;
   }
-  const int found = FindSection(c.Names, c.LastSection, name);
+  h.Valid = true;
+  return h;
+}
+
+void DoSection(Compiler& c, int p) {
+  ScanState& s = c.Scan;
+  if (s.Pass == 2 && c.CurrentSection != -1) FlushSection(c);
+  const Heading heading = ScanHeading(s, p);
+  if (!heading.Valid) return;
+  const int found = FindSection(c.Names, c.LastSection, heading.Name);
   if (s.Pass == 1) {
     if (found >= 0) {
       ReportError(s, "Duplicate section name ", 0);
     } else {
-      RegisterSection(c, name, pending_identifier);
+      RegisterSection(c, heading.Name, heading.Identifier);
     }
     return;
   }
+  StartFoundSection(c, found, s.CurrentLine);
+}
+
+void StartFoundSection(Compiler& c, int found, const Text& heading) {
   // Pass 2 follows a pass 1 without errors over the same text, so the k-th
   // heading is the section that pass 1 registered k-th; any other heading
   // means the text read is not the one pass 1 read.
   if (found != c.CurrentSection + 1) SourceChanged(c.Source);
-  StartSectionBody(c, found, line);
+  StartSectionBody(c, found, heading);
 }
 
 }  // namespace helpc

@@ -2,6 +2,7 @@
 
 #include "compile/area.h"
 #include "compile/dispatch.h"
+#include "compile/threaded_pass.h"
 #include "compile/writer.h"
 #include "ground/diagnostics.h"
 #include "scan/line_reader.h"
@@ -53,13 +54,13 @@ void StartPass(Compiler& c, int pass) {
   c.Scan.LineNumber = 0;
 }
 
-void RunPass(Compiler& c, int pass, LineHook* hook) {
+void RunPass(Compiler& c, int pass, LineHook* hook, int threads) {
   StartPass(c, pass);
   if (pass == 2) StartBodies(c);
   std::size_t skipped = 0;
   if (hook != nullptr) {
     skipped = RunHookedLoop(c, *hook);
-  } else {
+  } else if (pass != 2 || threads < 2 || !RunPass2Threaded(c, threads)) {
     RunLoop(c);
   }
   if (pass == 1) {
@@ -96,7 +97,9 @@ void CompileSession::RunPass1(LineHook* hook) { RunPass(*C, 1, hook); }
 
 void CompileSession::RunPass2(LineHook* hook) {
   if (InMemory) ReattachSource(C->Source, Bytes);
-  RunPass(*C, 2, hook);
+  RunPass(*C, 2, hook, Threads);
 }
+
+void CompileSession::UseThreads(int builders) { Threads = builders < 1 ? 1 : builders; }
 
 }  // namespace helpc

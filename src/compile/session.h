@@ -36,8 +36,10 @@ void StartPass(Compiler& c, int pass);
 // pass 2 obtains the section buffer first, checks that the source read
 // again gave the text that pass 1 read (when no line was skipped) and
 // flushes the last section. Pass 2 expects the source attached again
-// (ReattachSource).
-void RunPass(Compiler& c, int pass, LineHook* hook = nullptr);
+// (ReattachSource). Pass 2 without a hook builds its lines on `threads`
+// threads when that is 2 or more (the help file and the diagnostics are the
+// same for every count).
+void RunPass(Compiler& c, int pass, LineHook* hook = nullptr, int threads = 1);
 
 // A compile, its diagnostics handed to `sink`: the compiler state reset
 // (ResetTables, ErrorSeen clear), and the passes run on demand. The source
@@ -58,8 +60,12 @@ class CompileSession {
   // attached again here).
   void RunPass1(LineHook* hook = nullptr);
   void RunPass2(LineHook* hook = nullptr);
+  // The threads on which pass 2 without a hook builds its lines (1, the
+  // start value: all on the calling thread).
+  void UseThreads(int builders);
 
  private:
+  int Threads = 1;
   bool InMemory = false;
   std::string_view Bytes;
   std::unique_ptr<Compiler> C;

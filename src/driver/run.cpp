@@ -1,9 +1,12 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "compile/help_file.h"
 #include "compile/session.h"
@@ -35,7 +38,8 @@ struct OpeningHelpFile {
   }
 };
 
-void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files, HelpFileFirst& out) {
+// Opens both files; the size of the source, as it was opened.
+std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files, HelpFileFirst& out) {
   ScanState& s = c.Scan;
   if (params.empty() || params.size() > 2) Fatal(s, "Invalid number of command line parameters");
 
@@ -87,6 +91,28 @@ void OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& f
   // Emptied beside pass 1; its failure is told before anything after it.
   out.EmptyingFailure = Concat("Cannot open ", help_as_typed);
   StartEmptying(c.Help);
+  return source_identity.Size;
+}
+
+// Below this size a source is compiled on one thread: starting the others
+// costs more than they save.
+constexpr std::uint64_t kThreadedSourceSize = 8u << 20;
+// Past so many builders the reader and the writer of pass 2 set the pace.
+constexpr unsigned kMostBuilders = 8;
+constexpr int kMostThreads = 64;
+
+// The threads on which pass 2 builds its lines: HELPC_THREADS when it
+// holds a count from 1 to 64, else one a core up to 8 for a source of 8
+// MiB or more, one for a smaller one.
+int ThreadsFor(std::uint64_t source_size) {
+  if (const char* asked = std::getenv("HELPC_THREADS"); asked != nullptr && *asked != '\0') {
+    char* end = nullptr;
+    const long n = std::strtol(asked, &end, 10);
+    if (*end == '\0' && n >= 1 && n <= kMostThreads) return static_cast<int>(n);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores <= 1 || source_size < kThreadedSourceSize) return 1;
+  return static_cast<int>(cores < kMostBuilders ? cores : kMostBuilders);
 }
 
 // How long pass 2 waits for a source that is not a file on disk (a FIFO)
@@ -137,7 +163,7 @@ int RunHelpc(const std::vector<NativeName>& parameters, OutputSink& diagnostics,
     state = &session->State();
     Compiler& c = *state;
     out.Watch(c.Help);
-    OpenFiles(c, parameters, files, out);
+    session->UseThreads(ThreadsFor(OpenFiles(c, parameters, files, out)));
     session->RunPass1();
     out.AwaitEmptying();
     if (!c.Scan.ErrorSeen) {

@@ -16,7 +16,9 @@ script, opens the manual by ?file=URL and then:
   Backspace key and the browser's own back) returns to the page before;
 - the keys of hlptool view (], [, c, /) do what they do there;
 - the search finds a word where the pages hold it, n the next match and N
-  the one before;
+  the one before, and round again to the file's last; every match on the
+  page shown is marked, as counted here from the site's lines, on the
+  contents and on a page reached by a key as well;
 - a file dropped on the page is opened;
 - a damaged file, chosen with the file picker, shows every fault that
   hlptool check reports for it, and its contents as far as they read;
@@ -33,6 +35,7 @@ import json
 import os
 import re
 import shutil
+import string
 import subprocess
 import sys
 import threading
@@ -112,7 +115,7 @@ def key(browser, name, code, vk):
 
 def check_pages(browser, site, count, failures):
     """Every page through the bar's "next", against the site's files.
-    Returns the lines of each section's page."""
+    Returns the lines of each page, the contents' first."""
     names = ["index.html"] + ["s%d.html" % n for n in range(count)]
     viewer = []
     for n in range(-1, count):
@@ -133,7 +136,7 @@ def check_pages(browser, site, count, failures):
     for name, mine in zip(names, viewer):
         if parsed[name][0] != mine[0]:
             failures.append("%s: the page's elements differ from the site's once parsed" % name)
-    return [parsed[name][1].split("\n") for name in names[1:]]
+    return [parsed[name][1].split("\n") for name in names]
 
 
 def check_links_and_back(browser, url, failures):
@@ -191,43 +194,113 @@ def check_keys(browser, url, failures):
         failures.append("key /: the search box does not take the keys")
 
 
-def expected_matches(lines, word, limit):
-    """The first matches of `word` (letter case ignored, as the view has
-    it) from the first section on: (section, line, column)."""
+FOLD = str.maketrans(string.ascii_uppercase, string.ascii_lowercase)
+
+
+def page_matches(page, word):
+    """The matches of `word` in the lines of a page as the view finds them,
+    A to Z folded to a to z and every other letter itself alone, the
+    matches of a line one after another: (line, column)."""
+    word = word.translate(FOLD)
     found = []
-    for n, page in enumerate(lines):
-        for i, line in enumerate(page):
-            at = line.lower().find(word.lower())
-            while at >= 0 and len(found) < limit:
-                found.append((n, i, at))
-                at = line.lower().find(word.lower(), at + 1)
+    for i, line in enumerate(page):
+        line = line.translate(FOLD)
+        at = line.find(word)
+        while at >= 0:
+            found.append((i, at))
+            at = line.find(word, at + len(word))
     return found
 
 
-def check_search(browser, lines, word, failures):
-    """Find, then n for the next match and N back to the one before."""
-    expected = expected_matches(lines, word, 2)
-    if len(expected) < 2:
-        failures.append("the manual holds %r fewer than twice" % word)
+# The ranges of a highlight of the page shown, by the lines of its <pre>
+# blocks (a block's last newline ends its last line): [line, column, text].
+HIGHLIGHTED = """(() => {
+  const h = CSS.highlights.get(%s);
+  const pres = [...document.querySelectorAll('main pre')];
+  return h ? [...h].map((r) => {
+    let line = 0;
+    for (const p of pres) {
+      if (p.contains(r.startContainer)) {
+        const q = document.createRange();
+        q.setStart(p, 0);
+        q.setEnd(r.startContainer, r.startOffset);
+        const before = q.toString().split('\\n');
+        return [line + before.length - 1, before[before.length - 1].length, r.toString()];
+      }
+      line += p.textContent.replace(/\\n$/, '').split('\\n').length;
+    }
+    return [-1, -1, r.toString()];
+  }) : [];
+})()"""
+
+
+def highlighted(browser, name):
+    return sorted(tuple(r) for r in browser.evaluate(HIGHLIGHTED % json.dumps(name)))
+
+
+def check_marks(browser, page, word, found, what, failures):
+    """The marks on the page shown: every match of `word` on its lines,
+    counted here, and the match found (line, column), if any, besides."""
+    want = page_matches(page, word)
+    marks = highlighted(browser, "marks")
+    if [m[:2] for m in marks] != want or any(m[2].translate(FOLD) != word.translate(FOLD) for m in marks):
+        failures.append("%s: %d matches of %r marked, %d on the page (marked first %r, expected %r)"
+                        % (what, len(marks), word, len(want), marks[:2], want[:2]))
+    match = [m[:2] for m in highlighted(browser, "match")]
+    if match != ([found] if found else []):
+        failures.append("%s: %r shown as the match found, not %r" % (what, match, found))
+
+
+def check_search(browser, pages, word, failures):
+    """Find, then n for the next match, N back to the one before and round
+    again to the file's last; each time every match on the page shown is
+    marked."""
+    expected = [(n, i, at) for n, page in enumerate(pages) for i, at in page_matches(page, word)]
+    if len(expected) < 3 or expected[-1][0] == expected[1][0]:
+        failures.append("the manual holds %r fewer than three times, or in fewer than three sections" % word)
         return
     browser.evaluate("document.getElementById('words').value = %s" % json.dumps(word.upper()))
-    for step, (n, line, column) in zip(("Find", "n", "N"), expected + [expected[0]]):
+    for step, (n, line, column) in zip(("Find", "n", "N", "N"), expected[:2] + [expected[0], expected[-1]]):
         if step == "Find":
             click(browser, "#find")
         else:
             browser.evaluate("document.activeElement.blur()")
             press(browser, step, 78)
         section, _, status, _ = shown(browser)
-        marked = browser.evaluate("(() => { const h = CSS.highlights.get('match');"
-                                  " return h ? [...h][0].toString() : null; })()")
         want = "Found in section %d, line %d." % (n, line + 1)
-        if section != n or status != want or (marked or "").lower() != word.lower():
-            failures.append("search (%s) for %r: section %s, %r, marked %r; expected section %d, %r"
-                            % (step, word, section, status, marked, n, want))
+        if section != n or status != want:
+            failures.append("search (%s) for %r: section %s, %r; expected section %d, %r"
+                            % (step, word, section, status, n, want))
+        else:
+            check_marks(browser, pages[n], word, (line, column), "search (%s) for %r" % (step, word), failures)
     browser.evaluate("document.getElementById('words').value = 'no such words anywhere'")
     click(browser, "#find")
     if shown(browser)[2] != "Not found: no such words anywhere":
         failures.append("a search for missing words says %r" % shown(browser)[2])
+
+
+def check_marks_on_pages(browser, url, contents, pages, word, failures):
+    """A word of many matches, two in some lines: the page of its first
+    match has them all marked; so have the contents, which the search
+    passes by, and the next sections, reached by their keys."""
+    goto(browser, url + "?file=manual.hlp&marks", failures)
+    wait(browser, "/sections/.test(document.getElementById('status').textContent)", "the manual")
+    first = next((n, i, at) for n, page in enumerate(pages) for i, at in page_matches(page, word))
+    browser.evaluate("document.getElementById('words').value = %s" % json.dumps(word))
+    click(browser, "#find")
+    browser.evaluate("document.activeElement.blur()")
+    if shown(browser)[0] != first[0]:
+        failures.append("search for %r: page %d shown, not %d" % (word, shown(browser)[0], first[0]))
+        return
+    check_marks(browser, pages[first[0]], word, first[1:], "section %d" % first[0], failures)
+    press(browser, "c", 67)
+    check_marks(browser, contents, word, None, "the contents", failures)
+    for n in (0, 1):
+        press(browser, "]", 221)
+        if shown(browser)[0] != n:
+            failures.append("key ]: page %d shown, not %d" % (shown(browser)[0], n))
+            return
+        check_marks(browser, pages[n], word, None, "section %d, reached by ]" % n, failures)
 
 
 def check_damaged(browser, url, damaged, hlptool, site, failures):
@@ -337,7 +410,8 @@ def main(argv):
         check_links_and_back(browser, base + "?file=manual.hlp", failures)
         check_keys(browser, base, failures)
         if lines:
-            check_search(browser, lines, "caret", failures)
+            check_search(browser, lines[1:], "caret", failures)
+            check_marks_on_pages(browser, base, lines[0], lines[1:], "help", failures)
         if screenshot:
             goto(browser, base + "?file=./manual.hlp#s0", failures)  # a new document, not a jump
             wait(browser, "helpcViewer.section() === 0", "the manual's first section")
@@ -358,8 +432,8 @@ def main(argv):
         print("FAIL: " + f)
     if failures:
         return 1
-    print("viewer: %d pages as hlptool html writes them; links, back and search work; a damaged file shows "
-          "its faults" % (count + 1))
+    print("viewer: %d pages as hlptool html writes them; links, back, search and its marks work; a damaged file "
+          "shows its faults" % (count + 1))
     return 0
 
 
