@@ -8,35 +8,51 @@ helpc=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
-dir=$(pwd -P)
 failed=0
-printf '\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\r\nBye\r\n' >a.txt
+source='\\area 1\r\n\\section Intro\r\nHello \\<Next>\r\n\\section Next\r\nBye\r\n'
+# shellcheck disable=SC2059
+printf "$source" >a.txt
 "$helpc" a.txt want.hlp || { echo "FAIL: a.txt does not compile"; exit 1; }
 
-mkfifo twice.x
+mkfifo twice.x nap
 # The second writer comes once helpc has closed the FIFO after pass 1: while
 # pass 1 still holds it open, the second text would join the first in the
 # pipe, and pass 1 would read both as one. Pass 2 either blocks in opening
 # the FIFO (no descriptor yet) or waits on a descriptor opened without
-# blocking; each writer's open blocks until a reader is there.
-timeout 20 "$helpc" twice.x twice.hlp >out 2>err &
+# blocking; each writer's open blocks until a reader is there. Pass 2 must
+# be written within helpc's wait, however busy the machine: from the first
+# write on, the shell forks nothing (printf and read are its own, and a
+# read from the FIFO nap, which nobody writes, is its sleep).
+exec {nap}<>nap
+"$helpc" twice.x twice.hlp >out 2>err &
 run=$!
+# Should helpc hang, it is ended, and a writer that waits to open the FIFO
+# is let through.
+(read -r -t 20 -u "$nap"; kill "$run"; exec 3<>twice.x; read -r -t 1 -u "$nap") >/dev/null 2>&1 &
+watchdog=$!
 pass_one_closed() {
-  local pid fd flags
-  pid=$(pgrep -P "$run") || return 0
-  for fd in /proc/"$pid"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$dir/twice.x" ] || continue
-    flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$pid/fdinfo/${fd##*/}" 2>/dev/null)
+  local fd field value flags
+  [ -d "/proc/$run" ] || return 0
+  for fd in /proc/"$run"/fd/*; do
+    [ "$fd" -ef twice.x ] || continue
+    flags=
+    while read -r field value; do
+      [ "$field" = flags: ] && flags=$value
+    done <"/proc/$run/fdinfo/${fd##*/}" 2>/dev/null
     [ -n "$flags" ] && (( 8#$flags & 8#4000 )) || return 1
   done
   return 0
 }
-timeout 20 dd if=a.txt of=twice.x status=none
+# shellcheck disable=SC2059
+printf "$source" >twice.x
 waited=0
-until pass_one_closed || [ $waited -ge 2000 ]; do sleep 0.01; waited=$((waited + 1)); done
-timeout 20 dd if=a.txt of=twice.x status=none
+until pass_one_closed || [ $waited -ge 4000 ]; do read -r -t 0.005 -u "$nap"; waited=$((waited + 1)); done
+# shellcheck disable=SC2059
+printf "$source" >twice.x
 wait "$run"
 status=$?
+kill "$watchdog" 2>/dev/null
+wait "$watchdog" 2>/dev/null
 if [ $status != 0 ] || ! cmp -s want.hlp twice.hlp; then
   echo "FAIL: a FIFO written twice: status $status, $(cat out err)"
   failed=1
