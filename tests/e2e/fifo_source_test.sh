@@ -17,42 +17,56 @@ printf "$source" >a.txt
 mkfifo twice.x nap
 # The second writer comes once helpc has closed the FIFO after pass 1: while
 # pass 1 still holds it open, the second text would join the first in the
-# pipe, and pass 1 would read both as one. Pass 2 either blocks in opening
-# the FIFO (no descriptor yet) or waits on a descriptor opened without
-# blocking; each writer's open blocks until a reader is there. Pass 2 must
-# be written within helpc's wait, however busy the machine: from the first
-# write on, the shell forks nothing (printf and read are its own, and a
-# read from the FIFO nap, which nobody writes, is its sleep).
+# pipe, and pass 1 would read both as one. So the first writer keeps the
+# FIFO open (pass 1 cannot end) until helpc is seen holding it, then closes
+# it, and the second waits for that descriptor to go. Pass 2 either blocks
+# in opening the FIFO (no descriptor yet) or waits on a descriptor opened
+# without blocking; each writer's open blocks until a reader is there.
+# Pass 2 must be written within helpc's wait, however busy the machine:
+# from the first write on, the shell forks nothing (printf and read are its
+# own, and a read from the FIFO nap, which nobody writes, is its sleep).
 exec {nap}<>nap
 "$helpc" twice.x twice.hlp >out 2>err &
 run=$!
 # Should helpc hang, it is ended, and a writer that waits to open the FIFO
-# is let through.
-(read -r -t 20 -u "$nap"; kill "$run"; exec 3<>twice.x; read -r -t 1 -u "$nap") >/dev/null 2>&1 &
+# is let through; a line on nap tells the watchdog that all went well.
+(
+  trap - EXIT
+  if ! read -r -t 20 -u "$nap"; then
+    kill "$run"
+    exec 3<>twice.x
+    read -r -t 1 -u "$nap"
+  fi
+) >/dev/null 2>&1 &
 watchdog=$!
-pass_one_closed() {
+# How helpc holds the FIFO: none, blocking (pass 1) or waiting (pass 2).
+holds() {
   local fd field value flags
-  [ -d "/proc/$run" ] || return 0
+  held=none
+  [ -d "/proc/$run" ] || return
   for fd in /proc/"$run"/fd/*; do
     [ "$fd" -ef twice.x ] || continue
     flags=
     while read -r field value; do
       [ "$field" = flags: ] && flags=$value
     done <"/proc/$run/fdinfo/${fd##*/}" 2>/dev/null
-    [ -n "$flags" ] && (( 8#$flags & 8#4000 )) || return 1
+    [ -n "$flags" ] || continue
+    if (( 8#$flags & 8#4000 )); then held=waiting; else held=blocking; return; fi
   done
-  return 0
 }
+exec {writer}>twice.x
 # shellcheck disable=SC2059
-printf "$source" >twice.x
+printf "$source" >&"$writer"
 waited=0
-until pass_one_closed || [ $waited -ge 4000 ]; do read -r -t 0.005 -u "$nap"; waited=$((waited + 1)); done
+until holds; [ $held = blocking ] || [ $waited -ge 4000 ]; do read -r -t 0.005 -u "$nap"; waited=$((waited + 1)); done
+exec {writer}>&-
+until holds; [ $held != blocking ] || [ $waited -ge 4000 ]; do read -r -t 0.005 -u "$nap"; waited=$((waited + 1)); done
 # shellcheck disable=SC2059
 printf "$source" >twice.x
 wait "$run"
 status=$?
-kill "$watchdog" 2>/dev/null
-wait "$watchdog" 2>/dev/null
+echo >&"$nap"
+wait "$watchdog"
 if [ $status != 0 ] || ! cmp -s want.hlp twice.hlp; then
   echo "FAIL: a FIFO written twice: status $status, $(cat out err)"
   failed=1
