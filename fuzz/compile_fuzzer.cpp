@@ -26,25 +26,15 @@
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "help_image.h"
+#include "temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
+// The source and the help file of each run, in a private folder.
 struct Folder {
-  fs::path Dir;
-  std::string Source, Help;
-  Folder() {
-    std::string templ = (fs::temp_directory_path() / "helpc-fuzz-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    Dir = templ;
-    Source = (Dir / "src.txt").string();
-    Help = (Dir / "out.hlp").string();
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
+  helpc::fuzz::TempFolder Temp{"helpc-fuzz"};
+  std::string Source = Temp / "src.txt";
+  std::string Help = Temp / "out.hlp";
 };
 
 Folder& Private() {
