@@ -22,18 +22,6 @@
 
 namespace {
 
-// The source and the help file of each run, in a private folder.
-struct Folder {
-  helpc::fuzz::TempFolder Temp{"helpc-fuzz"};
-  std::string Source = Temp / "src.txt";
-  std::string Help = Temp / "out.hlp";
-};
-
-Folder& Private() {
-  static Folder folder;
-  return folder;
-}
-
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "analysis_fuzzer: %s: %s\n", what, detail.c_str());
   std::abort();
@@ -48,13 +36,8 @@ void Inside(const helpc::lsp::ByteRange& r, std::size_t size, const char* what) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Folder& f = Private();
-  {
-    std::FILE* out = std::fopen(f.Source.c_str(), "wb");
-    if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) {
-      std::abort();
-    }
-  }
+  const helpc::fuzz::CompileFolder& f = helpc::fuzz::PrivateCompileFolder();
+  f.WriteSource(data, size);
   helpc::StringSink diagnostics, errors;
   const int status = helpc::RunHelpc({f.Source, f.Help}, diagnostics, errors);
   if (status == helpc::kExitUnchecked) Fail("helpc", errors.Written);

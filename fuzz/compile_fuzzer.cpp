@@ -30,18 +30,6 @@
 
 namespace {
 
-// The source and the help file of each run, in a private folder.
-struct Folder {
-  helpc::fuzz::TempFolder Temp{"helpc-fuzz"};
-  std::string Source = Temp / "src.txt";
-  std::string Help = Temp / "out.hlp";
-};
-
-Folder& Private() {
-  static Folder folder;
-  return folder;
-}
-
 std::vector<unsigned char> ReadAll(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) {
@@ -59,13 +47,8 @@ std::vector<unsigned char> ReadAll(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Folder& f = Private();
-  {
-    std::FILE* out = std::fopen(f.Source.c_str(), "wb");
-    if (out == nullptr || (size != 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) {
-      std::abort();
-    }
-  }
+  const helpc::fuzz::CompileFolder& f = helpc::fuzz::PrivateCompileFolder();
+  f.WriteSource(data, size);
 
   helpc::StringSink diagnostics, errors;
   helpc::RunReport report;
