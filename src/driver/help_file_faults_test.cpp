@@ -20,6 +20,7 @@
 #include "compile/help_file.h"
 #include "driver/run.h"
 #include "ground/records.h"
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 namespace helpc {
@@ -27,15 +28,8 @@ namespace {
 
 using test_support::TempDir;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 // The platform's operations, but the help file's writes take at most
 // `Room` bytes in all (then a short write, then ENOSPC), and the write of

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ground/records.h"
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 namespace helpc {
@@ -45,16 +46,8 @@ class InFolder {
   fs::path Back;
 };
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The bytes of a file, or nothing when there is none.
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
