@@ -3,6 +3,8 @@
 // in the section buffer.
 #pragma once
 
+#include <vector>
+
 #include "compile/registry.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
@@ -21,10 +23,18 @@ void ProcessBodyLine(Compiler& c);
 // when the line must go through ProcessBodyLine (nothing has been done).
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line);
 
+// A link as pass 2 resolved it: where its number stands in the stored line
+// (right after the bracket) and the section its target names (-1: none,
+// the number written is last + 1; kDummySection for DUMMY).
+struct ResolvedLink {
+  int At = 0;
+  int Section = -1;
+};
+
 // The scan of a body line in CurrentLine as ProcessBodyLine makes it, its
-// links resolved against sections 0 to `last` of `names` in pass 2, short
-// of storing the line.
-void ScanBodyLine(ScanState& s, const SectionNames& names, int last);
+// links resolved against sections 0 to `last` of `names` in pass 2 (and
+// noted in `resolved`, when given), short of storing the line.
+void ScanBodyLine(ScanState& s, const SectionNames& names, int last, std::vector<ResolvedLink>* resolved = nullptr);
 
 // Pass 2 in place: the stored line (its length byte, then its characters)
 // built at `room`, which has room for 256 bytes, when the quick scan can
@@ -34,7 +44,8 @@ int BuildStoredLine(const SectionNames& names, int last, const LineView& line, u
 
 // Inserts the link number of `name` ("32767 " for DUMMY) at `start`, right
 // after the link's opening bracket, looked up among sections 0 to `last` of
-// `names`; an undefined name is reported and gets last + 1.
-void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name);
+// `names`; an undefined name is reported and gets last + 1. The section
+// found, or -1.
+int ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name);
 
 }  // namespace helpc

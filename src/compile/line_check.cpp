@@ -4,36 +4,9 @@
 #include "ground/diagnostics.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
-#include "scan/body_scan.h"
-#include "scan/name.h"
+#include "scan/heading.h"
 
 namespace helpc {
-
-namespace {
-
-// The heading's name from position `p` on, as DoSection scans it; false
-// after a diagnostic.
-bool ScanHeading(ScanState& s, int p, Text& name, int& identifier) {
-  const Text& line = s.CurrentLine;
-  while (p <= line.Length() && line.At(p) == ' ') ++p;
-  if (p > line.Length()) {
-    ReportError(s, "Missing section name", p);
-    return false;
-  }
-  identifier = -1;
-  name = ScanName(s, p, 0, true, identifier);
-  if (name.Empty()) {
-    ReportError(s, "No section name ", p);
-    return false;
-  }
-  if (name.Length() > kMaxNameLength) {
-    ReportError(s, "Section name too long", p);
-    return false;
-  }
-  return !s.ErrorSeen;
-}
-
-}  // namespace
 
 LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int last_section) {
   LineCheck check;
@@ -46,28 +19,25 @@ LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int 
   } else if (check.Kind != LineKind::kBody) {
     return check;
   }
-  FirstDiagnostic first;
-  for (int pass = 1; pass <= 2 && !first.First; ++pass) {
+  DiagnosticList first(DiagnosticList::kFirst);
+  for (int pass = 1; pass <= 2 && first.All.empty(); ++pass) {
     ScanState s = ScanOf(line, first);
     s.Pass = pass;
     if (check.Heading) {
-      Text name;
-      int identifier = -1;
-      if (!ScanHeading(s, after, name, identifier)) break;
+      const HeadingScan heading = ScanHeading(s, after);
       if (pass == 1) {
-        check.Name = name;
-        check.Identifier = identifier;
+        check.Name = heading.Name;
+        check.Identifier = heading.Identifier;
+      } else {
+        check.SameName = heading.Name == check.Name;
       }
     } else {
-      ScanBodyLinks(s, 1, [&](int start, const Text& name, int& p) {
-        if (pass != 2) return;
-        ResolveLink(s, names, last_section, start, name);
-        ++p;
-      });
+      ScanBodyLine(s, names, last_section, pass == 2 ? &check.Links : nullptr);
     }
-    if (pass == 2 && !first.First) check.Stored = s.CurrentLine;
+    if (!first.All.empty()) check.FirstPass = pass;
+    if (pass == 2 && first.All.empty()) check.Stored = s.CurrentLine;
   }
-  check.First = first.First;
+  if (!first.All.empty()) check.First = first.All.front();
   return check;
 }
 

@@ -11,7 +11,9 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "compile/body_line.h"
 #include "compile/registry.h"
 #include "ground/diagnostic.h"
 #include "ground/text.h"
@@ -22,14 +24,21 @@ namespace helpc {
 struct LineCheck {
   LineKind Kind = LineKind::kBody;
   bool Heading = false;  // a \section line (Kind kDirective)
-  // The first diagnostic of pass 1, or of pass 2 when pass 1 raised none.
+  // The first diagnostic of pass 1, or of pass 2 when pass 1 raised none,
+  // and its pass.
   std::optional<Diagnostic> First;
+  int FirstPass = 0;
   // The line as pass 2 leaves it and the section buffer stores it (links
   // numbered); set when First is empty.
   Text Stored;
-  // A heading: its normalised name and its identifier (-1: none).
+  // A heading: its normalised name and its identifier (-1: none), as pass 1
+  // read them (as far as its scan got); whether pass 2 read the same name.
   Text Name;
   int Identifier = -1;
+  bool SameName = true;
+  // A body line whose pass 1 raised nothing: each link, where pass 2 put
+  // its number and the section its target resolved to.
+  std::vector<ResolvedLink> Links;
 };
 
 // Checks `line` (at most 255 characters kept) as a line of a source whose

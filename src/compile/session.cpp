@@ -65,7 +65,7 @@ void RunPass(Compiler& c, int pass, LineHook* hook, int threads) {
   }
   if (pass == 1) {
     if (c.LastSection < 0) {
-      ReportError(c.Scan, "No sections", 0);
+      ReportError(c.Scan, DiagnosticId::kNoSections, 0);
     } else {
       CloseLastArea(c);
     }

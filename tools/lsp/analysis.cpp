@@ -26,9 +26,6 @@ namespace helpc::lsp {
 
 namespace {
 
-constexpr unsigned char kCR = 13;
-constexpr unsigned char kLF = 10;
-constexpr unsigned char kCtrlZ = 26;
 
 // ------------------------------------------------------------ line places
 
