@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compile/registry.h"
+#include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
 #include "scan/line_reader.h"
@@ -22,14 +23,6 @@ void ProcessBodyLine(Compiler& c);
 // text between links copied once, each link number written between). False
 // when the line must go through ProcessBodyLine (nothing has been done).
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line);
-
-// A link as pass 2 resolved it: where its number stands in the stored line
-// (right after the bracket) and the section its target names (-1: none,
-// the number written is last + 1; kDummySection for DUMMY).
-struct ResolvedLink {
-  int At = 0;
-  int Section = -1;
-};
 
 // The scan of a body line in CurrentLine as ProcessBodyLine makes it, its
 // links resolved against sections 0 to `last` of `names` in pass 2 (and

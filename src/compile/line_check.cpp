@@ -1,6 +1,7 @@
 #include "compile/line_check.h"
 
 #include "compile/body_line.h"
+#include "compile/registry.h"
 #include "ground/diagnostics.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
@@ -40,5 +41,12 @@ LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int 
   if (!first.All.empty()) check.First = first.All.front();
   return check;
 }
+
+CheckedSections::CheckedSections() : Names(std::make_unique<SectionNames>()) {}
+CheckedSections::~CheckedSections() = default;
+
+void CheckedSections::Name(int number, const Text& name) { StoreSectionName(*Names, number, name); }
+
+LineCheck CheckedSections::Check(std::string_view line) const { return CheckSourceLine(line, *Names, LastSection); }
 
 }  // namespace helpc

@@ -9,17 +9,19 @@
 // sections, a section outside any area, a full section buffer) is not.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "compile/body_line.h"
-#include "compile/registry.h"
+#include "ground/records.h"
 #include "ground/diagnostic.h"
 #include "ground/text.h"
 #include "scan/classify.h"
 
 namespace helpc {
+
+struct SectionNames;
 
 struct LineCheck {
   LineKind Kind = LineKind::kBody;
@@ -46,5 +48,27 @@ struct LineCheck {
 // that is neither a heading nor a body line (a comment, another directive)
 // gives its Kind alone.
 LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int last_section);
+
+// The sections of a help file that lines are checked against, for a tool
+// that knows them by their names alone: sections 0 to Last(), each with
+// the name it was registered under or none.
+class CheckedSections {
+ public:
+  CheckedSections();
+  ~CheckedSections();
+  CheckedSections(const CheckedSections&) = delete;
+  CheckedSections& operator=(const CheckedSections&) = delete;
+  // Section `number` is known by `name` (1 to 80 characters).
+  void Name(int number, const Text& name);
+  // Sections 0 to `last` are there.
+  void SetLast(int last) { LastSection = last; }
+  int Last() const { return LastSection; }
+
+  LineCheck Check(std::string_view line) const;
+
+ private:
+  std::unique_ptr<SectionNames> Names;
+  int LastSection = -1;
+};
 
 }  // namespace helpc

@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "compile/body_line.h"
 #include "compile/help_file.h"
 #include "compile/registry.h"
 #include "ground/records.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "compile/line_check.h"
-#include "compile/registry.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
@@ -145,13 +144,14 @@ std::string Quoted(std::string_view s) {
 std::string StandInHeading(std::size_t n) { return "\\section (section " + Num(n) + " not read)"; }
 
 LineSearch::LineSearch(const HelpContents& h) : H(h), LastSection(h.File.Trailer.LastSection) {
-  Names = std::make_unique<SectionNames>();
+  Names = std::make_unique<CheckedSections>();
+  Names->SetLast(LastSection);
   SectionName.clear();
   for (std::size_t n = 0; n < H.Sections.size(); ++n) {
     const std::string* name = H.NameOf(n);
     const bool sound = name != nullptr && !name->empty() && name->size() <= static_cast<std::size_t>(kMaxNameLength);
     SectionName.push_back(sound ? *name : name != nullptr ? std::string() : StandInName(n));
-    if (!SectionName.back().empty()) StoreSectionName(*Names, static_cast<int>(n), Text(SectionName.back()));
+    if (!SectionName.back().empty()) Names->Name(static_cast<int>(n), Text(SectionName.back()));
   }
   for (auto& cache : TargetCache) cache.assign(H.Sections.size(), {});
 }
@@ -210,7 +210,7 @@ std::string LineSearch::TargetText(std::uint32_t number, unsigned char closing) 
 
 std::string LineSearch::TryHeading(const std::string& line, std::string_view stored, int identifier) {
   if (std::string why = LineProblem(line); !why.empty()) return why;
-  const LineCheck check = CheckSourceLine(line, *Names, LastSection);
+  const LineCheck check = Names->Check(line);
   if (!check.Heading) return "it would not read as a \\section line";
   const auto fault = [&] {
     const DiagnosticId id = check.First->Id;
@@ -306,7 +306,7 @@ Attempt LineSearch::Try(std::string_view stored, const std::vector<StoredLink>& 
     a.Why = kind == LineKind::kComment ? "it reads as a comment line" : "it reads as a directive line";
     return a;
   }
-  const LineCheck check = CheckSourceLine(a.Line, *Names, LastSection);
+  const LineCheck check = Names->Check(a.Line);
   if (check.First && check.FirstPass == 1) {
     a.Why = Reports(check);
     return a;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/diagnostic.h"
+
 namespace helpc::lsp {
 
 // Bytes [Begin, End) of the source.
@@ -34,7 +36,8 @@ struct RelatedPlace {
 struct Diagnostic {
   ByteRange Range;
   Severity Level = Severity::kError;
-  std::string Code;     // "undefined-target", "lf-line-end", ...
+  DiagnosticId Id{};    // its row of the diagnostics table
+  std::string Code;     // the row's code: "undefined-target", "lf-line-end", ...
   std::string Message;  // the compiler's message byte for byte, or a warning's text
   int Pass = 0;         // the compiler's pass that reported it; 0 for a warning
   int Line = 0;         // the logical line number the compiler names (errors)
@@ -114,9 +117,5 @@ struct AnalyseLimits {
 
 // Analyses the source `bytes`.
 Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits = {});
-
-// The code of a compiler message: "undefined-target" for 'NAME' undefined,
-// otherwise its words in lower case joined by '-'.
-std::string CodeOfMessage(std::string_view message, bool fatal);
 
 }  // namespace helpc::lsp

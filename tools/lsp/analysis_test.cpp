@@ -49,20 +49,26 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
       {"a clean source", Crlf({"\\area 1", "\\section Intro", "see \\<Next>", "\\section Next", "back to \\[intro]"}), ""},
       {"carets of pass 1, and pass-2 errors on the lines pass 1 passed",
        Crlf({"\\area 1", "\\section A", "x \\(16,0) \\<B>", "\\<Nowhere> \\<dummy>", "\\{65*0}", "\\<b>"}),
-       "f:3:7: error: Foreground palette number > 15 [foreground-palette-number-15]\n"
+       "f:3:7: error: Foreground palette number > 15 [foreground-palette-number-too-large]\n"
        "f:4:1: error: 'NOWHERE' undefined [undefined-target]\n"
        "f:5:7: error: Invalid or missing repeat count [invalid-or-missing-repeat-count]\n"
        "f:6:1: error: 'B' undefined [undefined-target]\n"},
+      {"pass-2 errors after a heading that pass 1 did not register, in the sections after it",
+       Crlf({"\\area 1", "\\section A", "x", "\\section A", "y \\<Nowhere>", "\\section B", "\\<Elsewhere> \\<a>"}),
+       "f:4:1: error: Duplicate section name  [duplicate-section-name]\n"
+       "f:5:1: error: 'NOWHERE' undefined [undefined-target]\n"
+       "f:6:10: note: no link leads to section B [unreferenced-section]\n"
+       "f:7:1: error: 'ELSEWHERE' undefined [undefined-target]\n"},
       {"a logical line of three physical lines: the caret on the physical line that holds it",
        Crlf({"\\area 1", "\\section A", "text \\", "more \\", "\\(1,99) end"}),
-       "f:5:7: error: Background palette number > 15 [background-palette-number-15]\n"},
+       "f:5:7: error: Background palette number > 15 [background-palette-number-too-large]\n"},
       {"the caret just behind the end of a joined line",
        Crlf({"\\area 1", "\\section A", "\\<Link\\", " text"}),
        "f:4:6: error: Missing closing bracket [missing-closing-bracket]\n"},
       {"fatal: the last physical line ends in a backslash", Crlf({"\\area 1", "\\section A", "x"}) + "end\\",
        "f:4:1: error: Missing continuation line [missing-continuation-line]\n"},
       {"fatal: a joined line over 255", Crlf({"\\area 1", "\\section A", Repeat('a', 200) + "\\", Repeat('b', 56)}),
-       "f:4:1: error: Line longer than 255 [line-longer-than-255]\n"},
+       "f:4:1: error: Line longer than 255 [line-too-long]\n"},
       {"no sections", Crlf({"\\* only a comment"}), "f:1:1: error: No sections [no-sections]\n"},
       {"LF line ends: one line to the compiler", "\\area 1\n\\section A\ntext\n",
        "f:1:1: error: No sections [no-sections]\n"
@@ -78,7 +84,7 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        "f:4:1: warning: \\sectoin is no directive (did you mean \\section?); the compiler ignores this line "
        "[misspelt-directive]\n"
        "f:5:1: warning: \\areas is read as \\area followed by \"s\" [misspelt-directive]\n"
-       "f:5:6: error: \\area must be followed by a number [area-must-be-followed-by-a-number]\n"
+       "f:5:6: error: \\area must be followed by a number [area-not-followed-by-number]\n"
        "f:7:1: warning: \\endnote is read as \\end followed by \"note\" [misspelt-directive]\n"},
       {"body lines before the first section; a section no link leads to; one identifier twice",
        Crlf({"\\area 1", "", "stray text", "\\section A\\'7'", "\\section B\\'7'", "\\section C", "\\<C>"}),
