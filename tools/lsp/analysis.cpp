@@ -17,6 +17,7 @@
 #include "scan/body_scan.h"
 #include "scan/classify.h"
 #include "scan/heading.h"
+#include "scan/line_ends.h"
 #include "scan/line_reader.h"
 #include "scan/name.h"
 
@@ -545,7 +546,7 @@ void Analyser::Finish() {
     Result.Diagnostics.back().Related.push_back(
         {it->second->NameRange, MessageOf(DiagnosticId::kIdentifierHolder, {it->second->Name, identifier})});
   }
-  // Physical lines the reader cuts, and line ends of LF alone.
+  // Physical lines the reader cuts.
   for (std::size_t i = 0; i < CutLines.size(); ++i) {
     const std::uint64_t span = CutSpans[i];
     Add(CutLines[i], DiagnosticId::kLineCut,
@@ -553,22 +554,14 @@ void Analyser::Finish() {
   }
   // Line ends of LF alone, and of CR CR LF: the compiler ends a line at
   // the first CR and takes the CR LF after it as a line of its own.
-  std::size_t lone = 0, doubled = 0;
-  std::uint32_t first_lone = 0, first_doubled = 0;
-  EachByte(Bytes.substr(0, TextSize), static_cast<char>(kLF), [&](std::size_t at) {
-    const auto i = static_cast<std::uint32_t>(at);
-    if (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR) {
-      if (lone++ == 0) first_lone = i;
-    } else if (i >= 2 && static_cast<unsigned char>(Bytes[i - 2]) == kCR) {
-      if (doubled++ == 0) first_doubled = i - 2;
-    }
-  });
-  if (lone != 0) {
-    Add({first_lone, first_lone + 1}, DiagnosticId::kLfLineEnd, MessageOf(DiagnosticId::kLfLineEnd, {std::to_string(lone)}));
+  const LineEndCount ends = CountLineEnds(Bytes.substr(0, TextSize));
+  if (ends.LfAlone != 0) {
+    const auto at = static_cast<std::uint32_t>(ends.FirstLfAlone);
+    Add({at, at + 1}, DiagnosticId::kLfLineEnd, MessageOf(DiagnosticId::kLfLineEnd, {std::to_string(ends.LfAlone)}));
   }
-  if (doubled != 0) {
-    Add({first_doubled, first_doubled + 3}, DiagnosticId::kCrCrLfLineEnd,
-        MessageOf(DiagnosticId::kCrCrLfLineEnd, {std::to_string(doubled)}));
+  if (ends.CrCrLf != 0) {
+    const auto at = static_cast<std::uint32_t>(ends.FirstCrCrLf);
+    Add({at, at + 3}, DiagnosticId::kCrCrLfLineEnd, MessageOf(DiagnosticId::kCrCrLfLineEnd, {std::to_string(ends.CrCrLf)}));
   }
   std::stable_sort(Result.Diagnostics.begin(), Result.Diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.Range.Begin < b.Range.Begin; });

@@ -17,6 +17,7 @@
 #include "driver/run.h"
 #include "generator.h"
 #include "ground/sinks.h"
+#include "hints.h"
 
 namespace helpc::lsp {
 namespace {
@@ -227,6 +228,66 @@ TEST(Check, StatusAndWerror) {
   const std::string odd = Crlf({"\\area 1", "\\section A", "\\<\\{9}\x82>"});
   EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\n");
   EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\n");
+  fs::remove_all(dir);
+}
+
+// The hints after a run and the server's warnings judge line ends by one
+// census: the hint on LF alone comes where the server warns of LF alone
+// and no CR is in the text, the hint on CR CR LF where it warns of CR CR
+// LF and of no other line end with an LF.
+TEST(Analysis, LineEndWarningsAgreeWithTheHints) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string Ends;  // the line ends of the source's three lines
+    bool LfWarning, CrCrLfWarning;
+    LineEnds Hint;
+  };
+  const std::vector<Case> cases = {
+      {"\r\n|\r\n|\r\n", false, false, LineEnds::kUsual},
+      {"\r|\r|\r", false, false, LineEnds::kUsual},
+      {"\n|\n|\n", true, false, LineEnds::kLfAlone},
+      {"\r\n|\n|\r\n", true, false, LineEnds::kUsual},     // a mix: warned, no hint
+      {"\r|\n|\r", true, false, LineEnds::kUsual},
+      {"\r\r\n|\r\r\n|\r\r\n", false, true, LineEnds::kCrCrLf},
+      {"\r\r\n|\r\n|\r\r\n", false, true, LineEnds::kUsual},
+      {"\r\r\n|\r|\r\r\n", false, true, LineEnds::kCrCrLf},  // a CR alone has no LF
+      {"\r\r\n|\n|\r\r\n", true, true, LineEnds::kUsual},
+      {"\r\r\r\n|\r\r\n|\r\r\n", false, true, LineEnds::kCrCrLf},
+      {"\n|\x1a\r\n|\r\n"s, true, false, LineEnds::kLfAlone},  // the text ends at ^Z
+      {"\r\r\n|\x1a\n|\n"s, false, true, LineEnds::kCrCrLf},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("helpc-lsp-ends-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "ends.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Ends));
+    std::string source = "\\area 1";
+    std::size_t from = 0;
+    for (const char* line : {"", "\\section A", "text"}) {
+      const std::size_t bar = c.Ends.find('|', from);
+      source += line;
+      source += c.Ends.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+      from = bar == std::string::npos ? c.Ends.size() : bar + 1;
+    }
+    bool lf = false, crcrlf = false;
+    for (const Diagnostic& d : Analyse(source).Diagnostics) {
+      lf = lf || d.Code == "lf-line-end";
+      crcrlf = crcrlf || d.Code == "cr-cr-lf-line-end";
+    }
+    EXPECT_EQ(lf, c.LfWarning);
+    EXPECT_EQ(crcrlf, c.CrCrLfWarning);
+    std::ofstream(file, std::ios::binary) << source;
+    const std::string hints = MakeHints({file}, kExitReported, PlatformFiles());
+    EXPECT_EQ(hints.find("end in LF alone") != std::string::npos, c.Hint == LineEnds::kLfAlone) << hints;
+    EXPECT_EQ(hints.find("end in CR CR LF") != std::string::npos, c.Hint == LineEnds::kCrCrLf) << hints;
+    // Each hint stands on a warning of the server.
+    if (c.Hint == LineEnds::kLfAlone) {
+      EXPECT_TRUE(lf && !crcrlf);
+    }
+    if (c.Hint == LineEnds::kCrCrLf) {
+      EXPECT_TRUE(crcrlf && !lf);
+    }
+  }
   fs::remove_all(dir);
 }
 
