@@ -17,6 +17,15 @@ inline constexpr unsigned char kCR = 13;
 inline constexpr unsigned char kLF = 10;
 inline constexpr unsigned char kCtrlZ = 26;
 
+// Appends `\xNN`, the byte's two hexadecimal digits in capitals: how
+// every report shows a byte it does not print as itself.
+inline void AppendHexEscape(std::string& to, unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  to += "\\x";
+  to += kHex[b >> 4];
+  to += kHex[b & 15];
+}
+
 struct Text {
   static constexpr int kMax = 255;
 

@@ -228,6 +228,9 @@ TEST(Check, StatusAndWerror) {
   const std::string odd = Crlf({"\\area 1", "\\section A", "\\<\\{9}\x82>"});
   EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\n");
   EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\n");
+  // in capitals, as every report of helpc and hlptool shows them
+  const std::string escape = Crlf({"\\area 1", "\\section A", "\\<\\{27,127}>"});
+  EXPECT_EQ(FormatDiagnostics("f", escape, Analyse(escape), CodePage::kCp437), "f:3:1: error: '\\x1B\\x7F' undefined [undefined-target]\n");
   fs::remove_all(dir);
 }
 

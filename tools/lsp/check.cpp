@@ -13,6 +13,7 @@
 #endif
 
 #include "document.h"
+#include "ground/text.h"
 
 namespace helpc::lsp {
 
@@ -28,14 +29,11 @@ const char* LevelName(Severity s) {
 }
 
 std::string Shown(std::string_view message, CodePage page) {
-  constexpr char kHex[] = "0123456789abcdef";
   std::string bytes;
   for (const char ch : message) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 32 || b == 127) {
-      bytes += "\\x";
-      bytes += kHex[b >> 4];
-      bytes += kHex[b & 15];
+      AppendHexEscape(bytes, b);
     } else {
       bytes += ch;
     }
