@@ -11,6 +11,8 @@
 #include "params.h"
 #include "token.h"
 
+#include "ground/diagnostic.h"
+
 #include "helpc_version.h"
 
 namespace helpc::lsp {
@@ -76,10 +78,10 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
   if (d.Result.DiagnosticsLeftOut != 0) {
     list.push_back({{"range", RangeJson(d, {0, 0})},
                     {"severity", static_cast<int>(Severity::kInformation)},
-                    {"code", "diagnostics-left-out"},
+                    {"code", CodeOf(DiagnosticId::kDiagnosticsLeftOut)},
                     {"source", "helpc"},
-                    {"message", std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
-                                    std::to_string(d.Result.Diagnostics.size()) + " are not shown"}});
+                    {"message", MessageOf(DiagnosticId::kDiagnosticsLeftOut, {std::to_string(d.Result.DiagnosticsLeftOut),
+                                                                              std::to_string(d.Result.Diagnostics.size())})}});
   }
   s.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"version", d.Version}, {"diagnostics", std::move(list)}});
 }
