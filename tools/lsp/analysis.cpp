@@ -181,7 +181,7 @@ class Analyser final : public CompileWatcher {
   void AddTaken(std::size_t from, const LineLayout* line, int pass, const ByteRange* fatal_place);
   // The compiler's diagnostics of a line are dropped once taken, so that
   // a source with an error on every line holds each only as a value of its
-  // own (its text stays in Out.All).
+  // own (its text stays in Out.Written).
   void Forget() {
     Out.All.clear();
     Taken = 0;

@@ -3,11 +3,13 @@
 // fault; warnings of its own about what the compiler takes silently; and
 // the sections, areas and links of the source with the bytes they stand at.
 //
-// The compiler runs in-process over the bytes in memory: a compile session
-// runs its passes, its line reader reading the bytes and noting where the
-// physical lines of each logical line lie, so that a column of a logical
-// line joined from several physical lines maps back to the byte that holds
-// it. The compiler's diagnostics are taken as values.
+// The compiler runs in-process over the bytes in memory: the analysis
+// watches a compile session's passes and builds on what the session tells
+// it as values (each line read with the physical lines it was joined from,
+// so that a column of a joined line maps back to the byte that holds it;
+// the sections registered, the areas opened, the sections closed). The
+// compiler's diagnostics are taken as values, their codes from the one
+// table of diagnostics.
 #pragma once
 
 #include <cstddef>
