@@ -67,7 +67,8 @@ constexpr std::string_view kLiveStyle = R"css(.live-report {
   background: #fff4d6; color: #1a1a1a; border-bottom: 4px solid #b3261e;
   font: 16px/24px sans-serif;
 }
-.live-report h1, .live-report p { margin: 4px 0; font-size: 16px; overflow-wrap: anywhere; }
+.live-report h1, .live-report p, .live-report li { margin: 4px 0; font-size: 16px; overflow-wrap: anywhere; }
+.live-report ul { margin: 4px 0; padding-left: 24px; }
 .live-report pre {
   margin: 8px 0; padding: 8px; max-height: 40vh; overflow: auto;
   background: #ffffff; color: #1a1a1a; border: 1px solid #8a6d00; font: 14px/20px monospace;
@@ -96,20 +97,34 @@ std::string HeadTags(int generation) {
          std::string(kLiveScriptName) + "\" data-generation=\"" + Num(generation) + "\" defer></script>\n";
 }
 
-// What the last compile reported, as the block that heads a page.
+// What the last compile reported, as the block that heads a page: helpc's
+// hints first, as a list, then its diagnostics as it printed them.
 std::string ReportBlock(const LivePages& pages, const std::string& source, bool alone) {
-  const std::string name = HtmlEscaped(source);
-  std::string lead;
-  if (!pages.Failed) {
-    lead = "<p><strong>" + name + "</strong> compiled; helpc adds:</p>\n";
-  } else if (alone) {
-    lead = "<h1>" + name + " does not compile</h1>\n<p>helpc reports:</p>\n";
-  } else {
-    lead = "<p><strong>" + name +
-           " does not compile</strong>: this page is from its last compile that succeeded. helpc reports:</p>\n";
+  constexpr std::string_view kHint = "helpc: hint: ";
+  std::string printed, hints;
+  for (std::size_t at = 0; at < pages.Report.size();) {
+    const std::size_t lf = pages.Report.find('\n', at);
+    const std::size_t end = lf == std::string::npos ? pages.Report.size() : lf + 1;
+    const std::string_view line = std::string_view(pages.Report).substr(at, end - at);
+    if (line.starts_with(kHint)) {
+      hints += "<li>" + ShownReport(line.substr(kHint.size())) + "</li>\n";
+    } else {
+      printed += line;
+    }
+    at = end;
   }
-  std::string block = "<div class=\"live-report\" role=\"alert\">\n" + lead + "<pre id=\"diagnostics\">" +
-                      ShownReport(pages.Report) + "</pre>\n";
+  const std::string name = HtmlEscaped(source);
+  std::string block = "<div class=\"live-report\" role=\"alert\">\n";
+  if (!pages.Failed) {
+    block += "<p><strong>" + name + "</strong> compiled; helpc adds:</p>\n";
+  } else if (alone) {
+    block += "<h1>" + name + " does not compile</h1>\n";
+  } else {
+    block += "<p><strong>" + name +
+             " does not compile</strong>: this page is from its last compile that succeeded.</p>\n";
+  }
+  if (!hints.empty()) block += "<ul class=\"live-hints\">\n" + hints + "</ul>\n";
+  if (!printed.empty()) block += "<p>helpc reports:</p>\n<pre id=\"diagnostics\">" + ShownReport(printed) + "</pre>\n";
   if (pages.Failed) block += "<p>The pages follow again as soon as it compiles.</p>\n";
   return block + "</div>\n";
 }

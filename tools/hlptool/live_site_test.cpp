@@ -114,7 +114,9 @@ TEST(LiveSite, TheLastGoodPagesStayUnderTheReport) {
   WriteText(source, "\\area 1\n\\section First\nzebra\n");
   const LivePages lf = CompileLive(source, "g", bad);
   EXPECT_NE(lf.Report.find("helpc: hint: the lines of"), std::string::npos) << lf.Report;
-  EXPECT_NE(AnswerLive(lf, "/s0.html", source).Body.find("end in LF alone"), std::string::npos);
+  const std::string with_hint = AnswerLive(lf, "/s0.html", source).Body;
+  EXPECT_NE(with_hint.find("<ul class=\"live-hints\">\n<li>the lines of "), std::string::npos) << with_hint;
+  EXPECT_NE(with_hint.find("end in LF alone"), std::string::npos);
 
   WriteText(source, Source({"\\area 1", "\\section First", "okapi"}));
   const LivePages again = CompileLive(source, "g", lf);
