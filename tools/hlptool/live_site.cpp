@@ -213,19 +213,23 @@ LivePages CompileLive(const std::string& source, const std::string& title, const
 LiveAnswer AnswerLive(const LivePages& pages, std::string_view path, const std::string& source) {
   std::string_view name = path.starts_with('/') ? path.substr(1) : path;
   if (name.empty()) name = "index.html";
-  if (name == kLiveScriptName) return {200, TypeOf(name), std::string(kLiveScript)};
-  if (name == kLiveStyleName) return {200, TypeOf(name), std::string(kLiveStyle)};
-  if (name == kLiveGeneration.substr(1)) return {200, "text/plain; charset=utf-8", Num(pages.Generation)};
+  if (name == kLiveScriptName) return {200, TypeOf(name), std::string(kLiveScript), {}};
+  if (name == kLiveStyleName) return {200, TypeOf(name), std::string(kLiveStyle), {}};
+  if (name == kLiveGeneration.substr(1)) return {200, "text/plain; charset=utf-8", Num(pages.Generation), {}};
   const LiveSite* site = pages.Site.get();
   const auto file = site != nullptr ? site->Files.find(name) : std::map<std::string, std::size_t>::const_iterator{};
   const bool found = site != nullptr && file != site->Files.end();
   const bool page = name.ends_with(".html");
-  if (page && pages.Failed && !found && IsPageName(name)) return {200, TypeOf(name), ErrorPage(pages, source)};
-  if (!found) return {404, "text/plain; charset=utf-8", "no such file in the site\n"};
+  if (page && pages.Failed && !found && IsPageName(name)) return {200, TypeOf(name), ErrorPage(pages, source), {}};
+  if (!found) return {404, "text/plain; charset=utf-8", "no such file in the site\n", {}};
+  if (!page) {
+    return {200, TypeOf(name), {}, [held = pages.Site, i = file->second](OutputSink& out) {
+              WriteSiteFile(held->Contents, held->Title, i, out);
+            }};
+  }
   StringSink made;
   WriteSiteFile(site->Contents, site->Title, file->second, made);
   std::string body = std::move(made.Written);
-  if (!page) return {200, TypeOf(name), std::move(body)};
   const std::size_t head = body.find("</head>");
   if (head != std::string::npos) body.insert(head, HeadTags(pages.Generation));
   if (!pages.Report.empty()) {
@@ -237,7 +241,7 @@ LiveAnswer AnswerLive(const LivePages& pages, std::string_view path, const std::
       body.insert(after + 1, block);
     }
   }
-  return {200, TypeOf(name), std::move(body)};
+  return {200, TypeOf(name), std::move(body), {}};
 }
 
 }  // namespace helpc::tool

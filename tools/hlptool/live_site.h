@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "ground/sinks.h"
 #include "helpc/contents.h"
 
 namespace helpc::tool {
@@ -45,6 +47,10 @@ struct LiveAnswer {
   int Status = 200;
   std::string Type;  // the media type
   std::string Body;
+  // For a file of the site that is no page (a stylesheet, a script, the
+  // search index, which holds the text of every page), Body is empty and
+  // Write writes it, a piece at a time, from the site it holds.
+  std::function<void(OutputSink&)> Write;
 };
 
 // The answer to a GET of `path` (the request's path, from its "/"): a

@@ -49,6 +49,13 @@ TEST(ServeCommand, WrongCommandLines) {
 
 #ifdef HLPTOOL_HAVE_SERVE
 
+std::string Written(const LiveAnswer& a) {
+  if (!a.Write) return a.Body;
+  StringSink out;
+  a.Write(out);
+  return out.Written;
+}
+
 TEST(LiveSite, AnswersOnlyTheSitesFiles) {
   TempDir dir;
   const std::string source = (dir / "guide.txt").string();
@@ -105,7 +112,13 @@ TEST(LiveSite, TheLastGoodPagesStayUnderTheReport) {
     const LiveAnswer a = AnswerLive(bad, path, source);
     EXPECT_NE(a.Body.find("<h1>" + source + " does not compile</h1>"), std::string::npos) << path;
   }
-  EXPECT_EQ(AnswerLive(bad, "/help.css", source).Body, AnswerLive(good, "/help.css", source).Body);
+  // The files that are no pages are written when sent, from the site the
+  // answer holds: the last good one's.
+  const LiveAnswer sheet = AnswerLive(bad, "/help.css", source);
+  EXPECT_EQ(sheet.Body, "");
+  EXPECT_EQ(Written(sheet), Written(AnswerLive(good, "/help.css", source)));
+  EXPECT_NE(Written(sheet).find("body {"), std::string::npos);
+  EXPECT_NE(Written(AnswerLive(bad, "/search-index.js", source)).find("zebra"), std::string::npos);
   for (const char* path : {"/x.html", "/s.html", "/s1x.html", "/s12345.html", "/s1.htm"}) {
     EXPECT_EQ(AnswerLive(bad, path, source).Status, 404) << path;
   }
@@ -177,11 +190,17 @@ TEST(ServeHttp, Heads) {
       EXPECT_EQ(req.Path, r.Path) << r.Head;
     }
   }
-  HttpAnswer a{405, "text/plain", "no\n", {{"Allow", "GET, HEAD"}}};
+  HttpAnswer a{405, "text/plain", "no\n", {}, {{"Allow", "GET, HEAD"}}};
   EXPECT_EQ(AnswerBytes(a, false),
             "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n"
             "Connection: close\r\nAllow: GET, HEAD\r\n\r\nno\n");
   EXPECT_EQ(AnswerBytes(a, true).find("no\n"), std::string::npos);
+  // A streamed answer ends at the close: no length is promised.
+  a.Stream = [](OutputSink& out) { out.Write("no\n"); };
+  a.Body.clear();
+  EXPECT_EQ(AnswerBytes(a, false),
+            "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+            "Allow: GET, HEAD\r\n\r\n");
 }
 
 #endif

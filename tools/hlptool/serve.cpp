@@ -30,9 +30,27 @@ constexpr int kDefaultPort = 8080;
 struct Shared {
   std::mutex Lock;  // over Pages
   LivePages Pages;
-  // One page is made at a time: what serve holds beyond the help file's
-  // tables is the page being made and the answers being sent.
+  // One page or piece is made at a time, and none while one is sent.
   std::mutex Making;
+};
+
+// A sink that lets other pieces be made while its own are sent.
+class UnlockedWhileSent final : public OutputSink {
+ public:
+  UnlockedWhileSent(OutputSink& out, std::unique_lock<std::mutex>& making) : Out(out), Making(making) {}
+  void Write(std::string_view bytes) override {
+    Making.unlock();
+    // Taken again whatever the send does, for the maker that goes on.
+    struct Again {
+      std::unique_lock<std::mutex>& Lock;
+      ~Again() { Lock.lock(); }
+    } again{Making};
+    Out.Write(bytes);
+  }
+
+ private:
+  OutputSink& Out;
+  std::unique_lock<std::mutex>& Making;
 };
 
 HttpAnswer Answer(Shared& shared, const HttpRequest& req, const std::string& here, const std::string& local,
@@ -62,6 +80,13 @@ HttpAnswer Answer(Shared& shared, const HttpRequest& req, const std::string& her
   a.Status = answer.Status;
   a.Type = std::move(answer.Type);
   a.Body = std::move(answer.Body);
+  if (answer.Write) {
+    a.Stream = [write = std::move(answer.Write), &shared](OutputSink& out) {
+      std::unique_lock making(shared.Making);
+      UnlockedWhileSent sink(out, making);
+      write(sink);
+    };
+  }
   return a;
 }
 

@@ -110,6 +110,24 @@ bool SendBefore(int socket, std::string_view bytes, Clock::time_point until, con
   return bytes.empty();
 }
 
+// What a streamed body is written to: each piece is sent as it comes;
+// once a send fails the rest of the body is not made.
+struct SentAway {};
+
+class SocketSink final : public OutputSink {
+ public:
+  SocketSink(int socket, Clock::time_point until, const std::atomic<bool>& stopping)
+      : Socket(socket), Until(until), Stopping(stopping) {}
+  void Write(std::string_view bytes) override {
+    if (!SendBefore(Socket, bytes, Until, Stopping)) throw SentAway{};
+  }
+
+ private:
+  int Socket;
+  Clock::time_point Until;
+  const std::atomic<bool>& Stopping;
+};
+
 HttpAnswer Refusal(int status) {
   HttpAnswer a;
   a.Status = status;
@@ -193,8 +211,9 @@ std::string_view StatusText(int status) {
 
 std::string AnswerBytes(const HttpAnswer& answer, bool head_only) {
   std::string out = "HTTP/1.1 " + std::to_string(answer.Status) + " " + std::string(StatusText(answer.Status)) +
-                    "\r\nContent-Type: " + answer.Type + "\r\nContent-Length: " + std::to_string(answer.Body.size()) +
-                    "\r\nConnection: close\r\n";
+                    "\r\nContent-Type: " + answer.Type + "\r\n";
+  if (!answer.Stream) out += "Content-Length: " + std::to_string(answer.Body.size()) + "\r\n";
+  out += "Connection: close\r\n";
   for (const auto& [name, value] : answer.Headers) out += name + ": " + value + "\r\n";
   out += "\r\n";
   if (!head_only) out += answer.Body;
@@ -431,7 +450,18 @@ void HttpServer::Work() {
     } catch (const std::exception&) {
       answer = Refusal(500);
     }
-    SendBefore(task.Socket, AnswerBytes(answer, task.Request.Method == "HEAD"), Clock::now() + Limits.SendTime, Ending);
+    const bool head_only = task.Request.Method == "HEAD";
+    const Clock::time_point until = Clock::now() + Limits.SendTime;
+    if (SendBefore(task.Socket, AnswerBytes(answer, head_only), until, Ending) && answer.Stream && !head_only) {
+      SocketSink sink(task.Socket, until, Ending);
+      try {
+        answer.Stream(sink);
+      } catch (const SentAway&) {
+        // The client went away or was too slow: the answer is cut.
+      } catch (const std::exception&) {
+        // Nothing more can be said once the head is sent.
+      }
+    }
     Closing(task.Socket);
   }
 }

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "ground/sinks.h"
+
 namespace helpc::tool {
 
 struct HttpRequest {
@@ -33,6 +35,10 @@ struct HttpAnswer {
   int Status = 200;
   std::string Type;  // the media type of the body
   std::string Body;
+  // When set, the body is what it writes, sent as it is written (so that
+  // no more than a piece of it is held) and ended by the close of the
+  // connection, with no Content-Length; Body is then empty.
+  std::function<void(OutputSink&)> Stream;
   std::vector<std::pair<std::string, std::string>> Headers;  // beyond Content-Type and Content-Length
 };
 
@@ -43,7 +49,7 @@ struct HttpLimits {
   std::chrono::milliseconds SendTime{20000};  // for an answer to be taken
   std::size_t Waiting = 256;                  // connections whose heads are being read
   std::size_t Ready = 64;                     // heads read whole, waiting for a worker
-  int Workers = 4;
+  int Workers = 8;
 };
 
 // A head that ends (at its empty line) read into a request, or the status
@@ -56,7 +62,8 @@ int ReadHead(std::string_view head, const HttpLimits& limits, HttpRequest& reque
 std::string_view StatusText(int status);
 
 // The whole answer as sent: the status line, the headers (Connection:
-// close among them) and, unless `head_only`, the body.
+// close among them) and, unless `head_only`, the body (for a streamed
+// answer, the head alone).
 std::string AnswerBytes(const HttpAnswer& answer, bool head_only);
 
 class HttpServer {
