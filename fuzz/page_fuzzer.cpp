@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 
-#include "helpc/contents.h"
-#include "helpc/cp437.h"
-#include "helpc/page.h"
 #include "preview.h"
+#include "read/contents.h"
+#include "read/cp437.h"
+#include "read/page.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool Shown(const std::string& s, bool escapes) {
       ++i;
       continue;
     }
-    const helpc::tool::Utf8Char c = helpc::tool::DecodeUtf8(s, i);
+    const helpc::read::Utf8Char c = helpc::read::DecodeUtf8(s, i);
     if (c.Length == 0) return false;
     if (c.Value < 0x80 ? (c.Value < 32 && c.Value != '\n') || c.Value == 0x7f : c.Value < 0xA0) return false;
     // An overlong form is no UTF-8 either.
@@ -46,12 +46,12 @@ bool Shown(const std::string& s, bool escapes) {
   return true;
 }
 
-void CheckPage(const helpc::tool::Page& page, std::size_t sections) {
-  using helpc::tool::TextColours;
+void CheckPage(const helpc::read::Page& page, std::size_t sections) {
+  using helpc::read::TextColours;
   for (const TextColours mode : {TextColours::kNone, TextColours::kAnsi16, TextColours::kTrueColour}) {
-    if (!Shown(helpc::tool::PageText(page, mode), mode != TextColours::kNone)) Fail("a page's text holds a control byte");
+    if (!Shown(helpc::read::PageText(page, mode), mode != TextColours::kNone)) Fail("a page's text holds a control byte");
   }
-  for (const helpc::tool::PageLink& link : page.Links) {
+  for (const helpc::read::PageLink& link : page.Links) {
     if (link.Target >= static_cast<int>(sections) || link.Target < -1) Fail("a link leads to no page");
     if (link.Line >= page.Lines.size() || link.From >= link.To || link.To > page.Lines[link.Line].size()) {
       Fail("a link's cells are not in its line");
@@ -62,10 +62,10 @@ void CheckPage(const helpc::tool::Page& page, std::size_t sections) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const helpc::tool::HelpContents contents = helpc::tool::ReadHelpContents(std::span<const unsigned char>(data, size));
+  const helpc::read::HelpContents contents = helpc::read::ReadHelpContents(std::span<const unsigned char>(data, size));
   const std::size_t sections = contents.Sections.size();
-  CheckPage(helpc::tool::ContentsPage(contents), sections);
-  for (std::size_t n = 0; n < sections; ++n) CheckPage(helpc::tool::SectionPage(contents, n), sections);
+  CheckPage(helpc::read::ContentsPage(contents), sections);
+  for (std::size_t n = 0; n < sections; ++n) CheckPage(helpc::read::SectionPage(contents, n), sections);
   for (std::size_t i = 0; i < helpc::tool::SiteFileCount(contents); ++i) {
     helpc::StringSink file;
     helpc::tool::WriteSiteFile(contents, "help", i, file);
