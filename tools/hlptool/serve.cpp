@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hlptool.h"
+#include "read/help_reader.h"
 
 #ifdef HLPTOOL_HAVE_SERVE
 #include "live_site.h"
