@@ -14,14 +14,14 @@
 #include <string_view>
 
 #include "ground/sinks.h"
-#include "helpc/contents.h"
+#include "read/contents.h"
 
 namespace helpc::tool {
 
 // A compile that succeeded: its help file, open, and the names of its
 // site's files.
 struct LiveSite {
-  HelpContents Contents;
+  read::HelpContents Contents;
   std::string Title;                                     // what ends every page's title
   std::map<std::string, std::size_t, std::less<>> Files;  // name -> its number in WriteSiteFile
 };
