@@ -105,7 +105,7 @@ int Serve(const CommandLine& line, OutputSink& err) {
   std::string here, local;
   HttpServer server([&](const HttpRequest& req) { return Answer(shared, req, here, local, source); });
   std::string problem;
-  const int port = server.Start(wanted, problem);
+  const int port = server.Listen(wanted, problem);
   if (port < 0) {
     err.Write("hlptool: cannot listen on 127.0.0.1:" + Num(wanted) + " (" + problem +
               "; is the port taken? --port N takes another)\n");
@@ -113,6 +113,7 @@ int Serve(const CommandLine& line, OutputSink& err) {
   }
   here = "127.0.0.1:" + Num(port);
   local = "localhost:" + Num(port);
+  server.Start();  // the names are set before any request is answered
   err.Write("hlptool: serving " + source + " at http://" + here + "/\n");
   const auto report = [&](const LivePages& p) {
     err.Write(!p.Failed ? "hlptool: " + source + " compiled\n"

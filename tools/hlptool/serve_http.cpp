@@ -224,7 +224,7 @@ HttpServer::HttpServer(Handler handler, HttpLimits limits) : Answer(std::move(ha
 
 HttpServer::~HttpServer() { Stop(); }
 
-int HttpServer::Start(int port, std::string& problem) {
+int HttpServer::Listen(int port, std::string& problem) {
   const auto fail = [&](const char* what) {
     problem = std::string(what) + ": " + std::error_code(errno, std::generic_category()).message();
     return -1;
@@ -245,9 +245,12 @@ int HttpServer::Start(int port, std::string& problem) {
   if (pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
   WakeRead = pipe_ends[0];
   WakeWrite = pipe_ends[1];
+  return ntohs(address.sin_port);
+}
+
+void HttpServer::Start() {
   GateThread = std::thread([this] { Gate(); });
   for (int i = 0; i < Limits.Workers; ++i) Workers.emplace_back([this] { Work(); });
-  return ntohs(address.sin_port);
 }
 
 void HttpServer::Stop() {

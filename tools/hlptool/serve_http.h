@@ -75,9 +75,11 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Listens on 127.0.0.1:`port` (0: a free one) and starts its threads;
-  // the port, or -1 with `problem` set.
-  int Start(int port, std::string& problem);
+  // Listens on 127.0.0.1:`port` (0: a free one): the port, or -1 with
+  // `problem` set. Connections wait in the system until Start.
+  int Listen(int port, std::string& problem);
+  // Starts the threads that answer.
+  void Start();
   // Ends every connection and the threads.
   void Stop();
   // The heads read whole so far, refused ones included.
