@@ -439,7 +439,8 @@ TEST(HlptoolCommandLine, HelpAndVersion) {
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(help.Err, "");
   const std::vector<std::vector<std::string>> help_lines = {{"-h"}, {"dump", "--help"}, {"x", "-h", "y"},
-                                                            {"serve", "--port", "1", "--help"}};
+                                                            {"serve", "--port", "1", "--help"},
+                                                            {"serve", "--port", "--help"}};
   for (const std::vector<std::string>& args : help_lines) {
     const ToolRun r = Hlptool(args);
     SCOPED_TRACE(args[0]);

@@ -51,8 +51,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Terminal stre
       std::string value;
       if (a != kPortOption) {
         value = a.substr(kPortOption.size() + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
+      } else if (i + 1 < args.size() && !args[i + 1].starts_with('-')) {
+        value = args[++i];  // not an option that follows: --port --help still helps
       }
       if (const auto n = ServeNumber(line, kPortOption, value, 0, 65535, "a number from 0 to 65535")) {
         line.Port = static_cast<int>(*n);

@@ -169,7 +169,7 @@ TEST(ServeHttp, Heads) {
       {"GET /a HTTP/1.1\r\nContent-Length: 000\r\n\r\n", 0, "/a"},
       {"POST / HTTP/1.1\r\nContent-Length: 600000000\r\n\r\n", 405, ""},
       {"PUT / HTTP/1.1\r\n\r\n", 405, ""},
-      {"OPTIONS * HTTP/1.1\r\n\r\n", 400, ""},
+      {"OPTIONS * HTTP/1.1\r\n\r\n", 405, ""},
       {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\n", 413, ""},
       {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 413, ""},
       {"GET / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n", 400, ""},

@@ -158,8 +158,9 @@ int ReadHead(std::string_view head, const HttpLimits& limits, HttpRequest& reque
   const std::string_view method = start.substr(0, sp1), target = start.substr(sp1 + 1, sp2 - sp1 - 1),
                          version = start.substr(sp2 + 1);
   if (!std::all_of(method.begin(), method.end(), IsTokenChar)) return 400;
-  if (!version.starts_with("HTTP/") ) return 400;
+  if (!version.starts_with("HTTP/")) return 400;
   if (version != "HTTP/1.0" && version != "HTTP/1.1") return 505;
+  if (method != "GET" && method != "HEAD") return 405;
   std::string path;
   if (target.find(' ') != std::string_view::npos || !DecodedPath(target, path)) return 400;
   bool body = false, host_seen = false;
@@ -184,7 +185,6 @@ int ReadHead(std::string_view head, const HttpLimits& limits, HttpRequest& reque
       if (value.find_first_not_of('0') != std::string_view::npos) body = true;
     }
   }
-  if (method != "GET" && method != "HEAD") return 405;
   if (body) return 413;
   request.Method = method;
   request.Path = std::move(path);
