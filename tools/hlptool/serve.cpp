@@ -147,7 +147,7 @@ int Serve(const CommandLine& line, OutputSink& err) {
 
 }  // namespace
 
-int RunServe(const CommandLine& line, OutputSink&, OutputSink& err) {
+int RunServe([[maybe_unused]] const CommandLine& line, OutputSink&, OutputSink& err) {
 #ifdef HLPTOOL_HAVE_SERVE
   return Serve(line, err);
 #else
