@@ -41,12 +41,16 @@ for patch in "$@"; do
   work=$build/mutant-$name
   rm -rf "$work" && mkdir -p "$work"
   # shellcheck disable=SC2086
-  if "$build/fuzz/${target}_fuzzer" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
-      -dict="fuzz/$dict.dict" -artifact_prefix="$work/" "$work" $seeds >"$work.log" 2>&1; then
-    echo "MISSED: ${target}_fuzzer did not catch $name in a minute"
-    missed=$((missed + 1))
+  "$build/fuzz/${target}_fuzzer" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+    -dict="fuzz/$dict.dict" -artifact_prefix="$work/" "$work" $seeds >"$work.log" 2>&1 || true
+  # Caught: the target stopped on an input (a broken property aborts, a
+  # sanitizer reports), not for a reason of its own start.
+  if grep -q -E "ERROR: libFuzzer: (deadly signal|timeout|out-of-memory|malloc)|ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer)|runtime error: " "$work.log"; then
+    echo "caught: ${target}_fuzzer stops on $name: $(grep -m1 -E "${target}_fuzzer: |ERROR: " "$work.log")"
   else
-    echo "caught: ${target}_fuzzer stops on $name: $(grep -m1 -E "^${target}_fuzzer: |ERROR: " "$work.log" || echo '(see the log)')"
+    echo "MISSED: ${target}_fuzzer did not catch $name in a minute"
+    tail -n 5 "$work.log"
+    missed=$((missed + 1))
   fi
   restore
   rm -rf "$work" "$work.log"

@@ -1,4 +1,4 @@
-#include "helpc/contents.h"
+#include "read/contents.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "scan/heading.h"
 #include "scan/name.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 namespace {
 
@@ -334,4 +334,4 @@ SectionBody ReadSectionBody(const HelpContents& h, std::size_t n) {
   return b;
 }
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

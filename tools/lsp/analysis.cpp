@@ -8,12 +8,12 @@
 #include <unordered_map>
 
 #include "compile/session.h"
-#include "helpc/contents.h"
 #include "ground/diagnostics.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
 #include "ground/text.h"
+#include "read/contents.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
 #include "scan/heading.h"
@@ -458,9 +458,9 @@ void Analyser::Pass1() {
 
 void Analyser::CheckCutLinks(const LineRecord& rec, std::string_view stored) {
   if (stored.size() < static_cast<std::size_t>(Text::kMax) || rec.LinkCount == 0) return;
-  const std::vector<tool::FoundLink> found = tool::FindLinks(stored, LastSection);
+  const std::vector<read::FoundLink> found = read::FindLinks(stored, LastSection);
   std::size_t whole = 0;
-  for (const tool::FoundLink& l : found) whole += l.Kind != tool::LinkKind::kCut ? 1 : 0;
+  for (const read::FoundLink& l : found) whole += l.Kind != read::LinkKind::kCut ? 1 : 0;
   for (std::size_t k = whole; k < rec.LinkCount; ++k) {
     Add(Result.Links[rec.FirstLink + k].Range, DiagnosticId::kCutLinkNumber, MessageOf(DiagnosticId::kCutLinkNumber));
   }
