@@ -31,11 +31,31 @@ std::string MessageOf(DiagnosticId id, std::initializer_list<std::string_view> a
   return message;
 }
 
+namespace {
+
+// MessageOf with one argument, straight into a Text (cut at 255, as every
+// message is): no string is built for a diagnostic of the compiler.
+Text MessageText(DiagnosticId id, std::string_view arg) {
+  const std::string_view text = RowOf(id).Text;
+  Text message;
+  const std::size_t at = text.find("{}");
+  if (at == std::string_view::npos) {
+    message.Append(text);
+  } else {
+    message.Append(text.substr(0, at));
+    message.Append(arg);
+    message.Append(text.substr(at + 2));
+  }
+  return message;
+}
+
+}  // namespace
+
 void Fatal(ScanState& s, DiagnosticId id, std::string_view arg) {
   Diagnostic d;
   d.Kind = DiagnosticKind::kFatal;
   d.Id = id;
-  d.Message = Text(MessageOf(id, {arg}));
+  d.Message = MessageText(id, arg);
   s.Out->Take(d);
   throw FatalError{};
 }
@@ -47,7 +67,7 @@ void ReportError(ScanState& s, DiagnosticId id, int column, std::string_view arg
   d.Id = id;
   d.Line = s.LineNumber;
   d.Column = column;
-  d.Message = Text(MessageOf(id, {arg}));
+  d.Message = MessageText(id, arg);
   d.Shown = s.CurrentLine;
   s.Out->Take(d);
 }

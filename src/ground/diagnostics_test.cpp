@@ -34,6 +34,11 @@ TEST(DiagnosticTable, CodesAreReadableWordsAndNameOneFault) {
       EXPECT_EQ(it->second, row.Class);
     }
     EXPECT_TRUE(texts.insert(row.Text).second) << "two rows with one text";
+    // The compiler's reports take one argument at most.
+    if (row.Class == DiagnosticClass::kLocated || row.Class == DiagnosticClass::kFatal) {
+      const std::size_t at = row.Text.find("{}");
+      EXPECT_TRUE(at == std::string_view::npos || row.Text.find("{}", at + 2) == std::string_view::npos);
+    }
   }
 }
 
