@@ -430,7 +430,7 @@ void EachByte(std::string_view bytes, char ch, F&& at) {
 void ReserveFor(std::string_view bytes, std::vector<LinkInfo>& links, std::vector<LineRecord>& lines) {
   std::size_t brackets = 0, crs = 0;
   EachByte(bytes, '\\', [&](std::size_t i) { brackets += i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0; });
-  EachByte(bytes, '\r', [&](std::size_t) { ++crs; });
+  EachByte(bytes, static_cast<char>(kCR), [&](std::size_t) { ++crs; });
   links.reserve(brackets);
   lines.reserve(crs + 1);
 }
