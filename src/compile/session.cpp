@@ -110,7 +110,10 @@ CompileSession::~CompileSession() = default;
 
 void CompileSession::RunPass1(CompileWatcher* watcher) {
   if (watcher == nullptr) {
+    Unregistered.clear();
     RunPass(*C, 1);
+    Pass1Lines = C->Scan.LineNumber;
+    Pass1Errors = C->Scan.ErrorSeen;
   } else {
     RunWatched(1, *watcher);
   }

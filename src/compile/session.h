@@ -132,8 +132,8 @@ class CompileSession {
   void RunPass1(CompileWatcher* watcher = nullptr);
   void RunPass2();
   // Pass 2 under `watcher`, its bodies counted and written nowhere; it may
-  // follow a pass 1 with errors, for what pass 2 says of the lines without
-  // them. Then a heading that pass 1 did not register cleanly is passed
+  // follow a pass 1 with errors (a watched one, which noted the headings it
+  // registered), for what pass 2 says of the lines without them. Then a heading that pass 1 did not register cleanly is passed
   // over (the section before it is flushed, and the lines up to the next
   // heading go to no section that is kept), and pass 2 reads no line past
   // the last one pass 1 read.
