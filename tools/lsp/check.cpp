@@ -13,6 +13,7 @@
 #endif
 
 #include "document.h"
+#include "fix.h"
 
 namespace helpc::lsp {
 
@@ -95,10 +96,22 @@ bool ReadFile(const std::string& name, std::string& bytes, std::string& problem)
 std::string FormatDiagnostics(std::string_view file, std::string_view bytes, const Analysis& a, CodePage page) {
   const EditorLines lines(bytes);
   std::string out;
-  for (const Diagnostic& d : a.Diagnostics) {
-    const Position p = lines.ToPosition(d.Range.Begin);
-    out += std::string(file) + ":" + std::to_string(p.Line + 1) + ":" + std::to_string(p.Character + 1) + ": " +
-           LevelName(d.Level) + ": " + Shown(d.Message, page) + " [" + d.Code + "]\n";
+  const auto place = [&](std::uint32_t offset) {
+    const Position p = lines.ToPosition(offset);
+    return std::string(file) + ":" + std::to_string(p.Line + 1) + ":" + std::to_string(p.Character + 1) + ": ";
+  };
+  // Each diagnostic at the column the compiler names, an undefined target
+  // at its link's (the compiler names none), a duplicate name at the name;
+  // and its related places after it as notes, as compilers print them:
+  // "did you mean" with each nearest name, the heading that has a
+  // duplicate name first.
+  const std::vector<Diagnostic> shown = EditorDiagnostics(bytes, lines, a);
+  for (std::size_t i = 0; i < a.Diagnostics.size(); ++i) {
+    const Diagnostic& d = a.Diagnostics[i];
+    const Diagnostic& e = shown[i];
+    const bool moved = d.Code == "undefined-target" || d.Code == "duplicate-section-name";
+    out += place(moved ? e.Range.Begin : d.Range.Begin) + LevelName(d.Level) + ": " + Shown(d.Message, page) + " [" + d.Code + "]\n";
+    for (const RelatedPlace& r : e.Related) out += place(r.Range.Begin) + "note: " + Shown(r.Message, page) + "\n";
   }
   return out;
 }

@@ -24,6 +24,10 @@ Analysis AnalyseForEditor(std::string_view bytes);
 
 struct ServerOptions {
   CodePage Page = CodePage::kCp437;
+  // The editor writes every help source with CR LF, whatever its buffer
+  // holds (the initialization option {"lineEnds": "crlf"}): a document
+  // opened without a CR is read with CR LF for each LF.
+  bool WritesCrLf = false;
   // What analyses a document's bytes (tests put a failing one here).
   Analysis (*Analyser)(std::string_view bytes) = AnalyseForEditor;
 };

@@ -351,8 +351,12 @@ TEST(Features, QuickFixesAndInlayHints) {
   EXPECT_EQ(edit(all[2]), one(RangeOf(2, 34, 2, 41), "Keyboard"));
   EXPECT_EQ(edit(all[3]), one(RangeOf(4, 10, 4, 10), "\r\n\\section Keybord"));
   EXPECT_EQ(all[4]["title"], "Make every line end CR LF");
-  EXPECT_EQ(edit(all[4]), one(RangeOf(7, 11, 7, 11), "\r"));
+  // The LF alone replaced by CR LF (a CR inserted before it would be a
+  // line end of its own), and the editor asked to write CR LF.
+  EXPECT_EQ(edit(all[4]), one(RangeOf(7, 11, 8, 0), "\r\n"));
   EXPECT_FALSE(all[4].contains("isPreferred"));
+  EXPECT_EQ(all[4]["command"], Json::parse(R"({"title": "Make every line end CR LF", "command": "helpc.lineEndsCrLf",
+                                                "arguments": ["file:///a.txt"]})"));
 
   const Json& second = (*Reply(out, 2))["result"];
   ASSERT_EQ(second.size(), 2u);
