@@ -24,6 +24,58 @@ EditorLines::EditorLines(std::string_view bytes, std::vector<std::uint32_t> wide
   Ends.push_back(Size);
 }
 
+void EditorLines::Replace(std::string_view bytes, std::uint32_t a, std::uint32_t b, std::uint32_t inserted,
+                          std::vector<std::uint32_t> wide) {
+  Wide = std::move(wide);
+  const std::int64_t delta = static_cast<std::int64_t>(inserted) - static_cast<std::int64_t>(b - a);
+  const auto moved = [delta](std::uint32_t x) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(x) + delta); };
+  // Whether an offset starts a line depends on the byte before it and on
+  // itself: the starts up to a + inserted are read again from the start of
+  // the line that holds the byte before a; the old starts from b + 1 on
+  // stand where they stood, moved.
+  const std::uint32_t before = a == 0 ? 0 : a - 1;
+  const std::size_t first = static_cast<std::size_t>(std::upper_bound(Starts.begin(), Starts.end(), before) - Starts.begin()) - 1;
+  const std::size_t kept = static_cast<std::size_t>(std::lower_bound(Starts.begin(), Starts.end(), b + 1) - Starts.begin());
+  const std::uint32_t limit = a + inserted;
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  std::vector<std::uint32_t> starts, ends;
+  bool reached = false;  // a start past the limit: the kept lines follow
+  for (std::uint32_t i = Starts[first]; i < size; ++i) {
+    const char ch = bytes[i];
+    if (ch != '\r' && ch != '\n') continue;
+    ends.push_back(i);
+    if (ch == '\r' && i + 1 < size && bytes[i + 1] == '\n') ++i;
+    if (i + 1 > limit) {
+      reached = true;
+      break;
+    }
+    starts.push_back(i + 1);
+  }
+  if (!reached) ends.push_back(size);
+  // Spliced in place: the lines read again for the old ones around the
+  // edit, the lines after it moved.
+  const auto splice = [](std::vector<std::uint32_t>& v, std::size_t from, std::size_t to, const std::vector<std::uint32_t>& with) {
+    const std::size_t common = std::min(to - from, with.size());
+    std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), v.begin() + static_cast<std::ptrdiff_t>(from));
+    if (with.size() > common) {
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(from + common), with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
+    } else {
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(from + common), v.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return from + with.size();
+  };
+  const std::size_t tail = reached ? kept : Starts.size();
+  const std::size_t moved_from = splice(Starts, first + 1, tail, starts);
+  splice(Ends, first, tail, ends);
+  if (reached) {
+    for (std::size_t k = moved_from; k < Starts.size(); ++k) {
+      Starts[k] = moved(Starts[k]);
+      Ends[k] = moved(Ends[k]);
+    }
+  }
+  Size = size;
+}
+
 Position EditorLines::ToPosition(std::uint32_t offset) const {
   offset = std::min(offset, Size);
   const auto it = std::upper_bound(Starts.begin(), Starts.end(), offset);
@@ -155,21 +207,21 @@ void SetText(Document& d, CodePage page, std::string_view utf8) {
 }
 
 void ReplaceText(Document& d, CodePage page, std::uint32_t a, std::uint32_t b, std::string_view utf8) {
-  // Splice the bytes, and shift the wide characters after the range.
+  // Splice the bytes, and shift the wide characters after the range; the
+  // lines are read again around the edit only.
   b = std::max(a, b);
   std::vector<std::uint32_t> wide;
   const std::string bytes = BytesOf(d, page, utf8, wide);
+  const auto w0 = std::lower_bound(d.Wide.begin(), d.Wide.end(), a);
+  const auto w1 = std::lower_bound(w0, d.Wide.end(), b);
   std::vector<std::uint32_t> all;
-  for (const std::uint32_t w : d.Wide) {
-    if (w < a) all.push_back(w);
-  }
+  all.reserve(d.Wide.size() - static_cast<std::size_t>(w1 - w0) + wide.size());
+  all.insert(all.end(), d.Wide.begin(), w0);
   for (const std::uint32_t w : wide) all.push_back(a + w);
-  for (const std::uint32_t w : d.Wide) {
-    if (w >= b) all.push_back(w - (b - a) + static_cast<std::uint32_t>(bytes.size()));
-  }
+  for (auto w = w1; w != d.Wide.end(); ++w) all.push_back(*w - (b - a) + static_cast<std::uint32_t>(bytes.size()));
   d.Bytes.replace(a, b - a, bytes);
   d.Wide = std::move(all);
-  d.Lines = EditorLines(d.Bytes, d.Wide);
+  d.Lines.Replace(d.Bytes, a, b, static_cast<std::uint32_t>(bytes.size()), d.Wide);
 }
 
 void Reanalyse(Document& d) { d.Result = Analyse(d.Bytes); }

@@ -40,6 +40,10 @@ class EditorLines {
   // The byte offset of a position; beyond the end of its line, the line's
   // end; beyond the last line, the end of the text.
   std::uint32_t ToOffset(Position p) const;
+  // The lines of `bytes`, which are the bytes these lines were made of with
+  // [a, b) replaced by `inserted` bytes, and the wide characters of them:
+  // the lines around the edit read again, those after it moved.
+  void Replace(std::string_view bytes, std::uint32_t a, std::uint32_t b, std::uint32_t inserted, std::vector<std::uint32_t> wide);
   std::size_t LineCount() const { return Starts.size(); }
   std::uint32_t LineStart(std::size_t line) const { return Starts[line]; }
   std::uint32_t LineEnd(std::size_t line) const { return Ends[line]; }
