@@ -257,6 +257,7 @@ void Row(const char* what, const std::vector<double>& t, double median_target, d
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is made
   int runs = 51;
   std::string server = "helpc-lsp", helpc;
   bool serve = true;
