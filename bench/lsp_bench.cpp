@@ -109,8 +109,8 @@ class Client {
     return started == 0;
   }
 
-  bool Send(const Json& message) {
-    const std::string body = message.dump();
+  bool Send(const Json& message) { return SendText(message.dump()); }
+  bool SendText(const std::string& body) {
     const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     std::size_t done = 0;
     while (done < frame.size()) {
@@ -121,7 +121,10 @@ class Client {
     return true;
   }
 
-  // The next message, or none when the server's output ended.
+  // The next message, or none when the server's output ended; Arrived says
+  // when its last byte was read (the client's parse of it is not the
+  // server's time).
+  Clock::time_point Arrived;
   std::optional<Json> Next() {
     while (true) {
       const std::size_t blank = Buffer.find("\r\n\r\n", Begin);
@@ -129,6 +132,7 @@ class Client {
         const std::size_t at = Buffer.find("Content-Length: ", Begin);
         const std::size_t length = std::strtoul(Buffer.c_str() + at + 16, nullptr, 10);
         if (Buffer.size() >= blank + 4 + length) {
+          Arrived = Clock::now();
           Json j = Json::parse(Buffer.begin() + static_cast<std::ptrdiff_t>(blank + 4),
                                Buffer.begin() + static_cast<std::ptrdiff_t>(blank + 4 + length));
           Begin = blank + 4 + length;
@@ -228,13 +232,15 @@ struct Doc {
     ++Version;
     const Json change = {{"range", {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}}},
                          {"text", text}};
+    const std::string message = Json{{"jsonrpc", "2.0"},
+                                     {"method", "textDocument/didChange"},
+                                     {"params", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                                 {"contentChanges", Json::array({change})}}}}.dump();
     const auto t0 = Clock::now();
-    C->Send({{"jsonrpc", "2.0"},
-             {"method", "textDocument/didChange"},
-             {"params", {{"textDocument", {{"uri", Uri}, {"version", Version}}}, {"contentChanges", Json::array({change})}}}});
+    C->SendText(message);
     const int u = C->Diagnostics(Version);
     if (undefined != nullptr) *undefined = u;
-    return Ms(Clock::now() - t0);
+    return Ms(C->Arrived - t0);
   }
 
   // Typed and taken away at the end of `line` (of `length`), `runs` times.
@@ -325,15 +331,17 @@ int main(int argc, char** argv) {
       Doc d{&c};
       c.Send({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}});
       c.Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
+      const std::string open = Json{{"jsonrpc", "2.0"},
+                                    {"method", "textDocument/didOpen"},
+                                    {"params", {{"textDocument", {{"uri", d.Uri}, {"languageId", "helpc"}, {"version", 1}, {"text", text}}}}}}
+                                   .dump();
       const auto t0 = Clock::now();
-      c.Send({{"jsonrpc", "2.0"},
-              {"method", "textDocument/didOpen"},
-              {"params", {{"textDocument", {{"uri", d.Uri}, {"languageId", "helpc"}, {"version", 1}, {"text", text}}}}}});
+      c.SendText(open);
       if (c.Diagnostics(1) < 0) {
         std::fprintf(stderr, "lsp_bench: the server stopped on the open of %s\n", file.c_str());
         return 1;
       }
-      const double open_ms = Ms(Clock::now() - t0);
+      const double open_ms = Ms(c.Arrived - t0);
       const long resident = c.Resident();
       std::printf("  open       %8.2f ms; resident %ld MiB = %.2f x the document (target <= 2 x): %s\n", open_ms,
                   resident >> 20, static_cast<double>(resident) / static_cast<double>(bytes.size()),

@@ -14,17 +14,29 @@ namespace helpc::lsp {
 
 namespace {
 
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+// The edit distance of a and b where it is at most `most`, otherwise
+// more than `most`: only the band of the table within `most` of its
+// diagonal is filled, and the rows stop once all of it is past `most`.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
+  const std::size_t over = most + 1;
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most) return over;
+  std::vector<std::size_t> row(b.size() + 1, over);
+  for (std::size_t j = 0; j <= std::min(b.size(), most); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
+    const std::size_t from = i > most ? i - most : 1;
+    const std::size_t to = std::min(b.size(), i + most);
+    std::size_t diagonal = row[from - 1];
+    row[from - 1] = from == 1 && i <= most ? i : over;
+    std::size_t least = row[from - 1];
+    for (std::size_t j = from; j <= to; ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row[j] = std::min({std::min(row[j], over) + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row[j] = std::min(row[j], over);
       diagonal = above;
+      least = std::min(least, row[j]);
     }
+    if (to + 1 <= b.size()) row[to + 1] = over;
+    if (least > most) return over;
   }
   return row[b.size()];
 }
@@ -54,13 +66,30 @@ std::vector<int> NearestSections(const Analysis& a, std::string_view target, std
     // Names that differ in length by more than the bound cannot be near.
     const std::size_t gap = s.Name.size() > target.size() ? s.Name.size() - target.size() : target.size() - s.Name.size();
     if (gap > within) continue;
-    const std::size_t distance = EditDistance(s.Name, target);
+    const std::size_t distance = EditDistance(s.Name, target, within);
     if (distance <= within) near.emplace_back(distance, s.Number);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<int> list;
   for (std::size_t i = 0; i < near.size() && i < most; ++i) list.push_back(near[i].second);
   return list;
+}
+
+void NearestNames::Use(const Analysis& a) {
+  // FNV-1a over the names, each closed by a byte no name holds.
+  std::uint64_t h = 14695981039346656037ull;
+  for (const SectionInfo& s : a.Sections) {
+    for (const char ch : s.Name) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    h = (h ^ 0x100u) * 1099511628211ull;
+  }
+  if (h != Names || Known.size() > 100000) Known.clear();
+  Names = h;
+}
+
+const std::vector<int>& NearestNames::Of(const Analysis& a, std::string_view target) {
+  const auto found = Known.find(std::string(target));
+  if (found != Known.end()) return found->second;
+  return Known.emplace(std::string(target), NearestSections(a, target)).first->second;
 }
 
 std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
@@ -176,10 +205,16 @@ std::optional<HeadingName> HeadingOnLine(const SourceView& d, std::uint32_t line
 
 }  // namespace
 
-std::vector<Diagnostic> EditorDiagnostics(const Document& doc) { return EditorDiagnostics(doc.Bytes, doc.Lines, doc.Result); }
+std::vector<Diagnostic> EditorDiagnostics(const Document& doc, NearestNames* nearest_names) {
+  return EditorDiagnostics(doc.Bytes, doc.Lines, doc.Result, nearest_names);
+}
 
-std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a) {
+std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a,
+                                          NearestNames* nearest_names) {
   const SourceView d{bytes, lines, a};
+  NearestNames local;
+  NearestNames& names = nearest_names != nullptr ? *nearest_names : local;
+  names.Use(a);
   std::vector<Diagnostic> list = d.Result.Diagnostics;
   const std::vector<LinkInfo>& links = d.Result.Links;
   // The compiler reports a target it cannot resolve without a column; the
@@ -208,7 +243,7 @@ std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLi
       diag.Range = l.Range;
       auto [it, fresh] = nearest.try_emplace(d.Result.Target(l));
       if (fresh) {
-        for (const int n : NearestSections(d.Result, d.Result.Target(l))) {
+        for (const int n : names.Of(d.Result, d.Result.Target(l))) {
           const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
           it->second.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
         }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis.h"
@@ -18,6 +20,21 @@ namespace helpc::lsp {
 // edit distance, nearest first: at most `most`, each within a third of the
 // name's length (at least 2 edits).
 std::vector<int> NearestSections(const Analysis& a, std::string_view target, std::size_t most = 3);
+
+// The nearest sections of the names that lead nowhere, kept from one
+// analysis of a document to the next for as long as the sections' names
+// stay the same: a keystroke in a body ranks no name again.
+class NearestNames {
+ public:
+  // Starts on the analysis `a`: what was kept goes where a section's name
+  // changed.
+  void Use(const Analysis& a);
+  const std::vector<int>& Of(const Analysis& a, std::string_view target);
+
+ private:
+  std::uint64_t Names = 0;  // a hash of the sections' names in order
+  std::unordered_map<std::string, std::vector<int>> Known;
+};
 
 struct CodeAction {
   std::string Title;
@@ -52,8 +69,10 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range);
 // mean"), and is marked on the link; a duplicate section name is marked on
 // the name, with the heading that has it first as a related place; an error
 // at a character of an attribute or a code list is marked on the escape.
-std::vector<Diagnostic> EditorDiagnostics(const Document& d);
+// `nearest`, where given, keeps the ranking of names for the next analysis.
+std::vector<Diagnostic> EditorDiagnostics(const Document& d, NearestNames* nearest = nullptr);
 // The same of an analysis of `bytes`, whose lines are `lines`.
-std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a);
+std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a,
+                                          NearestNames* nearest = nullptr);
 
 }  // namespace helpc::lsp

@@ -57,31 +57,53 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
     s.Notify("window/showMessage", {{"type", 1}, {"message", "helpc-lsp cannot analyse " + uri + ": " + d.Result.Failure}});
     return;
   }
-  Json list = Json::array();
-  for (const Diagnostic& diag : EditorDiagnostics(d)) {
-    Json j = {{"range", RangeJson(d, diag.Range)},
-              {"severity", static_cast<int>(diag.Level)},
-              {"code", diag.Code},
-              {"source", "helpc"},
-              {"message", Utf8(s, diag.Message)}};
+  // Written as JSON text as it is made: a document may show thousands of
+  // diagnostics, each with its related places.
+  std::string text = R"({"uri":)";
+  AppendJsonString(text, uri);
+  text += R"(,"version":)" + std::to_string(d.Version) + R"(,"diagnostics":[)";
+  const auto range = [&](ByteRange r) {
+    const Position a = d.Lines.ToPosition(r.Begin), b = d.Lines.ToPosition(r.End);
+    text += R"({"start":{"line":)" + std::to_string(a.Line) + R"(,"character":)" + std::to_string(a.Character) +
+            R"(},"end":{"line":)" + std::to_string(b.Line) + R"(,"character":)" + std::to_string(b.Character) + "}}";
+  };
+  bool first = true;
+  const auto diagnostic = [&](const Diagnostic& diag) {
+    text += first ? "{" : ",{";
+    first = false;
+    text += R"("range":)";
+    range(diag.Range);
+    text += R"(,"severity":)" + std::to_string(static_cast<int>(diag.Level)) + R"(,"code":)";
+    AppendJsonString(text, diag.Code);
+    text += R"(,"source":"helpc","message":)";
+    AppendJsonString(text, Utf8(s, diag.Message));
     if (!diag.Related.empty()) {
-      Json related = Json::array();
-      for (const RelatedPlace& r : diag.Related) {
-        related.push_back({{"location", LocationJson(uri, d, r.Range)}, {"message", Utf8(s, r.Message)}});
+      text += R"(,"relatedInformation":[)";
+      for (std::size_t i = 0; i < diag.Related.size(); ++i) {
+        const RelatedPlace& r = diag.Related[i];
+        text += i == 0 ? R"({"location":{"uri":)" : R"(,{"location":{"uri":)";
+        AppendJsonString(text, uri);
+        text += R"(,"range":)";
+        range(r.Range);
+        text += R"(},"message":)";
+        AppendJsonString(text, Utf8(s, r.Message));
+        text += "}";
       }
-      j["relatedInformation"] = std::move(related);
+      text += "]";
     }
-    list.push_back(std::move(j));
-  }
+    text += "}";
+  };
+  for (const Diagnostic& diag : EditorDiagnostics(d, &s.Nearest[uri])) diagnostic(diag);
   if (d.Result.DiagnosticsLeftOut != 0) {
-    list.push_back({{"range", RangeJson(d, {0, 0})},
-                    {"severity", static_cast<int>(Severity::kInformation)},
-                    {"code", "diagnostics-left-out"},
-                    {"source", "helpc"},
-                    {"message", std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
-                                    std::to_string(d.Result.Diagnostics.size()) + " are not shown"}});
+    Diagnostic note;
+    note.Level = Severity::kInformation;
+    note.Code = "diagnostics-left-out";
+    note.Message = std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
+                   std::to_string(d.Result.Diagnostics.size()) + " are not shown";
+    diagnostic(note);
   }
-  s.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"version", d.Version}, {"diagnostics", std::move(list)}});
+  text += "]}";
+  s.NotifyJson("textDocument/publishDiagnostics", text);
 }
 
 // ---------------------------------------------------------------- params
@@ -463,6 +485,7 @@ Result<Json> DidClose(Session& s, const Json& params) {
   if (!uri) return uri.Error();
   const auto it = s.Documents.find(*uri);
   if (it != s.Documents.end()) s.Documents.erase(it);
+  s.Nearest.erase(*uri);
   s.Notify("textDocument/publishDiagnostics", {{"uri", *uri}, {"diagnostics", Json::array()}});
   return Json(nullptr);
 }

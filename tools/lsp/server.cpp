@@ -71,6 +71,7 @@ Server::Server(ServerOptions options, Send send) : S(std::make_unique<State>()) 
   S->Doc.Options = options;
   S->Out = std::move(send);
   S->Doc.Notify = [this](std::string_view method, Json params) { S->Out(NotificationText(method, std::move(params))); };
+  S->Doc.NotifyJson = [this](std::string_view method, std::string_view params) { S->Out(NotificationTextOf(method, params)); };
 }
 
 Server::~Server() = default;
