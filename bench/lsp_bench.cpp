@@ -10,7 +10,7 @@
 //              (a renamed heading: every link to it leads nowhere), and
 //              taken away again
 //   undefined  body keystrokes once headings have been renamed until
-//              about 5000 links lead nowhere (4900 shown, or 400 headings)
+//              5000 links lead nowhere (4900 shown at least)
 //
 // It prints the median and 99th percentile of each, the open, the server's
 // resident memory after the open, and with --helpc the time and peak memory
@@ -356,11 +356,24 @@ int main(int argc, char** argv) {
       Row("body", typed, 5, 16);
       body_medians.push_back(Quantile(typed, 0.5));
       Row("rename", d.Type(middle, lines[middle].size(), runs), 50, 50);
-      // Headings renamed from the middle on until 5000 links lead nowhere.
+      // Headings renamed from the middle on until 5000 links lead nowhere,
+      // in changes of 8, 16, 32, ... headings at a time (as a replace-all
+      // sends them).
       int undefined = 0;
       std::size_t renamed = 0;
-      for (std::size_t k = headings.size() / 2; k < headings.size() && undefined < 4900 && renamed < 400; ++k, ++renamed) {
-        d.Key(headings[k], lines[headings[k]].size(), lines[headings[k]].size(), "q", &undefined);
+      for (std::size_t batch = 8; renamed < headings.size() / 2 && undefined < 4900; batch *= 2) {
+        Json changes = Json::array();
+        for (std::size_t k = 0; k < batch && renamed < headings.size() / 2; ++k, ++renamed) {
+          const std::size_t line = headings[headings.size() / 2 + renamed];
+          const std::size_t end = lines[line].size();
+          changes.push_back({{"range", {{"start", {{"line", line}, {"character", end}}}, {"end", {{"line", line}, {"character", end}}}}},
+                             {"text", "q"}});
+        }
+        ++d.Version;
+        c.Send({{"jsonrpc", "2.0"},
+                {"method", "textDocument/didChange"},
+                {"params", {{"textDocument", {{"uri", d.Uri}, {"version", d.Version}}}, {"contentChanges", changes}}}});
+        undefined = c.Diagnostics(d.Version);
       }
       std::printf("  (%zu headings renamed: %d links lead nowhere)\n", renamed, undefined);
       Row("undefined", d.Type(body, lines[body].size(), runs), 20, 20);
