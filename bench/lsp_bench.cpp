@@ -55,6 +55,13 @@ double Quantile(std::vector<double> v, double q) {
 
 const char* Verdict(bool ok) { return ok ? "holds" : "MISSED"; }
 
+template <class... A>
+std::string Format(const char* format, A... a) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, a...);
+  return line;
+}
+
 // The source's bytes as the editor's UTF-8 (latin-1: each high byte one
 // character; the server is started with --code-page=latin1).
 std::string Utf8(const std::string& bytes) {
@@ -286,11 +293,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lsp_bench [--runs=N] [--server=PATH] [--helpc=PATH] [--no-server] FILE...\n");
     return 2;
   }
-  std::vector<double> body_medians;
+  std::vector<std::string> checks;
   for (const std::string& file : files) {
-    std::printf("%s\n", file.c_str());
-    // The processes first, while this one holds no document: a spawned
-    // process's peak counts what it shared with this one before exec.
+    checks.emplace_back();
+    // A spawned process's peak counts what it shared with this one
+    // before exec: the processes run first, while this one holds no
+    // document.
     if (!helpc.empty()) {
       const std::string out = "/tmp/lsp_bench." + std::to_string(::getpid()) + ".hlp";
       std::vector<double> compile, check;
@@ -309,10 +317,14 @@ int main(int argc, char** argv) {
       }
       std::remove(out.c_str());
       const double ratio = Quantile(check, 0.5) / Quantile(compile, 0.5);
-      std::printf("  check      %8.2f ms, peak %ld MiB; helpc %8.2f ms, peak %ld MiB: %.2f x (target <= 2 x, <= 64 MiB): %s\n",
+      checks.back() = Format("  check      %8.2f ms, peak %ld MiB; helpc %8.2f ms, peak %ld MiB: %.2f x (target <= 2 x, <= 64 MiB): %s\n",
                   Quantile(check, 0.5), check_peak >> 20, Quantile(compile, 0.5), compile_peak >> 20, ratio,
                   Verdict(ratio <= 2 && check_peak <= (64l << 20)));
     }
+  }
+  std::vector<double> body_medians;
+  for (const std::string& file : files) {
+    std::printf("%s\n%s", file.c_str(), checks[&file - files.data()].c_str());
     std::ifstream in(file, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     const std::string text = Utf8(bytes);

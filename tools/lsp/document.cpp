@@ -13,6 +13,13 @@ namespace helpc::lsp {
 
 EditorLines::EditorLines(std::string_view bytes, std::vector<std::uint32_t> wide)
     : Wide(std::move(wide)), Size(static_cast<std::uint32_t>(bytes.size())) {
+  // Counted first, so that the tables take 8 bytes a line and no more.
+  std::size_t ends = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++ends;
+  }
+  Starts.reserve(ends + 1);
+  Ends.reserve(ends + 1);
   Starts.push_back(0);
   for (std::uint32_t i = 0; i < Size; ++i) {
     const char ch = bytes[i];

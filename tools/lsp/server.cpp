@@ -102,11 +102,17 @@ int Serve(std::istream& in, std::ostream& out, std::ostream& err, ServerOptions 
     }
     Frame f = ReadFrame(in, limits);
     switch (f.Kind) {
-      case FrameKind::kMessage:
+      case FrameKind::kMessage: {
         // A message that already waits behind this one is read before
-        // any document is analysed: typing does not queue analyses.
-        if (!server.Handle(f.Body, in.rdbuf()->in_avail() > 0)) return server.ExitStatus();
+        // any document is analysed: typing does not queue analyses. The
+        // message's text goes before the analysis: an open holds the
+        // whole document.
+        const bool more = in.rdbuf()->in_avail() > 0;
+        if (!server.Handle(f.Body, true)) return server.ExitStatus();
+        std::string().swap(f.Body);
+        if (!more) server.Idle();
         break;
+      }
       case FrameKind::kNoLength:
         server.Log(1, "a message header without a valid Content-Length; skipped");
         break;
