@@ -347,6 +347,12 @@ int main(int argc, char** argv) {
                                     {"method", "textDocument/didOpen"},
                                     {"params", {{"textDocument", {{"uri", d.Uri}, {"languageId", "helpc"}, {"version", 1}, {"text", text}}}}}}
                                    .dump();
+      if (open.size() > (64u << 20)) {
+        // Past the largest message the server takes: no editor opens it.
+        std::printf("  (the open is a message of %zu bytes, past the server's 64 MiB: not opened)\n", open.size());
+        c.Stop();
+        continue;
+      }
       const auto t0 = Clock::now();
       c.SendText(open);
       if (c.Diagnostics(1) < 0) {
