@@ -98,6 +98,7 @@ namespace {
 // Each line as it is made, to `emit`.
 template <class Emit>
 void EachLine(std::string_view file, std::string_view bytes, const Analysis& a, CodePage page, Emit&& emit) {
+  if (a.Diagnostics.empty()) return;  // a clean source needs no lines
   const EditorLines lines(bytes);
   const auto place = [&](std::uint32_t offset) {
     const Position p = lines.ToPosition(offset);
