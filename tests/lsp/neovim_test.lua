@@ -215,6 +215,22 @@ local ok, err = pcall(function()
   check(read(fixed) == table.concat(lf, '\r\n') .. '\r\n', 'the file is saved with CR LF', read(fixed))
   check(compiles(fixed), 'helpc compiles the saved file')
 
+  -- :make on a misspelt link and a duplicate name: the quickfix list holds
+  -- the error at the link's column and the notes at the headings meant.
+  local typo = dir .. '/typo.txt'
+  local f = assert(io.open(typo, 'wb'))
+  f:write(table.concat({'\\area 1', '\\section Printing', 'see \\<Printng> here', '\\section printing'}, '\r\n') .. '\r\n')
+  f:close()
+  vim.cmd('edit ' .. vim.fn.fnameescape(typo))
+  vim.cmd('silent make')
+  local places = {}
+  for _, item in ipairs(vim.fn.getqflist()) do
+    if item.valid == 1 then table.insert(places, ('%d:%d:%s'):format(item.lnum, item.col, item.type)) end
+  end
+  check(table.concat(places, ' ') == '3:5:e 2:10:n 4:10:e 2:10:n',
+        ':make jumps to the link, the name meant, the duplicate and the first heading', table.concat(places, ' '))
+  vim.cmd('cclose')
+
   -- A LF buffer set to write CR LF ('fileformat' dos) and saved: the server
   -- reads it as CR LF from then on, with positions in the buffer's lines,
   -- also for lines typed after.
