@@ -53,11 +53,20 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        "f:3:7: error: Foreground palette number > 15 [foreground-palette-number-too-large]\n"
        "f:4:1: error: 'NOWHERE' undefined [undefined-target]\n"
        "f:5:7: error: Invalid or missing repeat count [invalid-or-missing-repeat-count]\n"
-       "f:6:1: error: 'B' undefined [undefined-target]\n"},
+       "f:6:1: error: 'B' undefined [undefined-target]\n"
+       "f:2:10: note: did you mean 'A' (section 0)?\n"},
+      {"an undefined target at its link's column with the names meant; a duplicate name with the first heading",
+       Crlf({"\\area 1", "\\section Printing", "see \\<Printer> and \\[Prnting\\=printng].", "\\section printing"}),
+       "f:3:5: error: 'PRINTER' undefined [undefined-target]\n"
+       "f:3:20: error: 'PRINTNG' undefined [undefined-target]\n"
+       "f:2:10: note: did you mean 'Printing' (section 0)?\n"
+       "f:4:10: error: Duplicate section name  [duplicate-section-name]\n"
+       "f:2:10: note: section 0 has this name first\n"},
       {"pass-2 errors after a heading that pass 1 did not register, in the sections after it",
        Crlf({"\\area 1", "\\section A", "x", "\\section A", "y \\<Nowhere>", "\\section B", "\\<Elsewhere> \\<a>"}),
-       "f:4:1: error: Duplicate section name  [duplicate-section-name]\n"
-       "f:5:1: error: 'NOWHERE' undefined [undefined-target]\n"
+       "f:4:10: error: Duplicate section name  [duplicate-section-name]\n"
+       "f:2:10: note: section 0 has this name first\n"
+       "f:5:3: error: 'NOWHERE' undefined [undefined-target]\n"
        "f:6:10: note: no link leads to section B [unreferenced-section]\n"
        "f:7:1: error: 'ELSEWHERE' undefined [undefined-target]\n"},
       {"a logical line of three physical lines: the caret on the physical line that holds it",
@@ -91,7 +100,8 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        Crlf({"\\area 1", "", "stray text", "\\section A\\'7'", "\\section B\\'7'", "\\section C", "\\<C>"}),
        "f:3:1: warning: body line before the first section: the help file does not keep it [body-before-section]\n"
        "f:5:10: note: no link leads to section B [unreferenced-section]\n"
-       "f:5:10: warning: section B has the identifier 7 of section A [duplicate-identifier]\n"},
+       "f:5:10: warning: section B has the identifier 7 of section A [duplicate-identifier]\n"
+       "f:4:10: note: section A has identifier 7\n"},
       {"a link whose number the 255 cut shortens",
        "\\area 1\r\n" + ten_sections + "\\section A\r\n" + Repeat('x', 251) + "\\<A>\r\n",
        "f:23:252: warning: pass 2 writes the link numbers into this line and cuts it at 255 characters: this link does "
@@ -226,11 +236,11 @@ TEST(Check, StatusAndWerror) {
   // Control characters of a message are shown escaped, high bytes through
   // the code page.
   const std::string odd = Crlf({"\\area 1", "\\section A", "\\<\\{9}\x82>"});
-  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\n");
-  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\n");
+  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
+  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
   // in capitals, as every report of helpc and hlptool shows them
   const std::string escape = Crlf({"\\area 1", "\\section A", "\\<\\{27,127}>"});
-  EXPECT_EQ(FormatDiagnostics("f", escape, Analyse(escape), CodePage::kCp437), "f:3:1: error: '\\x1B\\x7F' undefined [undefined-target]\n");
+  EXPECT_EQ(FormatDiagnostics("f", escape, Analyse(escape), CodePage::kCp437), "f:3:1: error: '\\x1B\\x7F' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
   fs::remove_all(dir);
 }
 
