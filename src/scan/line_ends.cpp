@@ -13,9 +13,7 @@ LineEndCount CountLineEnds(std::string_view text) {
   LineEndCount count;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, kCR, static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
-    ++count.Crs;
-  }
+  count.HasCr = std::memchr(begin, kCR, text.size()) != nullptr;
   for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, kLF, static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
     const auto at = static_cast<std::size_t>(p - begin);
     const auto before = [&](std::size_t k) { return at >= k && static_cast<unsigned char>(text[at - k]) == kCR; };
@@ -31,7 +29,7 @@ LineEndCount CountLineEnds(std::string_view text) {
 }
 
 LineEnds JudgeLineEnds(const LineEndCount& count) {
-  if (count.LfAlone != 0 && count.Crs == 0) return LineEnds::kLfAlone;
+  if (count.LfAlone != 0 && !count.HasCr) return LineEnds::kLfAlone;
   if (count.CrCrLf != 0 && count.LfAlone == 0 && count.CrLf == 0) return LineEnds::kCrCrLf;
   return LineEnds::kUsual;
 }

@@ -12,7 +12,7 @@
 namespace helpc {
 
 struct LineEndCount {
-  std::size_t Crs = 0;      // every CR
+  bool HasCr = false;       // a CR stands in the text
   std::size_t LfAlone = 0;  // LFs after no CR: the lines around them run together
   std::size_t CrLf = 0;     // LFs after one CR (and no second one before it)
   std::size_t CrCrLf = 0;   // LFs after CR CR: the line end and an empty line
