@@ -20,9 +20,9 @@ LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int 
   } else if (check.Kind != LineKind::kBody) {
     return check;
   }
-  DiagnosticList first(DiagnosticList::kFirst);
-  for (int pass = 1; pass <= 2 && first.All.empty(); ++pass) {
-    ScanState s = ScanOf(line, first);
+  for (int pass = 1; pass <= 2; ++pass) {
+    DiagnosticList taken(pass == 1 ? DiagnosticList::kFirst : DiagnosticList::kValues);
+    ScanState s = ScanOf(line, taken);
     s.Pass = pass;
     if (check.Heading) {
       const HeadingScan heading = ScanHeading(s, after);
@@ -35,10 +35,16 @@ LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int 
     } else {
       ScanBodyLine(s, names, last_section, pass == 2 ? &check.Links : nullptr);
     }
-    if (!first.All.empty()) check.FirstPass = pass;
-    if (pass == 2 && first.All.empty()) check.Stored = s.CurrentLine;
+    if (!taken.All.empty()) {
+      check.First = taken.All.front();
+      check.FirstPass = pass;
+    }
+    if (pass == 1 && check.First) break;
+    if (pass == 2) {
+      check.Stored = s.CurrentLine;
+      check.Pass2 = std::move(taken.All);
+    }
   }
-  if (!first.All.empty()) check.First = first.All.front();
   return check;
 }
 

@@ -31,8 +31,10 @@ struct LineCheck {
   std::optional<Diagnostic> First;
   int FirstPass = 0;
   // The line as pass 2 leaves it and the section buffer stores it (links
-  // numbered); set when First is empty.
+  // numbered), and every diagnostic of pass 2; set when pass 1 raised
+  // nothing.
   Text Stored;
+  std::vector<Diagnostic> Pass2;
   // A heading: its normalised name and its identifier (-1: none), as pass 1
   // read them (as far as its scan got); whether pass 2 read the same name.
   Text Name;

@@ -189,11 +189,6 @@ class Analyser final : public CompileWatcher {
   void Pass1();
   void Pass2();
   void CollectLinks(LineRecord& rec);
-  void AddTarget(LinkInfo& link, const Text& name) {
-    link.TargetAt = static_cast<std::uint32_t>(Result.Targets.size());
-    link.TargetLength = static_cast<std::uint8_t>(name.Length());
-    Result.Targets.append(name.View());
-  }
   void CheckDirective(const LineRecord& rec, int word);
   void CheckCutLinks(const LineRecord& rec, std::string_view stored);
   void NoteCutLines(std::span<const PhysicalLine> layout);
@@ -219,6 +214,7 @@ class Analyser final : public CompileWatcher {
   bool BeforeFirstSection = false;
   int LastSection = -1;   // registered so far
   std::size_t Taken = 0;  // diagnostics taken before the line
+  std::size_t TextAt = 0;  // the compiler's output before the line
 
   // Pass 2.
   bool Clean = false;
@@ -243,7 +239,9 @@ void Analyser::AddTaken(std::size_t from, const LineLayout* line, int pass, cons
     } else {
       range = line->Span(p.Column, p.Column + 1);
     }
-    Add(range, p.Id, p.Message.Str(), pass, static_cast<int>(p.Line));
+    if (Add(range, p.Id, p.Message.Str(), pass, static_cast<int>(p.Line)) && pass == 2) {
+      Result.Diagnostics.back().Printed = static_cast<std::uint32_t>(TextAt);
+    }
   }
 }
 
@@ -276,14 +274,20 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
   }
 }
 
-void Analyser::CollectLinks(LineRecord& rec) {
-  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
-  rec.LinkCount = 0;
+// The links of the logical line `line`, whose characters stand where
+// `cur` says, appended to `links` with their target names to `targets`;
+// how many.
+std::uint32_t CollectLinksOf(const Text& line, const LineLayout& cur, std::vector<LinkInfo>& links, std::string& targets) {
   // Most body lines hold no backslash, and so no link.
-  if (std::memchr(Line.Chars, '\\', static_cast<std::size_t>(Line.Length())) == nullptr) return;
+  if (std::memchr(line.Chars, '\\', static_cast<std::size_t>(line.Length())) == nullptr) return 0;
+  const auto add_target = [&](LinkInfo& link, const Text& name) {
+    link.TargetAt = static_cast<std::uint32_t>(targets.size());
+    link.TargetLength = static_cast<std::uint8_t>(name.Length());
+    targets.append(name.View());
+  };
+  std::uint32_t count = 0;
   DiscardSink discard;
-  ScanState s = ScanOf(Line.View(), discard);
-  const Text& line = Line;
+  ScanState s = ScanOf(line.View(), discard);
   // Each link as the scan meets it: `name` is its target as pass 1 reads
   // it, and pass 2's too where the link holds no \=.
   ScanBodyLinks(s, 1, [&](int start, const Text& name, int& stop) {
@@ -291,14 +295,14 @@ void Analyser::CollectLinks(LineRecord& rec) {
     const unsigned char opening = line.At(start - 1);
     link.Closing = opening == '<' ? '>' : ']';
     link.Closed = stop <= line.Length();
-    link.Range = Cur.Span(start - 2, link.Closed ? stop + 1 : line.Length() + 1);
-    link.Text = Cur.Span(start, stop);
-    link.Close = Cur.At(stop);
+    link.Range = cur.Span(start - 2, link.Closed ? stop + 1 : line.Length() + 1);
+    link.Text = cur.Span(start, stop);
+    link.Close = cur.At(stop);
     for (int i = start; i < stop && i < line.Length(); ++i) {
       if (line.At(i) != '\\') continue;
       if (line.At(i + 1) == '=') {
         link.HasTarget = true;
-        link.TargetText = Cur.Span(i + 2, stop);
+        link.TargetText = cur.Span(i + 2, stop);
         break;
       }
       ++i;
@@ -309,18 +313,36 @@ void Analyser::CollectLinks(LineRecord& rec) {
       ScanState t = ScanOf(line.View(), discard);
       t.Pass = 2;
       int q = start;
-      AddTarget(link, ScanName(t, q, static_cast<unsigned char>(link.Closing)));
+      add_target(link, ScanName(t, q, static_cast<unsigned char>(link.Closing)));
     } else {
-      AddTarget(link, name);
+      add_target(link, name);
     }
-    Result.Links.push_back(link);
-    ++rec.LinkCount;
+    links.push_back(link);
+    ++count;
   });
+  return count;
+}
+
+}  // namespace
+
+std::uint32_t LinksOfLine(std::string_view line, std::uint32_t at, std::vector<LinkInfo>& links, std::string& targets) {
+  const PhysicalLine piece{at, line.size(), static_cast<std::uint32_t>(line.size())};
+  LineLayout cur;
+  cur.Set(std::span<const PhysicalLine>(&piece, 1));
+  return CollectLinksOf(Text(line), cur, links, targets);
+}
+
+namespace {
+
+void Analyser::CollectLinks(LineRecord& rec) {
+  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
+  rec.LinkCount = CollectLinksOf(Line, Cur, Result.Links, Result.Targets);
 }
 
 void Analyser::Read(const LineRead& line) {
   Cur.Set(line.Layout);
   Taken = Out.All.size();
+  TextAt = Out.Written.size();
   if (Pass == 2) {
     // Pass 2 reads the lines of pass 1 again, each by its number.
     const auto k = static_cast<std::size_t>(line.Number - 1);
@@ -566,6 +588,8 @@ void Analyser::Finish() {
   std::stable_sort(Result.Diagnostics.begin(), Result.Diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.Range.Begin < b.Range.Begin; });
   Result.CompilerOutput = std::move(Out.Written);
+  Result.LineStarts.reserve(Lines.size());
+  for (const LineRecord& rec : Lines) Result.LineStarts.push_back(rec.Begin);
 }
 
 Analysis Analyser::Run() {

@@ -47,6 +47,9 @@ struct Diagnostic {
   // What replaces Range to mend it, where one replacement does (a
   // misspelt directive word); empty: none.
   std::string Fix;
+  // An error of pass 2: where the compiler's output of its line's errors
+  // begins in Analysis::CompilerOutput.
+  std::uint32_t Printed = 0;
 };
 
 struct SectionInfo {
@@ -91,6 +94,7 @@ struct Analysis {
   std::vector<AreaInfo> Areas;          // by number
   std::vector<LinkInfo> Links;          // in the order of the source
   std::string Targets;                  // the links' target names, one after another
+  std::vector<std::uint32_t> LineStarts;  // where each logical line the compiler read begins, by number
   // What helpc prints for this source, byte for byte (its passes as the
   // compiler runs them: pass 2 only after a pass 1 without errors).
   std::string CompilerOutput;
@@ -119,5 +123,10 @@ struct AnalyseLimits {
 
 // Analyses the source `bytes`.
 Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits = {});
+
+// The links of one physical line `line` standing at byte `at`, as the
+// analysis finds them: appended to `links`, their target names to
+// `targets`; how many.
+std::uint32_t LinksOfLine(std::string_view line, std::uint32_t at, std::vector<LinkInfo>& links, std::string& targets);
 
 }  // namespace helpc::lsp
