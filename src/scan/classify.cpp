@@ -1,10 +1,29 @@
 #include "scan/classify.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace helpc {
 
 namespace {
 
 bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
 
 }  // namespace
 
@@ -38,6 +57,31 @@ Directive DirectiveAt(std::string_view line, int word, int* after) {
     }
   }
   return Directive::kNone;
+}
+
+MeantWord MeantDirective(std::string_view written) {
+  std::string lower(written);
+  for (char& ch : lower) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  static constexpr Directive kDirectives[] = {Directive::kArea, Directive::kSection, Directive::kEnd};
+  for (const Directive d : kDirectives) {
+    const std::string_view w = DirectiveWord(d);
+    if (lower.starts_with(w)) return {d, true};
+    // A long word is not a slip for a short one: its distance alone says.
+    if (lower.size() >= 3 && EditDistance(lower, w) <= (w.size() >= 5 ? 2u : 1u)) return {d, false};
+  }
+  return {};
+}
+
+std::string_view DirectiveWord(Directive directive) {
+  switch (directive) {
+    case Directive::kArea: return "area";
+    case Directive::kSection: return "section";
+    case Directive::kEnd: return "end";
+    case Directive::kNone: break;
+  }
+  return {};
 }
 
 bool IsHeadingLine(std::string_view line) {
