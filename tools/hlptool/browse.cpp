@@ -5,8 +5,8 @@
 #include "ground/edit_distance.h"
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
-#include "helpc/cp437.h"
-#include "helpc/page_search.h"
+#include "read/cp437.h"
+#include "read/page_search.h"
 #include "scan/name.h"
 
 namespace helpc::tool {
