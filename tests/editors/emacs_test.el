@@ -7,7 +7,8 @@
 ;; comments and section motion, M-x compile with helpc-lsp check; then
 ;; eglot with helpc-lsp: diagnostics on their columns, definition,
 ;; completion and a quick fix applied and saved; the same source with LF
-;; lines, and a new file written as a help source.  Prints one line per
+;; lines, and a new file written as a help source; lsp-mode, where it is
+;; installed, with the same server.  Prints one line per
 ;; check; exits with status 1 when one fails.
 
 (require 'cl-lib)
@@ -255,11 +256,41 @@
     (let ((status (call-process (getenv "HELPC") nil nil nil file)))
       (helpc-test-check (eq status 0) "helpc compiles it" status))))
 
+(defun helpc-test-lsp-mode ()
+  ;; lsp-mode, where Debian's elpa-lsp-mode is installed: the client that
+  ;; helpc-mode registers starts helpc-lsp, and its diagnostics stand where
+  ;; eglot's do.
+  (if (not (require 'lsp-mode nil t))
+      (princ "notice: lsp-mode not found (Debian package elpa-lsp-mode); its part of the Emacs test is skipped\n")
+    (defvar lsp-clients)
+    (setq lsp-auto-guess-root t lsp-enable-file-watchers nil lsp-enable-snippet nil
+          lsp-modeline-workspace-status-enable nil lsp-modeline-code-actions-enable nil
+          lsp-modeline-diagnostics-enable nil lsp-headerline-breadcrumb-enable nil
+          lsp-session-file (expand-file-name "lsp-session" helpc-test-work))
+    (find-file helpc-test-fixture)
+    (helpc-test-check (gethash 'helpc-lsp lsp-clients) "lsp-mode knows the client helpc-lsp")
+    (lsp)
+    (let ((file (buffer-file-name)) got)
+      (helpc-test-wait (lambda () (>= (length (gethash file (lsp-diagnostics t))) 2)))
+      (dolist (d (gethash file (lsp-diagnostics t)))
+        (let ((start (gethash "start" (gethash "range" d))))
+          (push (format "%d:%d %s" (1+ (gethash "line" start)) (gethash "character" start) (gethash "message" d))
+                got)))
+      (setq got (sort got #'string<))
+      ;; The fixture as the quick fix above left it: its two errors.
+      (helpc-test-check (cl-every (lambda (expected)
+                                    (cl-some (lambda (line) (string-prefix-p expected line)) got))
+                                  '("7:4 Foreground palette number > 15" "11:28 'NOWHERE' undefined"))
+                        "lsp-mode shows the diagnostics on their columns" got))
+    (lsp-workspace-shutdown (car (lsp-workspaces)))
+    (kill-buffer)))
+
 (condition-case err
     (progn
       (helpc-test-cr-lf-file)
       (helpc-test-lf-file)
-      (helpc-test-new-file))
+      (helpc-test-new-file)
+      (helpc-test-lsp-mode))
   (error (helpc-test-check nil "the test runs" err)))
 (princ (if (= helpc-test-failures 0) "emacs: all checks passed\n"
          (format "emacs: %d checks failed\n" helpc-test-failures)))
