@@ -18,8 +18,9 @@ file(WRITE ${WORK}/header.txt "${header}\\area 1\r\n\\section A\r\nText\r\n")
 
 set(failed "")
 # Opens FILE in the editor, runs the commands, writes the file, and checks
-# the filetype and the fileformat after the write, and the bytes written.
-function(try file commands expected_type expected_format expected_bytes)
+# whether the buffer showed as changed before the write, the filetype and
+# the fileformat after it, and the bytes written.
+function(try file commands expected_modified expected_type expected_format expected_bytes)
   set(result ${WORK}/result)
   file(REMOVE ${result})
   set(args)
@@ -33,15 +34,16 @@ function(try file commands expected_type expected_format expected_bytes)
   endif()
   execute_process(
     COMMAND ${start} --cmd "set runtimepath^=${RUNTIME}" --cmd "filetype plugin on" ${args}
-            -c "write" -c "call writefile([&filetype, &fileformat], '${result}')" -c "qall!" ${WORK}/${file}
+            -c "let g:changed = &modified" -c "write"
+            -c "call writefile([g:changed, &filetype, &fileformat], '${result}')" -c "qall!" ${WORK}/${file}
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET TIMEOUT 60)
   set(got "(the editor failed: ${status})")
   if(EXISTS ${result})
     file(STRINGS ${result} got)
   endif()
-  set(expected ${expected_type} ${expected_format})
+  set(expected ${expected_modified} ${expected_type} ${expected_format})
   if(NOT got STREQUAL expected)
-    string(APPEND failed "  ${file}: filetype and fileformat are '${got}', not '${expected}'\n")
+    string(APPEND failed "  ${file}: changed, filetype and fileformat are '${got}', not '${expected}'\n")
   endif()
   file(READ ${WORK}/${file} bytes HEX)
   string(HEX "${expected_bytes}" expected_hex)
@@ -53,16 +55,16 @@ endfunction()
 
 set(source "\\area 1\r\n\\section A\r\nText\r\n")
 # Read as CR LF: left as it is.
-try(crlf.txt "" helpc dos "${source}")
-# Read with LF alone: written with CR LF.
-try(lf.txt "" helpc dos "${source}")
+try(crlf.txt "" 0 helpc dos "${source}")
+# Read with LF alone: a change, written with CR LF.
+try(lf.txt "" 1 helpc dos "${source}")
 # A new file, written with its first lines: a help source from its first write.
-try(new.txt "call setline(1, ['\\area 1', '\\section A', 'Text'])" helpc dos "${source}")
+try(new.txt "call setline(1, ['\\area 1', '\\section A', 'Text'])" 1 helpc dos "${source}")
 # Comment lines at the head do not hide the directives after them.
-try(header.txt "" helpc dos "${header}${source}")
+try(header.txt "" 0 helpc dos "${header}${source}")
 # Other text keeps its LF.
-try(notes.txt "" text unix "Some notes.\n")
-try(other.txt "call setline(1, 'Other notes.')" text unix "Other notes.\n")
+try(notes.txt "" 0 text unix "Some notes.\n")
+try(other.txt "call setline(1, 'Other notes.')" 1 text unix "Other notes.\n")
 
 # What the editor wrote, helpc compiles.
 foreach(file lf.txt new.txt header.txt)
