@@ -15,7 +15,8 @@ regions are compared, never fonts. search.html?q=caret on the last site
 lists exactly the pages whose text holds "caret", with the word marked; the
 arrow keys lead to the next and the previous page; with scripts off every
 page still shows its text and the search page says why it cannot search.
-With --axe, axe-core finds no violation on any page of the last site, at
+Printed, a page is dark on white, and the text of every palette colour on
+no background stands at a contrast of 4.5 to 1 or more. With --axe, axe-core finds no violation on any page of the last site, at
 800 and at 400 pixels, but the contrast of the author's own colours (the
 cells of the pages' text).
 
