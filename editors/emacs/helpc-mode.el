@@ -95,6 +95,7 @@ beyond ASCII, so that each byte is the character helpc-lsp takes it for."
            (save-excursion (goto-char (point-min))
                            (re-search-forward "[^\0-\177]" nil t)))
       (let ((inhibit-read-only t)
+            (buffer-undo-list t)
             (coding-system-for-read coding))
         (insert-file-contents buffer-file-name nil nil nil t))
       ;; A file that was not read as CR LF throughout is written with CR
