@@ -62,6 +62,9 @@ try(lf.txt "" 1 helpc dos "${source}")
 try(new.txt "call setline(1, ['\\area 1', '\\section A', 'Text'])" 1 helpc dos "${source}")
 # Comment lines at the head do not hide the directives after them.
 try(header.txt "" 0 helpc dos "${header}${source}")
+# A line end asked for when the file is read is kept.
+file(WRITE ${WORK}/asked.txt "\\area 1\n\\section A\nText\n")
+try(asked.txt "edit! ++ff=unix" 0 helpc unix "\\area 1\n\\section A\nText\n")
 # Other text keeps its LF.
 try(notes.txt "" 0 text unix "Some notes.\n")
 try(other.txt "call setline(1, 'Other notes.')" 1 text unix "Other notes.\n")
