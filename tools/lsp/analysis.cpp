@@ -84,23 +84,6 @@ class LineLayout {
 // ------------------------------------------------------------ helpers
 
 bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
-int EditDistance(std::string_view a, std::string_view b) {
-  std::vector<int> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const int up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 // Drops every \'n' escape (quote and digits) from a heading's name text.
 std::string WithoutIdentifiers(std::string_view s) {
   std::string r;
@@ -250,24 +233,16 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
   int end = word;
   while (end <= t.Length() && IsLetter(t.At(end))) ++end;
   const std::string written(t.View().substr(static_cast<std::size_t>(word - 1), static_cast<std::size_t>(end - word)));
-  std::string lower;
-  for (const char ch : written) lower += Lower(ch);
   const ByteRange range = Cur.Span(word - 1, end);
-  static constexpr std::string_view kWords[] = {"area", "section", "end"};
   if (rec.Word == Directive::kNone) {
-    for (const std::string_view w : kWords) {
-      const int distance = EditDistance(lower, w);
-      if (lower.starts_with(w) || (lower.size() >= 3 && distance <= (w.size() >= 5 ? 2 : 1))) {
-        const bool case_only = lower.starts_with(w);
-        const DiagnosticId id = case_only ? DiagnosticId::kDirectiveCase : DiagnosticId::kDirectiveMisspelt;
-        const bool kept = Add(range, id, MessageOf(id, {written, w}));
-        if (kept) Result.Diagnostics.back().Fix = "\\" + std::string(w);
-        return;
-      }
-    }
+    const MeantWord meant = MeantDirective(written);
+    if (meant.Word == Directive::kNone) return;
+    const std::string_view w = DirectiveWord(meant.Word);
+    const DiagnosticId id = meant.CaseOnly ? DiagnosticId::kDirectiveCase : DiagnosticId::kDirectiveMisspelt;
+    if (Add(range, id, MessageOf(id, {written, w}))) Result.Diagnostics.back().Fix = "\\" + std::string(w);
     return;
   }
-  const std::string_view w = rec.Word == Directive::kArea ? kWords[0] : rec.Word == Directive::kSection ? kWords[1] : kWords[2];
+  const std::string_view w = DirectiveWord(rec.Word);
   if (written.size() > w.size()) {
     Add(range, DiagnosticId::kDirectiveRunOn,
         MessageOf(DiagnosticId::kDirectiveRunOn, {written, w, std::string_view(written).substr(w.size())}));
