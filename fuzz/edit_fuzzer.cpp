@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       edit.Text = op[3] % 2 == 0 ? std::string_view() : kPieces[op[3] / 2 % std::size(kPieces)];
       std::string after = source;
       after.replace(edit.Begin, edit.End - edit.Begin, edit.Text);
-      std::optional<Analysis> next = AnalyseEdit(current, source, edit, after, limits);
+      std::optional<Analysis> next = AnalyseEdit(current, after, edit, std::string_view(source).substr(edit.Begin, edit.End - edit.Begin), limits);
       Analysis full = Analyse(after, limits);
       if (next) Compare(*next, full);
       current = next ? std::move(*next) : std::move(full);

@@ -57,32 +57,40 @@ ByteRange PlaceOf(int column, std::uint32_t start, int count, std::uint32_t line
 
 }  // namespace
 
-std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view before, const SourceEdit& edit,
-                                    std::string_view after, const AnalyseLimits& limits) {
+std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view after, const SourceEdit& edit,
+                                    std::string_view removed, const AnalyseLimits& limits) {
   const Analysis& p = previous;
   if (!p.Failure.empty() || !p.Pass2Ran || p.DiagnosticsLeftOut != 0 || p.Sections.empty()) return std::nullopt;
-  if (edit.Begin > edit.End || edit.End > before.size()) return std::nullopt;
-  const std::size_t removed = edit.End - edit.Begin;
-  if (after.size() != before.size() - removed + edit.Text.size()) return std::nullopt;
-  if (HoldsLineBytes(before.substr(edit.Begin, removed)) || HoldsLineBytes(edit.Text)) return std::nullopt;
-  if (std::memchr(before.data(), kCtrlZ, before.size()) != nullptr) return std::nullopt;
-  const std::int64_t delta = static_cast<std::int64_t>(edit.Text.size()) - static_cast<std::int64_t>(removed);
+  if (edit.Begin > edit.End || edit.End - edit.Begin != removed.size()) return std::nullopt;
+  if (edit.Begin > after.size() || after.size() - edit.Begin < edit.Text.size()) return std::nullopt;
+  if (HoldsLineBytes(removed) || HoldsLineBytes(edit.Text)) return std::nullopt;
+  if (std::memchr(after.data(), kCtrlZ, after.size()) != nullptr) return std::nullopt;
+  const std::int64_t delta = static_cast<std::int64_t>(edit.Text.size()) - static_cast<std::int64_t>(removed.size());
+  const std::size_t inserted_end = edit.Begin + edit.Text.size();  // in `after`
+  // A byte of the source before the edit.
+  const auto before_at = [&](std::size_t i) {
+    return i < edit.Begin ? after[i] : i < edit.End ? removed[i - edit.Begin] : after[i - edit.End + inserted_end];
+  };
 
   // The physical line of the edit, which must be one logical line the
   // compiler read, a body line of a section before and after.
   std::size_t start = 0;
   if (edit.Begin > 0) {
-    const std::size_t cr = before.rfind(static_cast<char>(kCR), edit.Begin - 1);
+    const std::size_t cr = after.rfind(static_cast<char>(kCR), edit.Begin - 1);
     if (cr != std::string_view::npos) {
       start = cr + 1;
-      if (start < before.size() && static_cast<unsigned char>(before[start]) == kLF) ++start;
+      const std::size_t before_size = after.size() - edit.Text.size() + removed.size();
+      if (start < before_size && static_cast<unsigned char>(before_at(start)) == kLF) ++start;
     }
   }
   if (edit.Begin < start) return std::nullopt;  // between a CR and its LF
-  std::size_t end = before.find(static_cast<char>(kCR), edit.End);
-  if (end == std::string_view::npos) end = before.size();
-  const std::string_view was_line = before.substr(start, end - start);
-  const std::string_view line = after.substr(start, static_cast<std::size_t>(static_cast<std::int64_t>(end) + delta) - start);
+  std::size_t line_end = after.find(static_cast<char>(kCR), inserted_end);
+  if (line_end == std::string_view::npos) line_end = after.size();
+  const std::size_t end = static_cast<std::size_t>(static_cast<std::int64_t>(line_end) - delta);  // before the edit
+  const std::string_view line = after.substr(start, line_end - start);
+  std::string was_line(after.substr(start, edit.Begin - start));
+  was_line.append(removed);
+  was_line.append(after.substr(inserted_end, line_end - inserted_end));
   if (was_line.size() > static_cast<std::size_t>(Text::kMax) || line.size() > static_cast<std::size_t>(Text::kMax)) {
     return std::nullopt;
   }
@@ -128,7 +136,7 @@ std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view b
   };
   const auto in_line = [&](std::uint32_t x) { return x >= start && x <= end; };
   const auto line_start = static_cast<std::uint32_t>(start);
-  const auto line_end = static_cast<std::uint32_t>(start + line.size());
+  const auto new_end = static_cast<std::uint32_t>(start + line.size());
 
   Analysis r;
   r.Pass2Ran = true;
@@ -232,7 +240,7 @@ std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view b
   }
   for (const helpc::Diagnostic& e : now.Pass2) {
     Diagnostic d;
-    d.Range = PlaceOf(e.Column, line_start, static_cast<int>(line.size()), line_end);
+    d.Range = PlaceOf(e.Column, line_start, static_cast<int>(line.size()), new_end);
     d.Level = Severity::kError;
     d.Id = e.Id;
     d.Code = std::string(CodeOf(e.Id));

@@ -26,9 +26,11 @@ struct SourceEdit {
   std::string_view Text;
 };
 
-// The analysis of `after`, which is `before` with `edit` made, from
-// `previous`, the analysis of `before` made with the same limits.
-std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view before, const SourceEdit& edit,
-                                    std::string_view after, const AnalyseLimits& limits = {});
+// The analysis of `after`, a source with `edit` made, from `previous`, the
+// analysis of the source before it made with the same limits; `removed`
+// is what the edit took away (End - Begin bytes), so that the source
+// before need not be kept.
+std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view after, const SourceEdit& edit,
+                                    std::string_view removed, const AnalyseLimits& limits = {});
 
 }  // namespace helpc::lsp

@@ -107,7 +107,7 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
       edit.Text = piece;
       std::string after = text;
       after.replace(edit.Begin, edit.End - edit.Begin, piece);
-      std::optional<Analysis> next = AnalyseEdit(current, text, edit, after, limits);
+      std::optional<Analysis> next = AnalyseEdit(current, after, edit, std::string_view(text).substr(edit.Begin, edit.End - edit.Begin), limits);
       const Analysis full = Analyse(after, limits);
       ++steps;
       if (next) {
@@ -126,6 +126,39 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
   // A good share of the edits take the incremental path (the others land
   // in headings and directives, or break a line).
   EXPECT_GT(incremental, steps / 10) << incremental << " of " << steps;
+}
+
+// Which edits the incremental path takes: inside a body line of a section,
+// and nothing that changes the lines or pass 1.
+TEST(IncrementalPath, TakesBodyLineEditsAlone) {
+  const std::string source = "\\area 1\r\n\\section A\r\nsee \\<B>\r\n\\section B\r\ntext\r\n";
+  const Analysis a = Analyse(source);
+  ASSERT_TRUE(a.Pass2Ran);
+  struct Case {
+    std::uint32_t Begin, End;
+    std::string Text;
+    bool Taken;
+  };
+  const std::size_t see = source.find("see"), cr = source.find('\r', see);
+  const std::vector<Case> cases = {
+      {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "x", true},
+      {static_cast<std::uint32_t>(cr), static_cast<std::uint32_t>(cr), " \\<A>", true},   // at the line's end
+      {static_cast<std::uint32_t>(cr + 1), static_cast<std::uint32_t>(cr + 1), "x", false},  // between its CR and LF
+      {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "\\(99)", false},  // pass 1 would fail
+      {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "\r\n", false},     // a line more
+      {static_cast<std::uint32_t>(cr), static_cast<std::uint32_t>(cr), "\\", false},       // a continuation
+      {2, 2, "x", false},                                                                    // a directive
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text + " at " + std::to_string(c.Begin));
+    std::string after = source;
+    after.replace(c.Begin, c.End - c.Begin, c.Text);
+    const std::optional<Analysis> next = AnalyseEdit(a, after, {c.Begin, c.End, c.Text}, {});
+    EXPECT_EQ(next.has_value(), c.Taken);
+    if (next) {
+      EXPECT_EQ(Fields(*next), Fields(Analyse(after)));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, Incremental,
