@@ -34,8 +34,14 @@ class FileBytes final : public ByteSource {
   FileBytes() = default;
   // Takes over `fd`.
   static std::unique_ptr<ByteSource> OfDescriptor(int fd, std::string& problem);
+  // Whether the file is still the one opened: the same file, of the same
+  // size, not written since. A read is checked after it is made, so that a
+  // change while it was made is seen too.
+  bool Unchanged() const;
   int Descriptor = -1;
   std::uint64_t Length = 0;
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Written = 0, WrittenNs = 0;  // the time of the last write, in seconds and nanoseconds
 };
 
 // The bytes of a stream, read whole.
@@ -147,7 +153,7 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
     const DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD got = 0;
     if (!ReadFile(handle, out.data() + done, want, &got, &where)) return Fail(LastError());
-    if (got == 0) return Fail("the file is shorter than when it was opened");
+    if (got == 0) return FailChanged();  // shorter than when it was opened
     done += got;
   }
   return true;
@@ -206,6 +212,10 @@ std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem
   std::unique_ptr<FileBytes> f(new FileBytes);
   f->Descriptor = fd;
   f->Length = static_cast<std::uint64_t>(st.st_size);
+  f->Device = static_cast<std::uint64_t>(st.st_dev);
+  f->Inode = static_cast<std::uint64_t>(st.st_ino);
+  f->Written = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  f->WrittenNs = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   return std::unique_ptr<ByteSource>(std::move(f));
 }
 
@@ -213,7 +223,16 @@ FileBytes::~FileBytes() {
   if (Descriptor >= 0) ::close(Descriptor);
 }
 
+bool FileBytes::Unchanged() const {
+  struct stat st;
+  if (::fstat(Descriptor, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) == Length && static_cast<std::uint64_t>(st.st_dev) == Device &&
+         static_cast<std::uint64_t>(st.st_ino) == Inode && st.st_mtim.tv_sec == Written &&
+         st.st_mtim.tv_nsec == WrittenNs;
+}
+
 bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  if (Changed()) return false;
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got = ::pread(Descriptor, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
@@ -221,10 +240,10 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
       if (errno == EINTR) continue;
       return Fail(std::strerror(errno));
     }
-    if (got == 0) return Fail("the file is shorter than when it was opened");
+    if (got == 0) return FailChanged();  // shorter than when it was opened
     done += static_cast<std::size_t>(got);
   }
-  return true;
+  return Unchanged() || FailChanged();
 }
 
 #endif

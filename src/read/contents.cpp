@@ -327,7 +327,9 @@ std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& probl
 
 SectionBody ReadSectionBody(const HelpContents& h, std::size_t n) {
   SectionBody b;
-  if (n >= h.File.Sections.size() || !ReadBody(h.File, h.File.Sections[n], b.Bytes)) return b;
+  if (n >= h.File.Sections.size()) return b;
+  b.Outcome = ReadBody(h.File, h.File.Sections[n], b.Bytes);
+  if (b.Outcome != BodyOutcome::kRead) return b;
   const HelpSectionView& entry = h.File.Sections[n];
   const int last_section = h.File.Trailer.LastSection;
   b.Strings.reserve(entry.StringCount);

@@ -6,12 +6,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ground/records.h"
+#include "read/page.h"
+#include "read/page_search.h"
+#include "read/test_files.h"
 #include "temp_dir.h"
 
 namespace helpc::read {
@@ -120,6 +126,88 @@ TEST(Contents, AFileReadFromDiskAsItsBytes) {
   std::filesystem::create_directory(dir / "folder");
   EXPECT_FALSE(OpenHelpContents((dir / "folder").string(), problem).has_value());
   EXPECT_EQ(problem, "Is a directory");
+}
+
+// A file of three sections of many lines, with links.
+Bytes Manual(char letter) {
+  std::vector<std::vector<std::string>> sections;
+  for (int n = 0; n < 3; ++n) {
+    std::vector<std::string> strings = {"\\section Part " + std::to_string(n)};
+    for (int line = 0; line < 40; ++line) {
+      strings.push_back(std::string(30, letter) + " words \\<" + std::to_string((n + 1) % 3) + " next> more words");
+    }
+    sections.push_back(std::move(strings));
+  }
+  return test_support::FileOf(sections);
+}
+
+void WriteInPlace(const std::filesystem::path& path, const Bytes& b) {
+  // In place: the file opened is emptied and written again, as a compiler
+  // writes its help file.
+  std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+TEST(Contents, AFileChangedUnderAnOpenHandleIsNeverReadPast) {
+  const Bytes original = Manual('a');
+  struct Change {
+    const char* What;
+    std::function<void(const std::filesystem::path&)> Make;
+  };
+  const std::vector<Change> changes = {
+      {"rewritten shorter",
+       [&](const auto& path) { WriteInPlace(path, Bytes(original.begin(), original.begin() + original.size() / 3)); }},
+      {"rewritten longer",
+       [&](const auto& path) {
+         Bytes longer = original;
+         longer.insert(longer.begin(), original.begin(), original.end());
+         WriteInPlace(path, longer);
+       }},
+      {"every length byte 255, the size kept",
+       [&](const auto& path) { WriteInPlace(path, Bytes(original.size(), 0xFF)); }},
+      {"other letters, the layout and size kept",
+       [&](const auto& path) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the clock's tick
+         WriteInPlace(path, Manual('b'));
+       }},
+      {"truncated", [&](const auto& path) { std::filesystem::resize_file(path, original.size() / 2); }},
+      {"emptied", [&](const auto& path) { std::filesystem::resize_file(path, 0); }},
+  };
+  for (const Change& c : changes) {
+    test_support::TempDir dir;
+    const std::filesystem::path path = dir / "m.hlp";
+    WriteInPlace(path, original);
+    std::string problem;
+    const auto h = OpenHelpContents(path.string(), problem);
+    ASSERT_TRUE(h.has_value()) << problem;
+    ASSERT_TRUE(h->Faults.empty()) << h->Faults.front().What;
+    ASSERT_EQ(SectionPage(*h, 0).Lines.size(), 40u);  // one body read after open, while the file holds
+    c.Make(path);
+    for (std::size_t n = 0; n < h->Sections.size(); ++n) {
+      const SectionBody body = ReadSectionBody(*h, n);
+      EXPECT_EQ(body.Outcome, BodyOutcome::kChanged) << c.What << ", section " << n;
+      EXPECT_TRUE(body.Strings.empty()) << c.What;
+      const Page page = SectionPage(*h, n);
+      EXPECT_EQ(page.Body, BodyOutcome::kChanged) << c.What;
+      EXPECT_TRUE(page.Lines.empty()) << c.What;
+    }
+    SearchCursor cursor = StartSearch({0, 0, 0}, true, true);
+    SearchHit hit;
+    EXPECT_EQ(SearchPages(*h, SearchWords(U"words"), cursor, kNoSearchBound, hit), SearchOutcome::kChanged) << c.What;
+    EXPECT_TRUE(h->Source->Changed()) << c.What;
+    EXPECT_EQ(h->Source->Problem(), "the file changed since it was opened") << c.What;
+  }
+}
+
+TEST(Contents, BytesChangedInMemoryAreNeverReadPast) {
+  Bytes b = Manual('a');
+  const HelpContents h = ReadHelpContents(std::span<const unsigned char>(b));
+  ASSERT_TRUE(h.Faults.empty());
+  const std::size_t body_1 = h.File.Sections[1].Entry.BodyOffset;
+  b[body_1 + 1 + b[body_1]] = 0xFF;  // the first body line's length runs past the body
+  EXPECT_EQ(ReadSectionBody(h, 1).Outcome, BodyOutcome::kChanged);
+  EXPECT_EQ(SectionPage(h, 0).Body, BodyOutcome::kRead);
+  EXPECT_TRUE(h.Source->Changed());
 }
 
 }  // namespace

@@ -333,10 +333,23 @@ HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit) {
   return v;
 }
 
-bool ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body) {
-  if (!section.BodyRead || view.Source == nullptr) return false;
+BodyOutcome ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body) {
+  body.clear();
+  if (!section.BodyRead || view.Source == nullptr) return BodyOutcome::kNotRead;
   body.resize(section.Entry.BodySize);
-  return view.Source->ReadAt(section.Entry.BodyOffset, body);
+  if (!view.Source->ReadAt(section.Entry.BodyOffset, body)) {
+    body.clear();
+    return view.Source->Changed() ? BodyOutcome::kChanged : BodyOutcome::kFailed;
+  }
+  std::uint32_t count = 0;
+  const bool whole = ForEachString(body, section.Entry.BodyOffset, [&](std::uint64_t, std::string_view) { ++count; });
+  if (!whole || count != section.StringCount) {
+    // It held together when it was read at open: the bytes are others now.
+    body.clear();
+    view.Source->MarkChanged();
+    return BodyOutcome::kChanged;
+  }
+  return BodyOutcome::kRead;
 }
 
 }  // namespace helpc::read

@@ -104,21 +104,34 @@ HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit = {})
 // Records a fault, or only counts it once kMaxListedFaults are kept.
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what);
 
-// The body of a section that was read, into `body`; false when it was not
-// read or cannot be read again.
-bool ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body);
+// What reading a body again gave.
+enum class BodyOutcome {
+  kRead,     // the body, as sound as when the file was opened
+  kNotRead,  // the body was not sound when the file was opened (a fault says why)
+  kChanged,  // the file changed since it was opened: the body is not what was checked
+  kFailed,   // the read failed (the source's Problem() says why)
+};
 
-// Walks the strings of a body that was read: visit(offset, text) with the
-// file offset of each string's length byte and its characters.
+// The body of a section into `body`, checked as it was when the file was
+// opened: its strings run to its end, as many as then. Anything but kRead
+// leaves `body` empty.
+BodyOutcome ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body);
+
+// Walks the strings of a body: visit(offset, text) with the file offset of
+// each string's length byte and its characters. A string whose length runs
+// past the body's end is not visited: the walk stops there, and false says
+// so.
 template <class Visit>
-void ForEachString(std::span<const unsigned char> body, std::uint64_t body_offset, Visit&& visit) {
+bool ForEachString(std::span<const unsigned char> body, std::uint64_t body_offset, Visit&& visit) {
   std::size_t at = 0;
   while (at < body.size()) {
     const std::size_t n = body[at];
+    if (n > body.size() - at - 1) return false;
     const auto* chars = reinterpret_cast<const char*>(body.data() + at + 1);
     visit(body_offset + at, std::string_view(chars, n));
     at += 1 + n;
   }
+  return true;
 }
 
 }  // namespace helpc::read

@@ -210,11 +210,8 @@ Page SectionPage(const HelpContents& h, std::size_t n) {
   page.Section = static_cast<int>(n);
   page.Title = SectionTitle(h, n);
   const SectionBody section = ReadSectionBody(h, n);
-  if (section.Strings.empty()) {
-    page.Lines.emplace_back();
-    AddText(page.Lines.back(), "(the body of this section could not be read)", kDefaultColours);
-    return page;
-  }
+  page.Body = section.Outcome;
+  if (section.Outcome != BodyOutcome::kRead) return page;
   page.Lines.reserve(section.Strings.size() - 1);
   for (std::size_t i = 1; i < section.Strings.size(); ++i) {
     const StoredString& stored = section.Strings[i];

@@ -431,7 +431,10 @@ SearchOutcome SearchPages(const HelpContents& h, const SearchWords& words, Searc
     if (first) (cursor.Forward ? lo : hi) = place;
     if (again) (cursor.Forward ? hi : lo) = place;
     const HelpSectionView& section = h.File.Sections[n];
-    if (!ReadBody(h.File, section, body)) continue;
+    const BodyOutcome outcome = ReadBody(h.File, section, body);
+    if (outcome == BodyOutcome::kNotRead) continue;
+    if (outcome == BodyOutcome::kChanged) return SearchOutcome::kChanged;
+    if (outcome == BodyOutcome::kFailed) return SearchOutcome::kFailed;
     read += body.size();
     PageMatch m;
     if (search.Find(body, cursor.Forward, lo, hi, m)) {

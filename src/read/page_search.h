@@ -91,6 +91,8 @@ enum class SearchOutcome {
   kFound,     // `hit` is the match; the cursor stands past its section
   kNotFound,  // every section the cursor covers was searched
   kPaused,    // the call's bound was reached: call again with the cursor to go on
+  kChanged,   // the file changed since it was opened: its pages cannot be searched
+  kFailed,    // a body could not be read (the source's Problem() says why)
 };
 
 struct SearchHit {
@@ -101,8 +103,10 @@ struct SearchHit {
 // Goes on with the search of `cursor` for `words` in the pages of `h`:
 // reads whole sections until it finds a match, has searched every section,
 // or has read `budget` bytes of bodies (at least one section a call, at most
-// 64000 bytes more than the budget). Sections whose body cannot be read show
-// no lines and are passed over.
+// 64000 bytes more than the budget). Sections whose body was not sound when
+// the file was opened show no lines and are passed over; a body that cannot
+// be read again as it was then ends the search (the cursor stays at its
+// section).
 SearchOutcome SearchPages(const HelpContents& h, const SearchWords& words, SearchCursor& cursor,
                           std::uint64_t budget, SearchHit& hit);
 

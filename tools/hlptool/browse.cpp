@@ -175,6 +175,10 @@ void BrowseModel::Open(int page) {
   Hit = {};
   Lay(0);
   MarkMatches();
+  // A body that shows no lines because of a fault says so on the bar.
+  if (Shown.Body == BodyOutcome::kNotRead) Answer = " The body of this section is damaged: check lists its faults.";
+  if (Shown.Body == BodyOutcome::kChanged) Answer = " The file changed since it was opened: open it again.";
+  if (Shown.Body == BodyOutcome::kFailed) Answer = " The body of this section could not be read.";
 }
 
 void BrowseModel::MarkMatches() { Marked = MatchesIn(Shown, LastSearch); }
@@ -540,7 +544,13 @@ void BrowseModel::Find(bool forward) {
     cursor = StartSearch({static_cast<std::size_t>(Id), line, column}, forward, true);
   }
   SearchHit found;
-  if (SearchPages(H, SearchWords(LastSearch), cursor, kNoSearchBound, found) == SearchOutcome::kFound) {
+  const SearchOutcome outcome = SearchPages(H, SearchWords(LastSearch), cursor, kNoSearchBound, found);
+  if (outcome == SearchOutcome::kChanged || outcome == SearchOutcome::kFailed) {
+    Answer = outcome == SearchOutcome::kChanged ? " The file changed since it was opened: open it again."
+                                                : " A section could not be read: " + H.Source->Problem();
+    return;
+  }
+  if (outcome == SearchOutcome::kFound) {
     const int n = static_cast<int>(found.Section);
     const Match m{found.Match.Line, found.Match.From, found.Match.To};
     if (n != Id) Go(n);

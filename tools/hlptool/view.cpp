@@ -49,7 +49,7 @@ int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
     status = failed->Status;
   }
   err.Write(FaultLines(file, contents.Faults));
-  return status;
+  return ReadFailed(file, contents, err) ? kToolFaults : status;
 }
 
 int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
@@ -76,6 +76,7 @@ int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
     const int shown = kHaveInteractiveView ? RunInteractiveView(contents, first, !no_colour) : -1;
     if (shown >= 0) {
       err.Write(FaultLines(file, contents.Faults));
+      if (ReadFailed(file, contents, err)) return kToolFaults;
       return shown != kToolSound ? shown : status;
     }
     err.Write(kHaveInteractiveView ? "hlptool: the terminal cannot be used (see TERM); the page is shown as text\n"
@@ -96,7 +97,7 @@ int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
                        mode));
   }
   err.Write(FaultLines(file, contents.Faults));
-  return status;
+  return ReadFailed(file, contents, err) ? kToolFaults : status;
 }
 
 }  // namespace helpc::tool
