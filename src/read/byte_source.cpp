@@ -19,6 +19,16 @@ namespace helpc::read {
 
 namespace {
 
+// The reader's refusal of a file by what fstat says of it.
+std::optional<std::string> Refusal(bool folder, bool regular, std::uint64_t size) {
+  if (folder) return std::string(std::strerror(EISDIR));
+  if (!regular) return std::string("not a regular file");
+  if (size > kMaxHelpFileSize) {
+    return "larger than a help file can be (" + std::to_string(kMaxHelpFileSize) + " bytes)";
+  }
+  return std::nullopt;
+}
+
 // A regular file, read with positioned reads.
 class FileBytes final : public ByteSource {
  public:
@@ -42,18 +52,6 @@ class FileBytes final : public ByteSource {
   std::uint64_t Length = 0;
   std::uint64_t Device = 0, Inode = 0;
   std::int64_t Written = 0, WrittenNs = 0;  // the time of the last write, in seconds and nanoseconds
-};
-
-// The bytes of a stream, read whole.
-class OwnedBytes final : public ByteSource {
- public:
-  explicit OwnedBytes(std::vector<unsigned char> bytes) : Bytes(std::move(bytes)), View(Bytes) {}
-  std::uint64_t Size() const override { return Bytes.size(); }
-  bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override { return View.ReadAt(offset, out); }
-
- private:
-  std::vector<unsigned char> Bytes;
-  BorrowedBytes View;
 };
 
 }  // namespace
@@ -114,22 +112,12 @@ std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem
     _close(fd);
     return nullptr;
   }
-  if ((st.st_mode & _S_IFMT) != _S_IFREG) {
-    // A pipe or a device gives its bytes once: they are kept.
-    std::vector<unsigned char> bytes;
-    unsigned char block[65536];
-    for (;;) {
-      const int got = _read(fd, block, sizeof block);
-      if (got < 0) {
-        problem = std::strerror(errno);
-        _close(fd);
-        return nullptr;
-      }
-      if (got == 0) break;
-      bytes.insert(bytes.end(), block, block + got);
-    }
+  if (const std::optional<std::string> refused = Refusal((st.st_mode & _S_IFMT) == _S_IFDIR,
+                                                          (st.st_mode & _S_IFMT) == _S_IFREG,
+                                                          static_cast<std::uint64_t>(st.st_size))) {
+    problem = *refused;
     _close(fd);
-    return std::make_unique<OwnedBytes>(std::move(bytes));
+    return nullptr;
   }
   std::unique_ptr<FileBytes> f(new FileBytes);
   f->Descriptor = fd;
@@ -162,7 +150,8 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
 #else
 
 std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string& problem) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: opening a FIFO that has no writer would block.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     problem = std::strerror(errno);
     return nullptr;
@@ -186,28 +175,11 @@ std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem
     ::close(fd);
     return nullptr;
   }
-  if (S_ISDIR(st.st_mode)) {
-    problem = std::strerror(EISDIR);
+  if (const std::optional<std::string> refused =
+          Refusal(S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size))) {
+    problem = *refused;
     ::close(fd);
     return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A pipe or a device gives its bytes once: they are kept.
-    std::vector<unsigned char> bytes;
-    unsigned char block[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, block, sizeof block);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        problem = std::strerror(errno);
-        ::close(fd);
-        return nullptr;
-      }
-      if (got == 0) break;
-      bytes.insert(bytes.end(), block, block + got);
-    }
-    ::close(fd);
-    return std::make_unique<OwnedBytes>(std::move(bytes));
   }
   std::unique_ptr<FileBytes> f(new FileBytes);
   f->Descriptor = fd;
@@ -247,6 +219,19 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
 }
 
 #endif
+
+std::optional<std::string> RefusedFile(std::FILE* file) {
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_fstati64(_fileno(file), &st) != 0) return std::string(std::strerror(errno));
+  return Refusal((st.st_mode & _S_IFMT) == _S_IFDIR, (st.st_mode & _S_IFMT) == _S_IFREG,
+                 static_cast<std::uint64_t>(st.st_size));
+#else
+  struct stat st;
+  if (::fstat(::fileno(file), &st) != 0) return std::string(std::strerror(errno));
+  return Refusal(S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size));
+#endif
+}
 
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& name, std::string& problem) {
   return FileBytes::Open(name, problem);

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -208,6 +210,36 @@ TEST(Contents, BytesChangedInMemoryAreNeverReadPast) {
   EXPECT_EQ(ReadSectionBody(h, 1).Outcome, BodyOutcome::kChanged);
   EXPECT_EQ(SectionPage(h, 0).Body, BodyOutcome::kRead);
   EXPECT_TRUE(h.Source->Changed());
+}
+
+TEST(Contents, InputsThatAreNoHelpFileAreRefusedAtOnce) {
+  test_support::TempDir dir;
+  const std::string fifo = (dir / "nowriter.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = (dir / "huge.hlp").string();
+  { std::ofstream out(huge, std::ios::binary); }
+  std::filesystem::resize_file(huge, kMaxHelpFileSize + 1);  // sparse
+  const std::string largest = (dir / "largest.hlp").string();
+  { std::ofstream out(largest, std::ios::binary); }
+  std::filesystem::resize_file(largest, kMaxHelpFileSize);
+  const std::string too_large = "larger than a help file can be (256032042 bytes)";
+  struct Case {
+    std::string Name, Problem;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},  // opened without waiting for a writer
+      {huge, too_large},
+      {(dir / "").string(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(OpenHelpContents(c.Name, problem).has_value()) << c.Name;
+    EXPECT_EQ(problem, c.Problem) << c.Name;
+  }
+  // The largest size a help file can have is read (and found damaged).
+  std::string problem;
+  EXPECT_TRUE(OpenHelpContents(largest, problem).has_value()) << problem;
 }
 
 }  // namespace

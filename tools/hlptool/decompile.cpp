@@ -176,8 +176,9 @@ int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink&
 }
 
 int RunDecompileCommand(const CommandLine& line, OutputSink& out, OutputSink& err) {
-  const std::optional<InputFile> input = ReadInputOrSay(line.Operands[1], err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(line.Operands[1], err, unread);
+  if (!input) return unread;
   const int status = RunDecompile(*input, line.Operands.size() > 2 ? &line.Operands[2] : nullptr, out, err);
   return ReadFailed(input->Name, *input->Contents, err) ? kToolFaults : status;
 }

@@ -34,8 +34,9 @@ int RunInteractiveView(const HelpContents&, int, bool) { return kToolFaults; }
 
 int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
   const std::string& file = line.Operands[1];
-  const std::optional<InputFile> input = ReadInputOrSay(file, err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(file, err, unread);
+  if (!input) return unread;
   const HelpContents& contents = *input->Contents;
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
   // The pages' titles end in the file's name (without its folder) or --title.
@@ -54,8 +55,9 @@ int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
 
 int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::string& file = line.Operands[1];
-  const std::optional<InputFile> input = ReadInputOrSay(file, err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(file, err, unread);
+  if (!input) return unread;
   const HelpContents& contents = *input->Contents;
   const int status = contents.Faults.empty() ? kToolSound : kToolFaults;
   int first = contents.Sections.empty() ? kContentsPage : 0;
