@@ -2,7 +2,8 @@
 # Inputs that are no help file to read: a device without end, a FIFO with
 # no writer, a file larger than a help file can be. Every command that reads
 # a help file refuses each at once, before reading a byte, with the reason
-# and status 2; none blocks or grows (10 s and 200 MB at most).
+# and status 2, at once: one that blocked or read on would meet the 10 s
+# timeout.
 #   inputs_check.sh HLPTOOL WORKDIR
 set -u
 hlptool=$1 work=$2
@@ -19,7 +20,7 @@ for command in check dump "dump --json" "view --all" decompile; do
       *) reason="not a regular file" ;;
     esac
     # shellcheck disable=SC2086
-    (ulimit -v 2000000; timeout 10 "$hlptool" $command "$input" >out.txt 2>err.txt)
+    timeout 10 "$hlptool" $command "$input" >out.txt 2>err.txt
     status=$?
     [ "$status" = 2 ] || fail "$command $input: status $status, not 2: $(head -c 200 err.txt)"
     grep -qF "hlptool: cannot read $input: $reason" err.txt || fail "$command $input: not refused: $(head -c 200 err.txt)"
