@@ -242,5 +242,46 @@ TEST(Contents, InputsThatAreNoHelpFileAreRefusedAtOnce) {
   EXPECT_TRUE(OpenHelpContents(largest, problem).has_value()) << problem;
 }
 
+TEST(Contents, DamageCostsWhatItMust) {
+  // A length byte in a page's last line that runs past the body loses that
+  // line, not the lines before it, the page's title or the other pages.
+  Bytes b = Manual('a');
+  const HelpContents sound = ReadHelpContents(std::span<const unsigned char>(b));
+  Bytes cut = b;
+  const HelpSectionView& s0 = sound.File.Sections[0];
+  std::size_t last = s0.Entry.BodyOffset;
+  for (std::uint32_t k = 0; k + 1 < s0.StringCount; ++k) last += 1 + cut[last];
+  cut[last] = 0xFF;
+  const HelpContents h = ReadHelpContents(std::span<const unsigned char>(cut));
+  ASSERT_EQ(h.Faults.size(), 1u);
+  EXPECT_EQ(h.Faults[0].What, "section 0: string of length 255 runs past the end of the body at " +
+                                  std::to_string(s0.Entry.BodyOffset + s0.Entry.BodySize));
+  const Page page = SectionPage(h, 0);
+  EXPECT_EQ(page.Title, "Part 0");
+  EXPECT_EQ(page.Body, BodyOutcome::kRead);
+  EXPECT_EQ(page.Lines.size(), 39u);
+  EXPECT_EQ(SectionPage(h, 0).Lines.size(), 39u);  // read again, still as at open
+  EXPECT_EQ(SectionPage(h, 1).Lines.size(), 40u);
+  EXPECT_FALSE(h.Source->Changed());
+
+  // Areas: what the entry lists, cut to the sections there are.
+  const std::size_t area_at = sound.File.AreaTableOffset;
+  struct AreaCase {
+    std::int16_t First, Last;
+    int WantFirst, WantLast;
+  };
+  for (const AreaCase& c : std::vector<AreaCase>{
+           {0, 2, 0, 2}, {0, 99, 0, 2}, {1, 2, 1, 2}, {5, 6, -1, -1}, {2, 1, -1, -1}, {-1, -1, -1, -1}, {-5, 1, -1, -1}}) {
+    Bytes a = b;
+    EncodeAreaEntry(a.data() + area_at, {c.First, c.Last});
+    const HelpContents damaged = ReadHelpContents(std::span<const unsigned char>(a));
+    const AreaSections got = SectionsOfArea(damaged.File, 0);
+    EXPECT_EQ(std::make_pair(got.First, got.Last), std::make_pair(c.WantFirst, c.WantLast)) << c.First << ".." << c.Last;
+    // The contents lists every section once, those of no area at the end.
+    const Page contents = ContentsPage(damaged);
+    EXPECT_EQ(contents.Links.size(), 3u) << c.First << ".." << c.Last;
+  }
+}
+
 }  // namespace
 }  // namespace helpc::read

@@ -155,11 +155,11 @@ void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
       ++count;
       at += 1 + n_chars;
     }
-    if (!sound) {
-      all_read = false;
-      continue;
-    }
+    if (!sound) all_read = false;
+    if (count == 0) continue;  // not even the heading line holds
+    body.resize(static_cast<std::size_t>(at - start));  // the strings that hold
     s.BodyRead = true;
+    s.BodyCut = !sound;
     s.StringCount = count;
     if (count > most_strings) most_strings = count;
 
@@ -319,6 +319,14 @@ std::string Readable(std::string_view s) {
   return r;
 }
 
+AreaSections SectionsOfArea(const HelpFileView& view, std::size_t a) {
+  if (a >= view.Areas.size()) return {};
+  const AreaEntry& e = view.Areas[a].Entry;
+  const auto count = static_cast<int>(view.Sections.size());
+  if (e.First < 0 || e.First >= count || e.Last < e.First) return {};
+  return {e.First, e.Last < count ? int{e.Last} : count - 1};
+}
+
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
   if (view.Faults.size() < kMaxListedFaults) {
     view.Faults.push_back({offset, std::move(what)});
@@ -343,11 +351,17 @@ BodyOutcome ReadBody(const HelpFileView& view, const HelpSectionView& section, s
   }
   std::uint32_t count = 0;
   const bool whole = ForEachString(body, section.Entry.BodyOffset, [&](std::uint64_t, std::string_view) { ++count; });
-  if (!whole || count != section.StringCount) {
+  if (whole == section.BodyCut || count != section.StringCount) {
     // It held together when it was read at open: the bytes are others now.
     body.clear();
     view.Source->MarkChanged();
     return BodyOutcome::kChanged;
+  }
+  if (section.BodyCut) {
+    // The strings that hold, without the one that runs past the end.
+    std::size_t at = 0;
+    for (std::uint32_t k = 0; k < count; ++k) at += 1 + body[at];
+    body.resize(at);
   }
   return BodyOutcome::kRead;
 }

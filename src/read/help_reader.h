@@ -50,9 +50,13 @@ struct HelpSectionView {
   SectionEntry Entry;
   std::uint64_t EntryOffset = 0;
   // The body lies within the region of the bodies and its strings were
-  // walked without running past BodySize; only then may ReadBody be used
-  // on it. StringCount counts its strings.
+  // walked, StringCount of them, without running past BodySize; only then
+  // may ReadBody be used on it. Where a string's length runs past the
+  // body's end (a fault), the strings before it are read all the same and
+  // BodyCut is set: the string that runs past and whatever follows it are
+  // lost, not the strings before it.
   bool BodyRead = false;
+  bool BodyCut = false;
   std::uint32_t StringCount = 0;
 };
 
@@ -100,6 +104,15 @@ using BodyVisit =
 // of the source that fails leaves the part it concerns unread; the source's
 // Problem() then says why.
 HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit = {});
+
+// The sections of area `a` (counted from 0) that the file holds: its entry's
+// First to Last with Last cut to the last section there is; none (First and
+// Last -1) when the entry lists none (First -1), or none that is there, or
+// runs backwards (a damaged file: its fault is listed).
+struct AreaSections {
+  int First = -1, Last = -1;
+};
+AreaSections SectionsOfArea(const HelpFileView& view, std::size_t a);
 
 // Records a fault, or only counts it once kMaxListedFaults are kept.
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what);

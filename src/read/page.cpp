@@ -247,7 +247,7 @@ Page ContentsPage(const HelpContents& h) {
     page.Lines.push_back(std::move(line));
   };
   for (std::size_t a = 0; a < areas; ++a) {
-    const AreaEntry& area = h.File.Areas[a].Entry;
+    const AreaSections area = SectionsOfArea(h.File, a);
     page.Lines.emplace_back();
     page.Lines.emplace_back();
     const std::string head = "Area " + Num(a + 1);
@@ -256,9 +256,7 @@ Page ContentsPage(const HelpContents& h) {
       continue;
     }
     AddText(page.Lines.back(), head + ": sections " + Num(area.First) + " to " + Num(area.Last), kHeadingColours);
-    const std::size_t first = static_cast<std::size_t>(area.First);
-    const std::size_t last = area.Last < 0 ? 0 : static_cast<std::size_t>(area.Last);
-    for (std::size_t n = first; n <= last && n < count; ++n) {
+    for (auto n = static_cast<std::size_t>(area.First); n <= static_cast<std::size_t>(area.Last); ++n) {
       if (!listed[n]) entry(n);
     }
   }
