@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     matches = 0;
     helpc::read::SearchCursor cursor = helpc::read::StartSearch({0, 0, 0}, true, false);
     helpc::read::SearchHit hit;
-    while (helpc::read::SearchPages(*h, prepared, cursor, helpc::read::kNoSearchBound, hit) ==
+    helpc::read::SearchMemo memo;
+    while (helpc::read::SearchPages(*h, prepared, cursor, helpc::read::kNoSearchBound, hit, &memo) ==
            helpc::read::SearchOutcome::kFound) {
       ++matches;
       cursor = helpc::read::StartSearch({hit.Section, hit.Match.Line, hit.Match.From + 1}, true, false);

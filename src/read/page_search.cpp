@@ -158,8 +158,16 @@ class BodySearch {
     return false;
   }
 
- private:
+  // Every match of the body that Find looked at last, in order.
+  void All(std::span<const unsigned char> body, std::vector<PageMatch>& out) {
+    for (std::size_t s = 1; s < Starts.size(); ++s) {
+      if (Marked[s]) LineMatches(body, s, out);
+    }
+  }
+
   static bool Before(const PageMatch& m, SearchPlace p) { return m.Line < p.Line || (m.Line == p.Line && m.From < p.Cell); }
+
+ private:
 
   // Where each string's characters begin, and their length; false when a
   // length runs past the body.
@@ -409,7 +417,7 @@ SearchCursor StartSearchFromContents(const HelpContents& h, bool forward, bool w
 }
 
 SearchOutcome SearchPages(const HelpContents& h, const SearchWords& words, SearchCursor& cursor,
-                          std::uint64_t budget, SearchHit& hit) {
+                          std::uint64_t budget, SearchHit& hit, SearchMemo* memo) {
   constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
   const std::size_t count = h.Sections.size();
   const std::size_t origin = cursor.Origin.Section;
@@ -430,6 +438,19 @@ SearchOutcome SearchPages(const HelpContents& h, const SearchWords& words, Searc
     SearchPlace lo = top, hi = end;
     if (first) (cursor.Forward ? lo : hi) = place;
     if (again) (cursor.Forward ? hi : lo) = place;
+    if (memo != nullptr && memo->Section == n && memo->Words == words.Folded()) {
+      // The matches of this section are known from the call before.
+      const auto in_range = [&](const PageMatch& m) { return !BodySearch::Before(m, lo) && BodySearch::Before(m, hi); };
+      const std::vector<PageMatch>& known = memo->Matches;
+      const auto f = std::find_if(known.begin(), known.end(), in_range);
+      const auto b = std::find_if(known.rbegin(), known.rend(), in_range);
+      if (cursor.Forward ? f != known.end() : b != known.rend()) {
+        ++cursor.Step;
+        hit = {n, cursor.Forward ? *f : *b};
+        return SearchOutcome::kFound;
+      }
+      continue;
+    }
     const HelpSectionView& section = h.File.Sections[n];
     const BodyOutcome outcome = ReadBody(h.File, section, body);
     if (outcome == BodyOutcome::kNotRead) continue;
@@ -438,6 +459,12 @@ SearchOutcome SearchPages(const HelpContents& h, const SearchWords& words, Searc
     read += body.size();
     PageMatch m;
     if (search.Find(body, cursor.Forward, lo, hi, m)) {
+      if (memo != nullptr) {
+        memo->Section = n;
+        memo->Words = words.Folded();
+        memo->Matches.clear();
+        search.All(body, memo->Matches);
+      }
       ++cursor.Step;
       hit = {n, m};
       return SearchOutcome::kFound;

@@ -51,6 +51,7 @@ class SearchWords {
   bool Empty() const { return Glyphs.empty(); }
   // False when no page can show them: empty, or a glyph no byte shows.
   bool CanMatch() const { return !Glyphs.empty() && Showable; }
+  const std::u32string& Folded() const { return Glyphs; }
 
  private:
   friend class BodySearch;
@@ -100,6 +101,15 @@ struct SearchHit {
   PageMatch Match;
 };
 
+// What a caller that searches on from each match found keeps between calls
+// (a viewer's "next", the C API's search from a place): every match of the
+// section of the last match, so that the next call need not read it again.
+struct SearchMemo {
+  std::u32string Words;
+  std::size_t Section = static_cast<std::size_t>(-1);
+  std::vector<PageMatch> Matches;
+};
+
 // Goes on with the search of `cursor` for `words` in the pages of `h`:
 // reads whole sections until it finds a match, has searched every section,
 // or has read `budget` bytes of bodies (at least one section a call, at most
@@ -108,7 +118,7 @@ struct SearchHit {
 // be read again as it was then ends the search (the cursor stays at its
 // section).
 SearchOutcome SearchPages(const HelpContents& h, const SearchWords& words, SearchCursor& cursor,
-                          std::uint64_t budget, SearchHit& hit);
+                          std::uint64_t budget, SearchHit& hit, SearchMemo* memo = nullptr);
 
 // No bound: the whole search in one call.
 inline constexpr std::uint64_t kNoSearchBound = static_cast<std::uint64_t>(-1);

@@ -81,13 +81,14 @@ std::vector<Hit> PageByPage(const HelpContents& h, const std::u32string& words) 
 
 // Every match by the search across pages, each search going on from the
 // match before, with `budget` a call.
-std::vector<Hit> AcrossPages(const HelpContents& h, const std::u32string& words, bool forward, std::uint64_t budget) {
+std::vector<Hit> AcrossPages(const HelpContents& h, const std::u32string& words, bool forward, std::uint64_t budget,
+                             SearchMemo* memo = nullptr) {
   std::vector<Hit> hits;
   const SearchWords prepared(words);
   SearchCursor cursor = StartSearchFromContents(h, forward, false);
   for (int calls = 0; calls < 100000; ++calls) {
     SearchHit hit;
-    const SearchOutcome o = SearchPages(h, prepared, cursor, budget, hit);
+    const SearchOutcome o = SearchPages(h, prepared, cursor, budget, hit, memo);
     if (o == SearchOutcome::kNotFound) break;
     if (o == SearchOutcome::kPaused) continue;
     hits.emplace_back(hit.Section, hit.Match.Line, hit.Match.From, hit.Match.To);
@@ -135,6 +136,9 @@ TEST(SearchPages, FindsWhatThePagesShow) {
     const std::vector<Hit> backward(pages.rbegin(), pages.rend());
     EXPECT_EQ(AcrossPages(h, w, false, kNoSearchBound), backward) << shown;
     EXPECT_EQ(AcrossPages(h, w, true, 1), pages) << shown << ", a section a call";
+    SearchMemo memo;
+    EXPECT_EQ(AcrossPages(h, w, true, kNoSearchBound, &memo), pages) << shown << ", with a memo";
+    EXPECT_EQ(AcrossPages(h, w, false, kNoSearchBound, &memo), backward) << shown << ", backward with a memo";
   }
 }
 
