@@ -122,6 +122,7 @@ std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem
   std::unique_ptr<FileBytes> f(new FileBytes);
   f->Descriptor = fd;
   f->Length = static_cast<std::uint64_t>(st.st_size);
+  f->Written = static_cast<std::int64_t>(st.st_mtime);
   return std::unique_ptr<ByteSource>(std::move(f));
 }
 
@@ -129,7 +130,15 @@ FileBytes::~FileBytes() {
   if (Descriptor >= 0) _close(Descriptor);
 }
 
+// Windows gives the time of the last write in seconds alone.
+bool FileBytes::Unchanged() const {
+  struct _stati64 st;
+  if (_fstati64(Descriptor, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) == Length && static_cast<std::int64_t>(st.st_mtime) == Written;
+}
+
 bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  if (Changed()) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
   std::size_t done = 0;
   while (done < out.size()) {
@@ -144,7 +153,7 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
     if (got == 0) return FailChanged();  // shorter than when it was opened
     done += got;
   }
-  return true;
+  return Unchanged() || FailChanged();
 }
 
 #else
