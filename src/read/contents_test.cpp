@@ -283,5 +283,67 @@ TEST(Contents, DamageCostsWhatItMust) {
   }
 }
 
+TEST(Contents, ATruncatedFileShowsEverySectionWhoseBodyIsWhole) {
+  std::vector<std::vector<std::string>> sections;
+  for (int n = 0; n < 10; ++n) {
+    std::vector<std::string> strings = {"\\section Part " + std::to_string(n)};
+    for (int line = 0; line < 20; ++line) strings.push_back("line " + std::to_string(line) + " \\<" + std::to_string(9 - n) + " back>");
+    sections.push_back(std::move(strings));
+  }
+  const Bytes file = test_support::FileOf(sections);
+  const HelpContents sound = ReadHelpContents(std::span<const unsigned char>(file));
+  ASSERT_TRUE(sound.Faults.empty());
+  const auto body_end = [&](std::size_t n) {
+    return std::size_t{sound.File.Sections[n].Entry.BodyOffset} + sound.File.Sections[n].Entry.BodySize;
+  };
+  struct Cut {
+    const char* What;
+    std::size_t Size;
+    std::size_t Whole;  // the sections shown
+    bool LastPartial = false;
+  };
+  const std::vector<Cut> cuts = {
+      {"to 64 %", file.size() * 64 / 100, 0},
+      // Bytes that end where a string ends cannot be told from a body
+      // that ends there: the heading alone is a section without lines.
+      {"just after a heading", body_end(3) + 1 + sections[4][0].size(), 5, true},
+      // Where the next string is cut, whether it was a heading cannot be
+      // known, so neither whether the body before it ended.
+      {"inside a heading", body_end(3) + 4, 3},
+      {"at a body's end", body_end(6), 7},
+      {"the tables cut off", body_end(9), 10},
+      {"one byte", 1, 0},
+  };
+  for (Cut c : cuts) {
+    if (c.Whole == 0 && c.Size > 1) {
+      // Every body that the next one's heading follows whole.
+      for (std::size_t n = 0; n + 1 < sections.size(); ++n) {
+        if (body_end(n) + 1 + sections[n + 1][0].size() <= c.Size) c.Whole = n + 1;
+      }
+    }
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(c.Size));
+    const HelpContents h = ReadHelpContents(std::span<const unsigned char>(cut));
+    ASSERT_EQ(h.Sections.size(), c.Whole) << c.What;
+    EXPECT_EQ(h.File.Recovered, c.Whole) << c.What;
+    EXPECT_FALSE(h.Faults.empty()) << c.What;  // the trailer's
+    for (std::size_t n = 0; n < c.Whole; ++n) {
+      const Page page = SectionPage(h, n), whole = SectionPage(sound, n);
+      EXPECT_EQ(page.Title, whole.Title) << c.What;
+      if (c.LastPartial && n + 1 == c.Whole) {
+        EXPECT_TRUE(page.Lines.empty()) << c.What;
+        continue;
+      }
+      ASSERT_EQ(page.Lines.size(), whole.Lines.size()) << c.What;
+      // Links to sections that are there lead there; the others lead nowhere.
+      ASSERT_EQ(page.Links.size(), whole.Links.size()) << c.What;
+      for (std::size_t k = 0; k < page.Links.size(); ++k) {
+        const int target = whole.Links[k].Target;
+        EXPECT_EQ(page.Links[k].Target, target < static_cast<int>(c.Whole) ? target : -1) << c.What;
+      }
+    }
+    EXPECT_EQ(ContentsPage(h).Links.size(), c.Whole) << c.What;
+  }
+}
+
 }  // namespace
 }  // namespace helpc::read

@@ -88,6 +88,17 @@ struct HelpFileView {
   // 64000 bytes), as a compile that failed in its second pass leaves it:
   // the number of those bodies. 0 otherwise.
   std::uint64_t BodiesOnly = 0;
+
+  // When the tables were not read (a file cut short, or bodies only), the
+  // sections are taken from the bodies at the start of the file: every
+  // body that the next one follows, and the last when the bytes end with
+  // it, is whole and is a section (without an identifier; no area lists
+  // it). Their number; 0 when the sections are the tables'.
+  std::uint64_t Recovered = 0;
+
+  // The last section there is: LastSection where the tables were read, the
+  // last recovered section otherwise; -1 for none.
+  int LastSectionShown() const { return static_cast<int>(Sections.size()) - 1; }
 };
 
 // At most this many faults are kept; the rest are only counted, so that the

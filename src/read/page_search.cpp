@@ -425,7 +425,7 @@ SearchOutcome SearchPages(const HelpContents& h, const SearchWords& words, Searc
   const std::size_t steps = cursor.Wrap ? count + 1 : cursor.Forward ? count - origin : origin + 1;
   const SearchPlace place{0, cursor.Origin.Line, cursor.Origin.Cell};
   const SearchPlace top{0, 0, 0}, end{0, kEnd, kEnd};
-  BodySearch search(words, h.File.Trailer.LastSection);
+  BodySearch search(words, h.File.LastSectionShown());
   std::vector<unsigned char> body;
   std::uint64_t read = 0;
   for (; cursor.Step < steps; ++cursor.Step) {
