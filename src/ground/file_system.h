@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#ifndef _WIN32
+struct stat;
+#endif
+
 namespace helpc {
 
 // A file name as the platform takes it: its bytes, or on Windows its UTF-16
@@ -33,6 +37,39 @@ struct FileIdentity {
 
 // True when both identities are those of one file.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+#ifndef _WIN32
+// The identity of the file a stat call described.
+FileIdentity IdentityOf(const struct stat& st);
+#endif
+
+// Why a file open for reading is not read, learnt before a byte of it is:
+// it is a folder, or something else that is no regular file (a FIFO or a
+// device, whose reads could block or never end), or it holds more bytes
+// than the reader's limit. kUnknown when that cannot be learnt (errno).
+enum class FileRefusal { kNone, kUnknown, kFolder, kNotRegular, kTooLarge };
+
+// Opens the file `name` (UTF-8 on Windows) for reading, without waiting
+// (a FIFO with no writer does not block the open) and without becoming
+// the process's terminal; the descriptor, or -1 with errno set.
+int OpenToRead(const std::string& name);
+
+// What the open descriptor `fd` is refused for, with at most `limit`
+// bytes taken; `identity`, where given, is set to the file's identity.
+FileRefusal RefusalOf(int fd, std::uint64_t limit, FileIdentity* identity = nullptr);
+
+// The reason to give for a refusal: a folder as the system words it,
+// "not a regular file", `too_large`, or the system's reason for kUnknown
+// (from errno).
+std::string RefusalReason(FileRefusal refusal, const std::string& too_large);
+
+// Reads the file `name` whole into `bytes`, opened as OpenToRead opens it
+// and taken as RefusalOf takes it; a file that grows past `limit` while it
+// is read is refused as one that was larger from the start. False when it
+// is not read: `refusal` set to why it was refused, or kUnknown with
+// `problem` the system's reason where it could not be opened or read.
+bool ReadWholeFile(const std::string& name, std::uint64_t limit, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem);
 
 enum class LockResult {
   kLocked,  // the exclusive lock is held by this descriptor's file
