@@ -1,6 +1,7 @@
 #include "ground/file_system.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -353,7 +354,11 @@ std::string RefusalReason(FileRefusal refusal, const std::string& too_large) {
   return {};
 }
 
-bool ReadWholeFile(const std::string& name, std::uint64_t limit, std::string& bytes, FileRefusal& refusal,
+namespace {
+
+// Reads the file `name` as ReadWholeFile does, or, with `start`, its first
+// `limit` bytes alone.
+bool ReadFileBytes(const std::string& name, std::uint64_t limit, bool start, std::string& bytes, FileRefusal& refusal,
                    std::string& problem) {
   bytes.clear();
   refusal = FileRefusal::kUnknown;
@@ -362,26 +367,45 @@ bool ReadWholeFile(const std::string& name, std::uint64_t limit, std::string& by
     problem = std::strerror(errno);
     return false;
   }
+  // Closed however the read ends, memory that cannot be had (thrown) too.
+  struct Closer {
+    int Fd;
+    ~Closer() { CloseDescriptor(Fd); }
+  } closer{fd};
   FileIdentity identity;
-  refusal = RefusalOf(fd, limit, &identity);
+  refusal = RefusalOf(fd, start ? UINT64_MAX : limit, &identity);
   long got = 0;
   if (refusal == FileRefusal::kNone) {
-    bytes.reserve(static_cast<std::size_t>(identity.Size));
+    bytes.reserve(static_cast<std::size_t>(identity.Size < limit ? identity.Size : limit));
     char block[65536];
-    while ((got = ReadSome(fd, block, sizeof block)) > 0) {
+    while ((!start || bytes.size() < limit) && (got = ReadSome(fd, block, sizeof block)) > 0) {
       if (static_cast<std::uint64_t>(got) > limit - bytes.size()) {
-        refusal = FileRefusal::kTooLarge;
-        break;
+        if (!start) {
+          refusal = FileRefusal::kTooLarge;
+          break;
+        }
+        got = static_cast<long>(limit - bytes.size());
       }
       bytes.append(block, static_cast<std::size_t>(got));
     }
     if (got < 0) refusal = FileRefusal::kUnknown;
   }
   if (refusal == FileRefusal::kUnknown) problem = std::strerror(errno);
-  CloseDescriptor(fd);
   if (refusal == FileRefusal::kNone) return true;
   bytes.clear();
   return false;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& name, std::uint64_t limit, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem) {
+  return ReadFileBytes(name, limit, false, bytes, refusal, problem);
+}
+
+bool ReadFileStart(const std::string& name, std::uint64_t most, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem) {
+  return ReadFileBytes(name, most, true, bytes, refusal, problem);
 }
 
 FileSystem& PlatformFiles() {

@@ -68,7 +68,13 @@ std::string RefusalReason(FileRefusal refusal, const std::string& too_large);
 // is read is refused as one that was larger from the start. False when it
 // is not read: `refusal` set to why it was refused, or kUnknown with
 // `problem` the system's reason where it could not be opened or read.
+// Memory that cannot be had is thrown (std::bad_alloc), the file closed.
 bool ReadWholeFile(const std::string& name, std::uint64_t limit, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem);
+
+// The same for at most the first `most` bytes of the file, which may be
+// larger: no size is refused.
+bool ReadFileStart(const std::string& name, std::uint64_t most, std::string& bytes, FileRefusal& refusal,
                    std::string& problem);
 
 enum class LockResult {
