@@ -11,14 +11,15 @@
 // glyph nor columns set apart by blanks) wrap where the window is narrower
 // than their lines; the other paragraphs keep their lines and scroll inside
 // their own block. No script is needed to read the site: the one script
-// adds the arrow keys and the search page, over an index of every page's
-// text written with the site.
+// adds the arrow keys and the search page, over an index of the words of
+// every page written with the site in shards (search_shards.h).
 #include <string>
 #include <vector>
 
 #include "helpc/cp437.h"
 #include "helpc/page_html.h"
 #include "preview.h"
+#include "search_shards.h"
 #include "site_script.h"
 
 namespace helpc::tool {
@@ -126,23 +127,6 @@ std::string SearchDocument(const std::string& site_title) {
   return Document("Search", "Search", site_title, {kNoPage, kNoPage, true}, body, index);
 }
 
-// A page's text for the search: its lines with each run of blanks as one.
-std::string SearchText(const Page& page) {
-  std::string text;
-  for (const PageLine& line : page.Lines) {
-    for (const Cell& c : line) {
-      if (c.Glyph == U' ' || (c.Glyph >= U'\u2500' && c.Glyph <= U'\u259f')) {
-        if (!text.empty() && text.back() != ' ') text += ' ';
-      } else {
-        AppendUtf8(text, c.Glyph);
-      }
-    }
-    if (!text.empty() && text.back() != ' ') text += ' ';
-  }
-  if (!text.empty()) text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 std::string HtmlEscaped(std::string_view utf8) {
@@ -159,7 +143,7 @@ std::string HtmlEscaped(std::string_view utf8) {
 
 std::string SitePageName(int section) { return PageFileName(section); }
 
-std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 5; }
+std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 4 + SearchFileCount(h); }
 
 std::string SiteFileName(const HelpContents& h, std::size_t i) {
   const std::size_t count = h.Sections.size();
@@ -167,7 +151,7 @@ std::string SiteFileName(const HelpContents& h, std::size_t i) {
   if (i == 1) return std::string(kStyleSheet);
   if (i < count + 2) return SitePageName(static_cast<int>(i - 2));
   if (i == count + 2) return std::string(kSearchPage);
-  if (i == count + 3) return std::string(kSearchIndex);
+  if (i < count + 3 + SearchFileCount(h)) return SearchFileName(h, i - count - 3);
   return std::string(kSiteScript);
 }
 
@@ -185,15 +169,8 @@ void WriteSiteFile(const HelpContents& h, const std::string& site_title, std::si
                            {n == 0 ? kNoPage : n - 1, n == last ? kNoPage : n + 1, true}, title));
   } else if (i == count + 2) {
     out.Write(SearchDocument(title));
-  } else if (i == count + 3) {
-    // The index holds the text of every page: it is written a page at a time.
-    out.Write(SearchIndex::Head());
-    for (std::size_t n = 0; n < count; ++n) {
-      const Page page = SectionPage(h, n);
-      const int number = static_cast<int>(n);
-      out.Write(SearchIndex::Entry(n == 0, SitePageName(number), Num(n) + " " + page.Title, SearchText(page)));
-    }
-    out.Write(SearchIndex::Tail());
+  } else if (i < count + 3 + SearchFileCount(h)) {
+    WriteSearchFile(h, i - count - 3, out);
   } else {
     out.Write(SiteScript());
   }

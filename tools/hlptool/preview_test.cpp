@@ -16,6 +16,7 @@
 #include "hlptool.h"
 #include "helpc/page.h"
 #include "preview.h"
+#include "search_shards.h"
 #include "site_script.h"
 #include "hlptool_fixture.h"
 #include "temp_dir.h"
@@ -184,7 +185,7 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   std::vector<std::string> names;
   for (const SiteFile& f : site) names.push_back(f.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"index.html", "help.css", "s0.html", "s1.html", "search.html",
-                                             "search-index.js", "help.js"}));
+                                             "search-index.js", "search-0.js", "search-t0.js", "help.js"}));
   const std::string& first = site[2].Bytes;
   EXPECT_NE(first.find("<title>First - guide.hlp</title>"), std::string::npos);
   EXPECT_NE(first.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
@@ -208,15 +209,24 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   EXPECT_NE(site[1].Bytes.find("@media print {"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<ol id=\"results\"></ol>"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<script src=\"search-index.js\" defer></script>"), std::string::npos);
-  EXPECT_EQ(site[5].Bytes,
-            "// Every page of the site: its file, its title and its text.\nvar helpSearchIndex = [\n"
-            "[\"s0.html\", \"0 First\", \"Title go Second or dummy\"],\n[\"s1.html\", \"1 Second\", \"zebra\"]\n];\n");
+  // The index: a manifest, one shard for so small a file, one title group.
+  EXPECT_NE(site[5].Bytes.find("var helpSearchManifest = {\"shards\": 1, \"groups\": 1, \"pages\": 2, \"group\": 256};"),
+            std::string::npos);
+  // "second" stands in the text of page 0 and the title of page 1: page 1
+  // (step 1 from 0) ranks first, so both carry their titles and snippets.
+  EXPECT_NE(site[6].Bytes.find("\n\"second\":[[0,2,1,3],{\"0\":[\"0 First\",\"Title go Second or dummy\"],"
+                               "\"1\":[\"1 Second\",\"zebra\"]}]"),
+            std::string::npos);
+  EXPECT_NE(site[6].Bytes.find("\n\"zebra\":[[1,2],{\"1\":[\"1 Second\",\"zebra\"]}]"), std::string::npos);
+  EXPECT_EQ(site[7].Bytes, "helpSearchTitles(0, [\n\"0 First\",\n\"1 Second\"\n]);\n");
+  EXPECT_EQ(SearchWords("Don't PRINT-it, caf\u00e9 3x"), (std::vector<std::string>{"don", "t", "print", "it", "caf\u00e9", "3x"}));
+  EXPECT_EQ(SearchHash("a"), 0xe40c292cu);  // FNV-1a, as help.js computes it
   // Markup characters of the text are escaped, in the pages and the index.
   const Compiled marks_file(std::vector<std::string>{"\\area 1", "\\section a<b & \"c\"", "<i>&amp;"});
-  const std::vector<SiteFile> marks = BuildSite(marks_file.H, "<T>");  // index, help.css, s0, search, index
+  const std::vector<SiteFile> marks = BuildSite(marks_file.H, "<T>");  // index, help.css, s0, search, manifest, shard
   EXPECT_NE(marks[2].Bytes.find("<title>a&lt;b &amp; &quot;c&quot; - &lt;T&gt;</title>"), std::string::npos);
   EXPECT_NE(marks[2].Bytes.find("\n&lt;i&gt;&amp;amp;\n</pre>"), std::string::npos);
-  EXPECT_NE(marks[4].Bytes.find("[\"s0.html\", \"0 a\\u003cb \\u0026 \\\"c\\\"\", \"\\u003ci\\u003e\\u0026amp;\"]"),
+  EXPECT_NE(marks[5].Bytes.find("\"amp\":[[0,2],{\"0\":[\"0 a\\u003cb \\u0026 \\\"c\\\"\",\"\\u003ci\\u003e\\u0026amp;\"]}]"),
             std::string::npos);
 }
 
