@@ -101,6 +101,20 @@ using BodyVisit =
 // Problem() then says why.
 HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit = {});
 
+// Reads the trailer and tables of `source` and checks them, but reads no
+// body: each is read and checked by ReadAndCheckBody when it is first asked
+// for (as ReadHelpFile checks it), so that opening costs the tables alone
+// where the bytes come slowly (over a network). The faults of a body are
+// known once it was read; those that only every body together shows (the
+// largest string count against MaxSectionLines, bodies that overlap, a file
+// of bodies without tables) are not looked for.
+HelpFileView ReadHelpTables(const ByteSource& source);
+
+// The body of section n into `body`, read and checked the first time it is
+// asked for (BodyRead and StringCount then set, its faults added); false
+// when it is not sound or cannot be read.
+bool ReadAndCheckBody(HelpFileView& view, std::size_t n, std::vector<unsigned char>& body);
+
 // Records a fault, or only counts it once kMaxListedFaults are kept.
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what);
 
