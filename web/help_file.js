@@ -1,0 +1,372 @@
+// A help file in the browser, read by the WebAssembly module (helpc.js) from
+// bytes that this script fetches as the reader needs them: from a URL by
+// HTTP range requests (the trailer and tables first, then the headings of
+// the contents, then one body for each page shown), from a local file (the
+// file picker, a drop) by slices of it, or from bytes in memory. A file of
+// at most WHOLE bytes, or one whose server ignores ranges, is read whole.
+// The bodies fetched are kept up to a bound, the least recently used
+// dropped first. A classic script, for the page and for a worker alike:
+// it defines HelpFile.
+"use strict";
+
+var HelpFile = (() => {
+  const CONTENTS = -1;           // HELPC_CONTENTS
+  const TABLES = 4 * 8 + 8 * 4000 + 10;  // the most bytes a file's tables take
+  const WHOLE = 1 << 20;         // files up to this size are read whole
+  const LOCAL_WHOLE = 16 << 20;  // and local files up to this one
+  const KEPT = 8 << 20;          // the bytes of bodies kept
+  const HEADING = 64;            // the bytes fetched for a heading first
+  const RANGES = 256;            // ranges in one request
+  const CHUNK = 1 << 20;         // bodies fetched together for a search
+
+  // Where the bytes come from: fetch(first, length) gives a list of
+  // {offset, bytes} that hold them (a server may send more).
+  function urlSource(url) {
+    const source = {
+      url, transferred: 0, requests: 0,
+      async get(spans) {
+        const header = "bytes=" + spans.map(([a, n]) => a + "-" + (a + n - 1)).join(",");
+        const r = await fetch(url, { headers: { Range: header }, cache: "no-store" });
+        source.requests += 1;
+        if (r.status === 200) {
+          const all = new Uint8Array(await r.arrayBuffer());
+          source.transferred += all.length;
+          return { whole: all, parts: [{ offset: 0, bytes: all }] };
+        }
+        if (r.status !== 206) throw new Error("HTTP status " + r.status);
+        const body = new Uint8Array(await r.arrayBuffer());
+        source.transferred += body.length;
+        const type = r.headers.get("Content-Type") || "";
+        const boundary = /multipart\/byteranges;\s*boundary="?([^";]+)"?/i.exec(type);
+        if (!boundary) {
+          const m = /bytes (\d+)-(\d+)\/(\d+|\*)/.exec(r.headers.get("Content-Range") || "");
+          if (!m) throw new Error("a range came without its Content-Range");
+          return { size: m[3] === "*" ? null : Number(m[3]), parts: [{ offset: Number(m[1]), bytes: body }] };
+        }
+        return { parts: multipart(body, boundary[1]) };
+      },
+    };
+    return source;
+  }
+
+  // The parts of a multipart/byteranges body.
+  function multipart(body, boundary) {
+    const parts = [];
+    const text = new TextDecoder("latin1");
+    const mark = new TextEncoder().encode("--" + boundary);
+    let at = indexOf(body, mark, 0);
+    while (at >= 0) {
+      at += mark.length;
+      if (body[at] === 45 && body[at + 1] === 45) break;  // the closing "--"
+      const end = indexOf(body, new Uint8Array([13, 10, 13, 10]), at);
+      if (end < 0) break;
+      const head = text.decode(body.subarray(at, end));
+      const m = /content-range:\s*bytes (\d+)-(\d+)/i.exec(head);
+      if (!m) throw new Error("a part of the ranges came without its Content-Range");
+      const first = Number(m[1]), length = Number(m[2]) - first + 1;
+      parts.push({ offset: first, bytes: body.subarray(end + 4, end + 4 + length) });
+      at = indexOf(body, mark, end + 4 + length);
+    }
+    return parts;
+  }
+
+  function indexOf(bytes, needle, from) {
+    outer: for (let i = from; i + needle.length <= bytes.length; ++i) {
+      for (let k = 0; k < needle.length; ++k) if (bytes[i + k] !== needle[k]) continue outer;
+      return i;
+    }
+    return -1;
+  }
+
+  function blobSource(blob) {
+    return {
+      transferred: 0, requests: 0,
+      async get(spans) {
+        const parts = [];
+        for (const [a, n] of spans) {
+          const bytes = new Uint8Array(await blob.slice(a, a + n).arrayBuffer());
+          this.transferred += bytes.length;
+          this.requests += 1;
+          parts.push({ offset: a, bytes });
+        }
+        return { parts };
+      },
+    };
+  }
+
+  class HelpFile {
+    // Opens `from`: a URL (a string), a Blob or File, or bytes (a
+    // Uint8Array or ArrayBuffer), with the module `api` (HelpcModule's).
+    // Resolves to the file; a file with faults opens as far as it reads
+    // (code HELPC_E_DAMAGED), one that cannot be read rejects.
+    static async open(api, from, name) {
+      const f = new HelpFile(api, name || (typeof from === "string" ? from : from.name || "help file"));
+      if (typeof from === "string") {
+        f.source = urlSource(from);
+        const probe = await f.source.get([[0, 1]]);  // the size, and whether the server takes ranges
+        if (probe.whole) {
+          f.begin(probe.whole.length);
+          f.put(0, probe.whole, true);
+          f.read(false);
+        } else {
+          if (probe.size === null) throw new Error("the server does not say the file's size");
+          await f.byTables(probe.size, WHOLE);
+        }
+      } else if (typeof Blob !== "undefined" && from instanceof Blob) {
+        f.source = blobSource(from);
+        await f.byTables(from.size, LOCAL_WHOLE);
+      } else {
+        const bytes = from instanceof Uint8Array ? from : new Uint8Array(from);
+        f.begin(bytes.length);
+        f.put(0, bytes, true);
+        f.read(false);
+      }
+      return f;
+    }
+
+    constructor(api, name) {
+      this.api = api;
+      this.name = name;
+      this.handle = 0;
+      this.source = null;
+      this.byTablesOnly = false;
+      this.code = 0;
+    }
+
+    begin(size) {
+      this.size = size;
+      this.handle = this.api._helpc_web_new(size, this.byTablesOnly ? KEPT : 0);
+      if (!this.handle) throw new Error(this.api.UTF8ToString(this.api._helpc_strerror(-1)));
+    }
+
+    put(offset, bytes, keep) {
+      const api = this.api;
+      const at = api._malloc(Math.max(bytes.length, 1));
+      if (!at) throw new Error(api.UTF8ToString(api._helpc_strerror(-1)));
+      try {
+        api.HEAPU8.set(bytes, at);
+        const code = api._helpc_web_put(this.handle, offset, at, bytes.length, keep ? 1 : 0);
+        if (code < 0) throw new Error(api.UTF8ToString(api._helpc_strerror(code)));
+      } finally {
+        api._free(at);
+      }
+    }
+
+    has(offset, length) { return this.api._helpc_web_has(this.handle, offset, length) === 1; }
+
+    read(tablesOnly) {
+      const code = this.api._helpc_web_read(this.handle, tablesOnly ? 1 : 0);
+      if (code === -1 || code === -3) throw new Error(this.api.UTF8ToString(this.api._helpc_strerror(code)));
+      this.code = code;
+      this.count = this.api._helpc_web_section_count(this.handle);
+    }
+
+    // Reads a file of `size` bytes by its tables, or whole when it is small.
+    async byTables(size, whole) {
+      if (size <= whole) {
+        const got = await this.source.get([[0, Math.max(size, 1)]]);
+        const bytes = got.whole || got.parts[0].bytes;
+        this.begin(bytes.length);
+        this.put(0, bytes, true);
+        this.read(false);
+        return;
+      }
+      this.byTablesOnly = true;
+      this.begin(size);
+      const tail = Math.min(size, TABLES);
+      await this.fetch([[size - tail, tail]], true);
+      this.read(true);
+      await this.headings();
+    }
+
+    // Fetches spans ([offset, length]) and hands their bytes in.
+    async fetch(spans, keep) {
+      for (let i = 0; i < spans.length; i += RANGES) {
+        const got = await this.source.get(spans.slice(i, i + RANGES));
+        for (const p of got.parts) this.put(p.offset, p.bytes, keep);
+      }
+    }
+
+    // The headings of every section: the first bytes of each body, then
+    // the rest of those that are longer.
+    async headings() {
+      const spans = [];
+      for (let n = 0; n < this.count; ++n) {
+        const { offset, size } = this.body(n);
+        if (size > 0 && offset < this.size) spans.push([offset, Math.min(size, HEADING, this.size - offset)]);
+      }
+      await this.fetch(spans, true);
+      for (;;) {
+        const missing = this.call2((a, b) => this.api._helpc_web_take_headings(this.handle, a, b));
+        if (missing.result <= 0) break;
+        const n = missing.a, need = missing.b;
+        const { offset } = this.body(n);
+        if (need === 0 || this.has(offset, need)) break;  // not to be had: the body check names it
+        await this.fetch([[offset, need]], true);
+      }
+    }
+
+    // Calls f(a, b) with two int results; gives {result, a, b}.
+    call2(f) {
+      const api = this.api, out = api._malloc(8);
+      try {
+        const result = f(out, out + 4);
+        return { result, a: api.HEAP32[out >> 2], b: api.HEAP32[(out >> 2) + 1] };
+      } finally {
+        api._free(out);
+      }
+    }
+
+    body(n) {
+      const api = this.api, out = api._malloc(16);
+      try {
+        if (api._helpc_web_body(this.handle, n, out, out + 8) !== 0) return { offset: 0, size: 0 };
+        return { offset: api.HEAPF64[out >> 3], size: api.HEAP32[(out + 8) >> 2] };
+      } finally {
+        api._free(out);
+      }
+    }
+
+    // Makes page n showable: its body fetched (with the bodies after it,
+    // up to `ahead` bytes) and checked. False when it is not sound.
+    async ensure(n, ahead) {
+      if (n === CONTENTS || !this.byTablesOnly) return true;
+      const { offset, size } = this.body(n);
+      if (!this.has(offset, size) && offset + size <= this.size) {
+        let end = offset + size, k = n + 1;
+        while (ahead && k < this.count) {
+          const b = this.body(k);
+          if (b.offset !== end || end + b.size - offset > ahead) break;
+          end += b.size;
+          k += 1;
+        }
+        const got = await this.source.get([[offset, end - offset]]);
+        for (const p of got.parts) {
+          // Each body of the span its own block, so that each is dropped alone.
+          for (let m = n; m < k || m === n; ++m) {
+            const b = m === n ? { offset, size } : this.body(m);
+            const from = b.offset - p.offset;
+            if (from >= 0 && from + b.size <= p.bytes.length) this.put(b.offset, p.bytes.subarray(from, from + b.size), false);
+          }
+        }
+      }
+      return this.api._helpc_web_take_body(this.handle, n) === 1;
+    }
+
+    text(call) {
+      const api = this.api, length = call(0, 0), buf = api._malloc(length + 1);
+      if (!buf) return "";
+      try {
+        call(buf, length + 1);
+        return api.UTF8ToString(buf, length);
+      } finally {
+        api._free(buf);
+      }
+    }
+
+    withString(s, use) {
+      const api = this.api, size = api.lengthBytesUTF8(s) + 1, buf = api._malloc(size);
+      try {
+        api.stringToUTF8(s, buf, size);
+        return use(buf);
+      } finally {
+        api._free(buf);
+      }
+    }
+
+    get sectionCount() { return this.count; }
+    title(n) { return this.text((b, s) => this.api._helpc_web_title(this.handle, n, b, s)); }
+    pageHtml(n) { return this.text((b, s) => this.api._helpc_web_page_html(this.handle, n, b, s)); }
+    pageText(n) { return this.text((b, s) => this.api._helpc_web_page_text(this.handle, n, b, s)); }
+    async page(n) { await this.ensure(n, 0); return this.pageHtml(n); }
+    findName(name) { return this.withString(name, (w) => this.api._helpc_web_find_name(this.handle, w)); }
+    findIdentifier(id) { return this.api._helpc_web_find_identifier(this.handle, id); }
+    areas() {
+      const out = [];
+      for (let k = 1; k <= this.api._helpc_web_area_count(this.handle); ++k) {
+        const r = this.call2((a, b) => this.api._helpc_web_area(this.handle, k, a, b));
+        out.push({ area: k, first: r.a, last: r.b });
+      }
+      return out;
+    }
+    faults() {
+      const api = this.api, out = [], at = api._malloc(8);
+      try {
+        for (let i = 0; i < api._helpc_web_fault_count(this.handle); ++i) {
+          const what = this.text((b, s) => api._helpc_web_fault(this.handle, i, at, b, s));
+          out.push({ offset: api.HEAPF64[at >> 3], what });
+        }
+      } finally {
+        api._free(at);
+      }
+      return out;
+    }
+    // The matches of `words` on page n (shown: its body taken), as
+    // hlptool view marks them: [{section, line, from, to}].
+    matches(words, n) {
+      if (words === "") return [];
+      const api = this.api;
+      return this.withString(words, (w) => {
+        const count = api._helpc_web_page_matches(this.handle, w, n, 0, 0);
+        if (count <= 0) return [];
+        const out = api._malloc(16 * count);
+        try {
+          api._helpc_web_page_matches(this.handle, w, n, out, count);
+          return Array.from({ length: count }, (_, k) => {
+            const [section, line, from, to] = [0, 1, 2, 3].map((i) => api.HEAP32[((out + 16 * k) >> 2) + i]);
+            return { section, line, from, to };
+          });
+        } finally {
+          api._free(out);
+        }
+      });
+    }
+
+    // As hlptool view's search: the next match of `words` after {section,
+    // line, column} (forward) or the last one before it, through the later
+    // (earlier) sections and round again to that section; from the
+    // contents the file's first or last. Works a page at a time and lets
+    // the browser run between pages; `signal.cancelled` stops it (null),
+    // `progress(searched, count)` hears how far it came. The match or null.
+    async search(words, from, forward, signal, progress) {
+      if (words === "") return null;
+      const onSection = from.section !== CONTENTS;
+      const start = onSection ? from.section : forward ? 0 : this.count - 1;
+      let slice = Date.now();
+      for (let k = 0; k <= this.count; ++k) {
+        if (k === this.count && !onSection) break;
+        if (signal && signal.cancelled) return null;
+        const n = forward ? (start + k) % this.count : ((start - k) % this.count + this.count) % this.count;
+        if (!(await this.ensure(n, forward ? CHUNK : 0))) continue;
+        const here = this.matches(words, n);
+        let found = null;
+        if (k === 0 && onSection) {
+          const before = (m) => m.line < from.line || (m.line === from.line && m.from < from.column);
+          for (const m of here) {
+            if (forward ? !before(m) : before(m)) {
+              found = m;
+              if (forward) break;
+            }
+          }
+        } else if (here.length > 0) {
+          found = forward ? here[0] : here[here.length - 1];
+        }
+        if (found) return found;
+        if (Date.now() - slice > 20) {
+          if (progress) progress(k + 1, this.count);
+          await new Promise((r) => setTimeout(r, 0));
+          slice = Date.now();
+        }
+      }
+      return null;
+    }
+
+    close() {
+      if (this.handle) this.api._helpc_web_free(this.handle);
+      this.handle = 0;
+    }
+  }
+
+  HelpFile.CONTENTS = CONTENTS;
+  return HelpFile;
+})();
