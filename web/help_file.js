@@ -131,6 +131,7 @@ var HelpFile = (() => {
       this.source = null;
       this.byTablesOnly = false;
       this.code = 0;
+      this.inflight = new Map();  // section -> the fetch of the bodies from it on
     }
 
     begin(size) {
@@ -176,7 +177,6 @@ var HelpFile = (() => {
       const tail = Math.min(size, TABLES);
       await this.fetch([[size - tail, tail]], true);
       this.read(true);
-      await this.headings();
     }
 
     // Fetches spans ([offset, length]) and hands their bytes in.
@@ -185,6 +185,15 @@ var HelpFile = (() => {
         const got = await this.source.get(spans.slice(i, i + RANGES));
         for (const p of got.parts) this.put(p.offset, p.bytes, keep);
       }
+    }
+
+    // The names of every section, for the contents and a search by name:
+    // the headings are fetched once, when first needed (a section's own
+    // page names it from its body).
+    names() {
+      if (!this.byTablesOnly) return Promise.resolve();
+      if (!this.named) this.named = this.headings();
+      return this.named;
     }
 
     // The headings of every section: the first bytes of each body, then
@@ -230,27 +239,48 @@ var HelpFile = (() => {
     // Makes page n showable: its body fetched (with the bodies after it,
     // up to `ahead` bytes) and checked. False when it is not sound.
     async ensure(n, ahead) {
-      if (n === CONTENTS || !this.byTablesOnly) return true;
+      if (!this.byTablesOnly) return true;
+      if (n === CONTENTS) {
+        await this.names();
+        return true;
+      }
       const { offset, size } = this.body(n);
       if (!this.has(offset, size) && offset + size <= this.size) {
+        const next = await this.fetchBodies(n, ahead);
+        // Reading ahead: the bodies after these come while these are read.
+        if (ahead && next < this.count && !this.inflight.has(next)) this.fetchBodies(next, ahead).catch(() => {});
+      }
+      return this.api._helpc_web_take_body(this.handle, n) === 1;
+    }
+
+    // Fetches the body of section n and those right after it, up to
+    // `ahead` bytes in all, each handed in as a block of its own (so that
+    // each is dropped alone); the section after the last one fetched.
+    fetchBodies(n, ahead) {
+      if (this.inflight.has(n)) return this.inflight.get(n);
+      const task = (async () => {
+        const { offset, size } = this.body(n);
         let end = offset + size, k = n + 1;
         while (ahead && k < this.count) {
           const b = this.body(k);
-          if (b.offset !== end || end + b.size - offset > ahead) break;
+          if (b.offset !== end || end + b.size - offset > ahead || end + b.size > this.size) break;
           end += b.size;
           k += 1;
         }
         const got = await this.source.get([[offset, end - offset]]);
         for (const p of got.parts) {
-          // Each body of the span its own block, so that each is dropped alone.
-          for (let m = n; m < k || m === n; ++m) {
+          for (let m = n; m < k; ++m) {
             const b = m === n ? { offset, size } : this.body(m);
             const from = b.offset - p.offset;
             if (from >= 0 && from + b.size <= p.bytes.length) this.put(b.offset, p.bytes.subarray(from, from + b.size), false);
           }
         }
-      }
-      return this.api._helpc_web_take_body(this.handle, n) === 1;
+        return k;
+      })();
+      this.inflight.set(n, task);
+      const done = () => this.inflight.delete(n);
+      task.then(done, done);
+      return task;
     }
 
     text(call) {
@@ -279,7 +309,12 @@ var HelpFile = (() => {
     pageHtml(n) { return this.text((b, s) => this.api._helpc_web_page_html(this.handle, n, b, s)); }
     pageText(n) { return this.text((b, s) => this.api._helpc_web_page_text(this.handle, n, b, s)); }
     async page(n) { await this.ensure(n, 0); return this.pageHtml(n); }
-    findName(name) { return this.withString(name, (w) => this.api._helpc_web_find_name(this.handle, w)); }
+    // The section that a name names (as the compiler normalises names), or
+    // a section number; -1 for none.
+    async findName(name) {
+      await this.names();
+      return this.withString(name, (w) => this.api._helpc_web_find_name(this.handle, w));
+    }
     findIdentifier(id) { return this.api._helpc_web_find_identifier(this.handle, id); }
     areas() {
       const out = [];

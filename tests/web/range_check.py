@@ -222,7 +222,7 @@ def main(argv):
                     what = "%s, %s" % (name, "ranges" if ranges else "no ranges")
                     check_file(browser, server, name, site, failures, what, ranges, figures)
                     if name == "large.hlp" and ranges:
-                        first = int(re.search(r"after (\d+) bytes", figures[-5]).group(1))
+                        first = int(re.search(r"after (\d+) bytes", [f for f in figures if "first page" in f][-1]).group(1))
                         if first > FIRST_PAGE_BUDGET:
                             failures.append("large.hlp: the first page came after %d bytes" % first)
             finally:
