@@ -137,6 +137,26 @@ std::u32string Decoded(std::string_view utf8) {
   return out;
 }
 
+// `s` (UTF-8) as a JSON string.
+void AppendJsonString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (b < 0x20) {
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
 }  // namespace
 
 struct helpc_web_file {
@@ -334,6 +354,42 @@ size_t helpc_web_page_text(const helpc_web_file* file, int section, char* buf, s
   try {
     const tool::Page* page = PageOf(file, section);
     return Give(page == nullptr ? std::string() : tool::PageText(*page, tool::TextColours::kNone), buf, size);
+  } catch (const std::bad_alloc&) {
+    return Give({}, buf, size);
+  }
+}
+
+size_t helpc_web_page_json(const helpc_web_file* file, int section, char* buf, size_t size) {
+  try {
+    const tool::Page* page = PageOf(file, section);
+    if (page == nullptr) return Give({}, buf, size);
+    std::string j = "{\"lines\":[";
+    for (std::size_t n = 0; n < page->Lines.size(); ++n) {
+      if (n != 0) j += ',';
+      j += '[';
+      bool first = true;
+      for (const tool::CellRun& r : tool::RunsOf(page->Lines[n])) {
+        if (!first) j += ',';
+        first = false;
+        j += "{\"from\":" + std::to_string(r.From) + ",\"to\":" + std::to_string(r.To) +
+             ",\"foreground\":" + std::to_string(r.Colour.Foreground) +
+             ",\"background\":" + std::to_string(r.Colour.Background) + ",\"link\":" + std::to_string(r.Link) +
+             ",\"text\":";
+        AppendJsonString(j, tool::Utf8Of(page->Lines[n], r.From, r.To));
+        j += '}';
+      }
+      j += ']';
+    }
+    j += "],\"links\":[";
+    for (std::size_t i = 0; i < page->Links.size(); ++i) {
+      const tool::PageLink& l = page->Links[i];
+      if (i != 0) j += ',';
+      j += "{\"target\":" + std::to_string(l.Target) + ",\"square\":" +
+           (l.Style == tool::LinkStyle::kSquare ? "true" : "false") + ",\"line\":" + std::to_string(l.Line) +
+           ",\"from\":" + std::to_string(l.From) + ",\"to\":" + std::to_string(l.To) + '}';
+    }
+    j += "]}";
+    return Give(j, buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
   }

@@ -80,6 +80,13 @@ size_t helpc_web_page_html(const helpc_web_file *file, int section, char *buf, s
 /* The page as text, as helpc_page_text gives it. snprintf-style. */
 size_t helpc_web_page_text(const helpc_web_file *file, int section, char *buf, size_t size);
 
+/* The display model of a page that can be shown, as JSON: {"lines": [[run,
+ * ...], ...], "links": [link, ...]}, a run {"from", "to", "foreground",
+ * "background", "link", "text"} and a link {"target", "square", "line",
+ * "from", "to"} as helpc_run and helpc_link have them (helpc.h), a run's
+ * text its glyphs. snprintf-style; 0 when the page cannot be shown. */
+size_t helpc_web_page_json(const helpc_web_file *file, int section, char *buf, size_t size);
+
 /* The style rules of the colour classes in that markup (f0-f15, b0-b15),
  * as the site's stylesheet has them. snprintf-style. */
 size_t helpc_web_palette_css(char *buf, size_t size);

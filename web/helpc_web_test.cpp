@@ -230,4 +230,15 @@ TEST_F(WebCalls, NamesIdentifiersAreasAndRefusals) {
   helpc_web_free(g);
 }
 
+TEST_F(WebCalls, PageModelAsJson) {
+  const std::string j = Text(helpc_web_page_json, Handle, 0);
+  // The first line: its runs in the page's colours, the link and its run.
+  EXPECT_EQ(j.substr(0, 128), "{\"lines\":[[{\"from\":0,\"to\":14,\"foreground\":14,\"background\":1,\"link\":-1,"
+                              "\"text\":\"Yellow on blue\"},{\"from\":14,\"to\":21,\"foreground\":7");
+  EXPECT_NE(j.find("\"text\":\"A & B < C > D \\\"E\\\" \u263A\u2591\u2588\"}"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"links\":[{\"target\":1,\"square\":false,\"line\":0,\"from\":21,\"to\":27},"
+                   "{\"target\":2,\"square\":true,"), std::string::npos) << j;
+  EXPECT_EQ(helpc_web_page_json(Handle, 3, nullptr, 0), 0u);
+}
+
 }  // namespace
