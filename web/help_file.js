@@ -316,6 +316,11 @@ var HelpFile = (() => {
       return this.withString(name, (w) => this.api._helpc_web_find_name(this.handle, w));
     }
     findIdentifier(id) { return this.api._helpc_web_find_identifier(this.handle, id); }
+    identifier(n) { return this.api._helpc_web_identifier(this.handle, n); }
+    pageModel(n) {
+      const json = this.text((b, s) => this.api._helpc_web_page_json(this.handle, n, b, s));
+      return json === "" ? null : JSON.parse(json);
+    }
     areas() {
       const out = [];
       for (let k = 1; k <= this.api._helpc_web_area_count(this.handle); ++k) {

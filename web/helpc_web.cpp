@@ -262,6 +262,15 @@ int helpc_web_body(const helpc_web_file* file, int section, double* offset, int*
   return HELPC_OK;
 }
 
+int helpc_web_identifier(const helpc_web_file* file, int section) {
+  if (file == nullptr || !file->Read || section < 0 ||
+      static_cast<std::size_t>(section) >= file->Contents.File.Sections.size()) {
+    return HELPC_E_ARGUMENT;
+  }
+  const int id = file->Contents.File.Sections[static_cast<std::size_t>(section)].Entry.Identifier;
+  return id < 0 ? -1 : id;
+}
+
 int helpc_web_take_headings(helpc_web_file* file, int* first_missing, int* need) {
   if (file == nullptr || !file->Read || first_missing == nullptr || need == nullptr) return HELPC_E_ARGUMENT;
   try {

@@ -54,6 +54,9 @@ int helpc_web_section_count(const helpc_web_file *file);
  * section table gives them. HELPC_OK, or HELPC_E_ARGUMENT. */
 int helpc_web_body(const helpc_web_file *file, int section, double *offset, int *size);
 
+/* The identifier (\'n') of section n, or -1 for none; HELPC_E_ARGUMENT. */
+int helpc_web_identifier(const helpc_web_file *file, int section);
+
 /* Read by the tables: takes in the names of the sections from their
  * heading lines, of every section whose heading's bytes are handed in
  * (its length byte first, at the body's offset). The number of sections
