@@ -19,9 +19,9 @@
 
 #include "help_image.h"
 #include "help_input.h"
-#include "helpc/contents.h"
-#include "helpc/cp437.h"
-#include "helpc/page.h"
+#include "read/contents.h"
+#include "read/cp437.h"
+#include "read/page.h"
 #include "preview.h"
 
 namespace {
@@ -44,7 +44,7 @@ bool Shown(const std::string& s, bool escapes) {
       ++i;
       continue;
     }
-    const helpc::tool::Utf8Char c = helpc::tool::DecodeUtf8(s, i);
+    const helpc::read::Utf8Char c = helpc::read::DecodeUtf8(s, i);
     if (c.Length == 0) return false;
     if (c.Value < 0x80 ? (c.Value < 32 && c.Value != '\n') || c.Value == 0x7f : c.Value < 0xA0) return false;
     // An overlong form is no UTF-8 either.
@@ -54,12 +54,12 @@ bool Shown(const std::string& s, bool escapes) {
   return true;
 }
 
-void CheckPage(const helpc::tool::Page& page, std::size_t sections) {
-  using helpc::tool::TextColours;
+void CheckPage(const helpc::read::Page& page, std::size_t sections) {
+  using helpc::read::TextColours;
   for (const TextColours mode : {TextColours::kNone, TextColours::kAnsi16, TextColours::kTrueColour}) {
-    if (!Shown(helpc::tool::PageText(page, mode), mode != TextColours::kNone)) Fail("a page's text holds a control byte");
+    if (!Shown(helpc::read::PageText(page, mode), mode != TextColours::kNone)) Fail("a page's text holds a control byte");
   }
-  for (const helpc::tool::PageLink& link : page.Links) {
+  for (const helpc::read::PageLink& link : page.Links) {
     if (link.Target >= static_cast<int>(sections) || link.Target < -1) Fail("a link leads to no page");
     if (link.Line >= page.Lines.size() || link.From >= link.To || link.To > page.Lines[link.Line].size()) {
       Fail("a link's cells are not in its line");
@@ -91,13 +91,13 @@ std::vector<int> StoredLinks(const std::vector<std::string>& strings) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const helpc::fuzz::HelpInput input = helpc::fuzz::HelpInputOf(data, size);
   if (!input.Usable) return 0;
-  const helpc::tool::HelpContents contents = helpc::tool::ReadHelpContents(std::span<const unsigned char>(input.Bytes));
+  const helpc::read::HelpContents contents = helpc::read::ReadHelpContents(std::span<const unsigned char>(input.Bytes));
   const std::size_t sections = contents.Sections.size();
   helpc::testing::HelpImage image;
   if (input.Compiled && !helpc::testing::DecodeHelpImage(input.Bytes, image).empty()) Fail("helpc wrote a broken file");
-  CheckPage(helpc::tool::ContentsPage(contents), sections);
+  CheckPage(helpc::read::ContentsPage(contents), sections);
   for (std::size_t n = 0; n < sections; ++n) {
-    const helpc::tool::Page page = helpc::tool::SectionPage(contents, n);
+    const helpc::read::Page page = helpc::read::SectionPage(contents, n);
     CheckPage(page, sections);
     if (!input.Compiled) continue;
     const std::vector<std::string>& strings = image.Sections[n].Strings;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // so those of the page are the stored ones with some left out.
     const std::vector<int> stored = StoredLinks(strings);
     std::size_t at = 0;
-    for (const helpc::tool::PageLink& link : page.Links) {
+    for (const helpc::read::PageLink& link : page.Links) {
       while (at < stored.size() && stored[at] != link.Target) ++at;
       if (at == stored.size()) Fail("a page's links are not those its lines hold");
       ++at;

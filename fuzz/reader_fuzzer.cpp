@@ -19,7 +19,7 @@
 
 #include "help_image.h"
 #include "help_input.h"
-#include "helpc/contents.h"
+#include "read/contents.h"
 #include "hlptool.h"
 #include "temp_folder.h"
 
@@ -41,7 +41,7 @@ bool PrintableAscii(const std::string& s) {
   return true;
 }
 
-bool SameFaults(const std::vector<helpc::HelpFault>& a, const std::vector<helpc::HelpFault>& b) {
+bool SameFaults(const std::vector<helpc::read::HelpFault>& a, const std::vector<helpc::read::HelpFault>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].Offset != b[i].Offset || a[i].What != b[i].What) return false;
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string file = folder / "in.hlp";
   const std::span<const unsigned char> bytes(input.Bytes);
 
-  const helpc::tool::HelpContents contents = helpc::tool::ReadHelpContents(bytes);
+  const helpc::read::HelpContents contents = helpc::read::ReadHelpContents(bytes);
   // The borrowed bytes refuse a read past their end: the reader asked for
   // none.
   if (!contents.Source->Problem().empty()) Fail("the reader read outside the bytes");
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   std::string problem;
-  const auto from_file = helpc::tool::OpenHelpContents(file, problem);
+  const auto from_file = helpc::read::OpenHelpContents(file, problem);
   if (!from_file) Fail("the file written cannot be read");
   if (!SameFaults(from_file->Faults, contents.Faults)) Fail("the file read by its tables has other faults");
   helpc::StringSink listed;

@@ -26,11 +26,11 @@
 
 namespace {
 
-namespace tool = helpc::tool;
+namespace tool = helpc::read;
 
 // The bytes handed in, in blocks by their offsets; a block of bodies is
 // dropped, the least recently used first, when they pass the bound.
-class HandedBytes final : public helpc::ByteSource {
+class HandedBytes final : public helpc::read::ByteSource {
  public:
   HandedBytes(std::uint64_t size, std::uint64_t bound) : Length(size), Bound(bound) {}
   std::uint64_t Size() const override { return Length; }
@@ -281,7 +281,7 @@ int helpc_web_take_headings(helpc_web_file* file, int* first_missing, int* need)
     *first_missing = -1;
     *need = 0;
     for (std::size_t n = 0; n < h.Sections.size(); ++n) {
-      const helpc::HelpSectionView& s = h.File.Sections[n];
+      const helpc::read::HelpSectionView& s = h.File.Sections[n];
       if (h.Sections[n].Name || s.BodyRead) continue;
       const std::uint64_t at = s.Entry.BodyOffset;
       unsigned char length = 0;
@@ -321,7 +321,7 @@ int helpc_web_take_body(helpc_web_file* file, int section) {
     return HELPC_E_ARGUMENT;
   }
   const auto n = static_cast<std::size_t>(section);
-  const helpc::HelpSectionView& s = file->Contents.File.Sections[n];
+  const helpc::read::HelpSectionView& s = file->Contents.File.Sections[n];
   if (!file->ByTables || s.BodyRead) return s.BodyRead ? 1 : 0;
   if (s.Entry.BodySize != 0 && !file->Bytes->Has(s.Entry.BodyOffset, s.Entry.BodySize)) {
     // A body that runs past the file is the check's to name, not a miss.
@@ -421,7 +421,7 @@ size_t helpc_web_fault(const helpc_web_file* file, int index, double* offset, ch
   if (file == nullptr || !file->Read || index < 0 || static_cast<std::size_t>(index) >= file->Contents.Faults.size()) {
     return Give({}, buf, size);
   }
-  const helpc::HelpFault& f = file->Contents.Faults[static_cast<std::size_t>(index)];
+  const helpc::read::HelpFault& f = file->Contents.Faults[static_cast<std::size_t>(index)];
   if (offset != nullptr) *offset = static_cast<double>(f.Offset);
   try {
     return Give(f.What, buf, size);

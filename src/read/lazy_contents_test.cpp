@@ -13,7 +13,7 @@
 #include "helpc/contents.h"
 #include "helpc/page.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -127,4 +127,4 @@ TEST(LazyContents, BodyPastItsRegionOrStringPastItsBody) {
 }
 
 }  // namespace
-}  // namespace helpc::tool
+}  // namespace helpc::read

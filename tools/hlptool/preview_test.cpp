@@ -14,11 +14,11 @@
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
-#include "helpc/page.h"
+#include "hlptool_fixture.h"
 #include "preview.h"
+#include "read/page.h"
 #include "search_shards.h"
 #include "site_script.h"
-#include "hlptool_fixture.h"
 #include "temp_dir.h"
 
 namespace helpc::tool {

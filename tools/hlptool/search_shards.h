@@ -27,6 +27,8 @@
 
 namespace helpc::tool {
 
+using namespace helpc::read;
+
 // The number of files of the index (the manifest first), fixed by the
 // tables of `h` alone: the shards grow with the bytes of its bodies.
 std::size_t SearchFileCount(const HelpContents& h);
