@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "helpc/contents.h"
-#include "helpc/cp437.h"
-#include "helpc/page.h"
-#include "helpc/page_html.h"
-#include "helpc/page_search.h"
-#include "helpc/page_text.h"
+#include "read/contents.h"
+#include "read/cp437.h"
+#include "read/page.h"
+#include "read/page_html.h"
+#include "read/page_search.h"
+#include "read/page_text.h"
 
 namespace {
 

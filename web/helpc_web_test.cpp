@@ -12,10 +12,10 @@
 #include <tuple>
 #include <vector>
 
-#include "helpc/contents.h"
-#include "helpc/page.h"
-#include "helpc/page_html.h"
-#include "helpc/page_search.h"
+#include "read/contents.h"
+#include "read/page.h"
+#include "read/page_html.h"
+#include "read/page_search.h"
 #include "hlptool_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ground/records.h"
-#include "helpc/contents.h"
-#include "helpc/page.h"
+#include "read/contents.h"
+#include "read/page.h"
 
 namespace helpc::read {
 namespace {

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "helpc/cp437.h"
+#include "read/cp437.h"
 #include "site_script.h"
 
 namespace helpc::tool {

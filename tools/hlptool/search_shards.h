@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "ground/sinks.h"
-#include "helpc/contents.h"
-#include "helpc/page.h"
+#include "read/contents.h"
+#include "read/page.h"
 
 namespace helpc::tool {
 
