@@ -56,7 +56,7 @@ endif()
 set(page_files)
 # and the package for other pages (npm install FOLDER, or npm pack it):
 # the ES module of the JavaScript API, its types, the custom element.
-foreach(name index.html viewer.js viewer.css help_file.js helpc.mjs helpc.d.ts help-viewer.mjs package.json)
+foreach(name index.html viewer.js viewer.css help_file.js search_worker.js helpc.mjs helpc.d.ts help-viewer.mjs package.json)
   add_custom_command(OUTPUT ${HELPC_WEB_OUT}/${name}
                      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${name} ${HELPC_WEB_OUT}/${name}
                      DEPENDS ${PROJECT_SOURCE_DIR}/web/${name})

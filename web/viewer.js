@@ -236,10 +236,12 @@
     const here = match && match.section === section;
     const from = { section, line: here ? match.line : 0, column: here ? match.from + (forward ? 1 : 0) : 0 };
     let next = null;
+    const progress = (done, all) => {
+      if (searching === mine) status("Searching for " + words + ": " + done + " of " + all + " sections ...");
+    };
     try {
-      next = await file.search(words, from, forward, mine, (done, all) => {
-        if (searching === mine) status("Searching for " + words + ": " + done + " of " + all + " sections ...");
-      });
+      next = searchWorker() ? await workerSearch(mine, words, from, forward, progress)
+                    : await file.search(words, from, forward, mine, progress);
     } catch (e) {
       if (searching === mine) status(fileName + ": " + e.message);
       searching = null;
@@ -261,8 +263,72 @@
     status("Found in section " + next.section + ", line " + (next.line + 1) + ".");
   }
 
+  // A file read by its ranges (or a large local one) is searched by a
+  // worker with a handle of its own on the same bytes; one held whole, in
+  // the page, a page at a time between the page's own work.
+  let worker = null;
+  let workerId = 0;
+  const waiting = new Map();  // search id -> {resolve, reject, progress}
+
+  let workerFile = null;  // what the worker opens at the first search: {from, name}
+
+  function startWorker(from, name) {
+    stopWorker();
+    workerFile = file.byTablesOnly && typeof Worker === "function" && location.protocol !== "file:" ? { from, name } : null;
+  }
+
+  // The worker, made at the first search of a file; null where the page
+  // searches itself.
+  function searchWorker() {
+    if (worker || !workerFile) return worker;
+    const { from, name } = workerFile;
+    workerFile = null;
+    try {
+      worker = new Worker("search_worker.js");
+    } catch (e) {
+      worker = null;
+      return null;
+    }
+    worker.onmessage = (event) => {
+      const m = event.data, w = waiting.get(m.id);
+      if (m.type === "failed" && m.id === undefined) {
+        stopWorker();  // the page searches itself, then
+        return;
+      }
+      if (!w) return;
+      if (m.type === "progress") w.progress(m.searched, m.count);
+      else if (m.type === "found") { waiting.delete(m.id); w.resolve(m.match); }
+      else if (m.type === "failed") { waiting.delete(m.id); w.reject(new Error(m.message)); }
+    };
+    worker.postMessage({ type: "open", from, name });
+    return worker;
+  }
+
+  function stopWorker() {
+    if (worker) worker.terminate();
+    worker = null;
+    workerFile = null;
+    for (const w of waiting.values()) w.resolve(null);
+    waiting.clear();
+  }
+
+  function workerSearch(mine, words, from, forward, progress) {
+    const id = ++workerId;
+    mine.id = id;
+    return new Promise((resolve, reject) => {
+      waiting.set(id, { resolve, reject, progress });
+      worker.postMessage({ type: "search", id, words, from, forward });
+    });
+  }
+
   function cancelSearch() {
     if (!searching) return false;
+    if (worker && searching.id !== undefined) {
+      worker.postMessage({ type: "cancel" });
+      const w = waiting.get(searching.id);
+      waiting.delete(searching.id);
+      if (w) w.resolve(null);
+    }
     searching.cancelled = true;
     searching = null;
     status("Search cancelled.");
@@ -286,6 +352,7 @@
   async function open(from, name) {
     cancelSearch();
     if (file) file.close();
+    stopWorker();
     file = null;
     fileName = name;
     generation += 1;
@@ -311,6 +378,7 @@
     }
     file = opened;
     viewer.file = file;
+    startWorker(from, name);
     count = file.sectionCount;
     $("words").disabled = false;
     $("find").disabled = false;
@@ -395,7 +463,7 @@
   // What the page holds for those who look at it from outside (the tests):
   // the markup shown, and a way to open bytes.
   const viewer = { markup: "", open, section: () => section, depth: () => depth, ready: false, file: null,
-                   searching: () => searching !== null };
+                   searching: () => searching !== null, worker: () => worker !== null || workerFile !== null };
   window.helpcViewer = viewer;
 
   if (typeof HelpcModule !== "function") {

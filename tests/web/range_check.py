@@ -14,9 +14,10 @@ With ranges, ?file=big.hlp#s0:
   (and a little for the requests' own headers);
 - the next page (key ]) fetches its body and no more;
 - the contents, every heading taken, are hlptool html's too;
-- a search for words that stand nowhere goes through every section without
-  a long task (the browser's longtask entries) of more than 50 ms, says
-  "Not found", and another one is cancelled by Esc.
+- a search for words that stand nowhere (in a worker, which reads the file
+  by its ranges too) goes through every section without a long task (the
+  browser's longtask entries) of more than 50 ms, says "Not found", and
+  another one is cancelled by Esc.
 
 Without ranges the file is fetched whole, once, and shows the same pages.
 With --large, SOURCE (the 256 MB book of bench/gen_source) is compiled and
@@ -162,7 +163,10 @@ def check_file(browser, server, name, site, failures, what, ranges, figures):
     sent, requests = file_bytes(server, name)
     figures.append("%s: the contents first: %d bytes in %d requests, %.0f ms"
                    % (what, sent, requests, (time.time() - start) * 1000))
-    # A search for words that stand nowhere: every section, no long task.
+    # A search for words that stand nowhere: every section, no long task;
+    # by a worker of its own where the file is read by its ranges.
+    if browser.evaluate("helpcViewer.worker()") != ranges:
+        failures.append("%s: the search %s a worker" % (what, "has no" if ranges else "has"))
     server.reset()
     browser.evaluate("window.longTasks.length = 0; document.getElementById('words').value = 'no such wordzz'")
     start = time.time()
