@@ -16,8 +16,8 @@ nav { position: sticky; top: 0; display: flex; gap: 1em; align-items: center; pa
 nav a { color: #0000aa; }
 nav a[hidden] { display: none; }
 h2 { font: bold 14px/20px sans-serif; margin: 0; }
-main { padding: 4px 8px; }
-main pre { margin: 0; font: 16px/20px monospace; }
+.page { padding: 4px 8px; }
+.page pre { margin: 0; font: 16px/20px monospace; }
 pre.text { white-space: pre-wrap; overflow-wrap: anywhere; }
 pre.art { white-space: pre; overflow-x: auto; overflow-y: hidden; }
 pre a { text-decoration: underline; text-underline-offset: 3px; }
@@ -42,7 +42,7 @@ export class HelpViewer extends HTMLElement {
     root.innerHTML = `<style>${STYLE}</style><style class="palette"></style>
 <nav aria-label="Help pages"><a class="prev" href="#" hidden>previous</a><a class="up" href="#" hidden>contents</a>` +
       `<a class="next" href="#" hidden>next</a><h2 class="title"></h2></nav>
-<main part="page"></main><p class="status" role="status"></p>`;
+<div class="page" part="page"></div><p class="status" role="status"></p>`;
     this.#ready = new Promise((resolve) => { this.#resolveReady = resolve; });
     root.addEventListener("click", (event) => this.#click(event));
     this.onHash = () => this.#followHash();
@@ -141,7 +141,7 @@ export class HelpViewer extends HTMLElement {
     const root = this.shadowRoot;
     this.#section = n;
     this.#markup = page.html;
-    root.querySelector("main").innerHTML = page.html;
+    root.querySelector(".page").innerHTML = page.html;
     root.querySelector(".title").textContent = n === CONTENTS ? page.title : n + " " + page.title;
     const link = (name, to) => {
       const a = root.querySelector("." + name);

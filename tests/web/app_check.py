@@ -121,7 +121,7 @@ def main(argv):
             if markup != site_markup(site, page):
                 failures.append("F1 in #%s: the help shown is not hlptool html's %s" % (field, page))
         # A link of the page (printer, to Saving), clicked inside the element.
-        browser.evaluate("document.getElementById('help').shadowRoot.querySelector('main a[href=\"s2.html\"]').click()")
+        browser.evaluate("document.getElementById('help').shadowRoot.querySelector('.page a[href=\"s2.html\"]').click()")
         wait(browser, "document.getElementById('help').section === 2", "the link to Saving")
         browser.evaluate("location.hash = '#s0'")
         wait(browser, "document.getElementById('help').section === 0", "#s0 after hashchange")

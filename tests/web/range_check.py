@@ -124,8 +124,9 @@ def check_file(browser, server, name, site, failures, what, ranges, figures):
     took = time.time() - start
     shown_at = browser.evaluate("performance.now()")
     sent, requests = file_bytes(server, name)
-    figures.append("%s: first page (section 0) after %d bytes of %s in %d requests, %.0f ms (shown by %.0f ms)"
-                   % (what, sent, name, requests, took * 1000, shown_at))
+    memory = browser.evaluate("helpcViewer.file.api.HEAPU8.length")
+    figures.append("%s: first page (section 0) after %d bytes of %s in %d requests, %.0f ms (shown by %.0f ms),"
+                   " module memory %d MB" % (what, sent, name, requests, took * 1000, shown_at, memory // 1000000))
     if ranges:
         headings = 64 * count
         allowed = tables + headings + sizes[0] + SLACK * (requests + 1) + 200 * count
