@@ -230,6 +230,25 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
             std::string::npos);
 }
 
+// The shards are cut from one reading of the pages, kept between files:
+// contents that differ only in one word of the same length, at the same
+// place, get their own shards all the same.
+TEST(PreviewHtml, SearchShardsOfEachContentsTheirOwn) {
+  for (const char* word : {"zebra", "okapi", "zebra"}) {
+    const Compiled file(std::vector<std::string>{"\\area 1", "\\section First", word});
+    const std::vector<SiteFile> site = BuildSite(file.H, "t");
+    const std::string& shard = site[5].Bytes;
+    EXPECT_EQ(site[5].Name, "search-0.js");
+    EXPECT_NE(shard.find("\n\"" + std::string(word) + "\":[[0,2],"), std::string::npos) << word << shard;
+    EXPECT_EQ(shard.find(std::string(word) == "zebra" ? "okapi" : "zebra"), std::string::npos) << word;
+    // Written alone after the manifest, as a search loads them.
+    StringSink manifest, alone;
+    WriteSiteFile(file.H, "t", 4, manifest);
+    WriteSiteFile(file.H, "t", 5, alone);
+    EXPECT_EQ(alone.Written, shard);
+  }
+}
+
 TEST(PreviewHtml, ProseWrapsAndLaidOutBlocksScroll) {
   // Paragraphs with box drawing or columns keep their lines; the others
   // wrap. Blank lines go with the block before them, blocks of one kind

@@ -96,7 +96,7 @@ struct WordEntry {
 
 struct Index {
   const HelpContents* Of = nullptr;
-  std::vector<std::string> Files;  // every file of the index, whole
+  std::vector<std::string> Shards;  // the text of each shard, whole
 };
 
 void AddBest(WordEntry& w, Shown shown) {
@@ -113,8 +113,9 @@ void AddBest(WordEntry& w, Shown shown) {
 
 std::string PageTitle(const Page& page, std::size_t n) { return Num(n) + " " + page.Title; }
 
+// The shards of the index, from one reading of every page.
 Index Build(const HelpContents& h) {
-  const std::size_t shards = ShardCount(h), groups = GroupCount(h), pages = h.Sections.size();
+  const std::size_t shards = ShardCount(h), pages = h.Sections.size();
   std::unordered_map<std::string, WordEntry> words;
   std::vector<std::string> titles;
   titles.reserve(pages);
@@ -160,9 +161,6 @@ Index Build(const HelpContents& h) {
   for (const auto& entry : words) by_shard[SearchHash(entry.first) % shards].push_back(&entry);
   Index index;
   index.Of = &h;
-  index.Files.push_back("// The search index: its shards and title groups (help.js reads them).\n"
-                        "var helpSearchManifest = {\"shards\": " + Num(shards) + ", \"groups\": " + Num(groups) +
-                        ", \"pages\": " + Num(pages) + ", \"group\": " + Num(kPagesPerGroup) + "};\n");
   for (std::size_t k = 0; k < shards; ++k) {
     auto& list = by_shard[k];
     std::sort(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
@@ -201,17 +199,7 @@ Index Build(const HelpContents& h) {
       s += "}]";
     }
     s += "\n});\n";
-    index.Files.push_back(std::move(s));
-  }
-  for (std::size_t g = 0; g < groups; ++g) {
-    std::string s = "helpSearchTitles(" + Num(g) + ", [";
-    for (std::size_t n = g * kPagesPerGroup; n < pages && n < (g + 1) * kPagesPerGroup; ++n) {
-      if (n != g * kPagesPerGroup) s += ',';
-      s += '\n';
-      s += ScriptString(titles[n]);
-    }
-    s += "\n]);\n";
-    index.Files.push_back(std::move(s));
+    index.Shards.push_back(std::move(s));
   }
   return index;
 }
@@ -262,10 +250,32 @@ std::string SearchFileName(const HelpContents& h, std::size_t i) {
 }
 
 void WriteSearchFile(const HelpContents& h, std::size_t i, OutputSink& out) {
-  const std::lock_guard<std::mutex> hold(built_lock);
-  if (i == 0 || built.Of != &h) built = Build(h);
-  if (i < built.Files.size()) out.Write(built.Files[i]);
-  if (i + 1 == built.Files.size()) built = {};  // the last file: nothing more to cut
+  const std::size_t shards = ShardCount(h), groups = GroupCount(h), pages = h.Sections.size();
+  if (i == 0) {
+    // The manifest comes from the tables; the shards that follow it are cut
+    // from one new reading of the pages.
+    {
+      const std::lock_guard<std::mutex> hold(built_lock);
+      built = {};
+    }
+    out.Write("// The search index: its shards and title groups (help.js reads them).\n"
+              "var helpSearchManifest = {\"shards\": " + Num(shards) + ", \"groups\": " + Num(groups) +
+              ", \"pages\": " + Num(pages) + ", \"group\": " + Num(kPagesPerGroup) + "};\n");
+  } else if (i <= shards) {
+    const std::lock_guard<std::mutex> hold(built_lock);
+    if (built.Of != &h || built.Shards.size() != shards) built = Build(h);
+    out.Write(built.Shards[i - 1]);
+  } else if (i <= shards + groups) {
+    const std::size_t g = i - 1 - shards;
+    std::string s = "helpSearchTitles(" + Num(g) + ", [";
+    for (std::size_t n = g * kPagesPerGroup; n < pages && n < (g + 1) * kPagesPerGroup; ++n) {
+      if (n != g * kPagesPerGroup) s += ',';
+      s += '\n';
+      s += ScriptString(Num(n) + " " + SectionTitle(h, n));
+    }
+    s += "\n]);\n";
+    out.Write(s);
+  }
 }
 
 }  // namespace helpc::tool

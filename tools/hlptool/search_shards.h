@@ -34,9 +34,12 @@ using namespace helpc::read;
 std::size_t SearchFileCount(const HelpContents& h);
 std::string SearchFileName(const HelpContents& h, std::size_t i);
 
-// Writes file i. The pages are read once for the first file (the
-// manifest) and the shards are cut from what that read found, so the files
-// are to be written in their order, the manifest first.
+// Writes file i. The manifest and the title groups come from the tables
+// and the headings; the shards are cut from one reading of every page, made
+// for the first shard written after the manifest and kept for the others
+// of the same contents, so that a writer of the whole site reads the pages
+// once. A writer that writes a shard of changed contents writes the
+// manifest first (as a search loads it first).
 void WriteSearchFile(const HelpContents& h, std::size_t i, OutputSink& out);
 
 // The words of `text`, as the index and the search page cut them.
