@@ -96,6 +96,7 @@ struct WordEntry {
 
 struct Index {
   const HelpContents* Of = nullptr;
+  std::uint64_t Bytes = 0;         // the fingerprint of the file it was made from
   std::vector<std::string> Shards;  // the text of each shard, whole
 };
 
@@ -204,6 +205,21 @@ Index Build(const HelpContents& h) {
   return index;
 }
 
+// A fingerprint of every byte of the file (FNV-1a, 64 bits), read a block
+// at a time: far cheaper than reading its pages.
+std::uint64_t Fingerprint(const HelpContents& h) {
+  constexpr std::uint64_t kBlock = 1 << 20;
+  std::uint64_t hash = 14695981039346656037ull;
+  std::vector<unsigned char> block;
+  const std::uint64_t size = h.Source != nullptr ? h.Source->Size() : 0;
+  for (std::uint64_t at = 0; at < size; at += kBlock) {
+    block.resize(static_cast<std::size_t>(std::min(kBlock, size - at)));
+    if (!h.Source->ReadAt(at, block)) return 0;
+    for (const unsigned char b : block) hash = (hash ^ b) * 1099511628211ull;
+  }
+  return hash;
+}
+
 // The index last built, for the files after the manifest.
 std::mutex built_lock;
 Index built;
@@ -253,17 +269,24 @@ void WriteSearchFile(const HelpContents& h, std::size_t i, OutputSink& out) {
   const std::size_t shards = ShardCount(h), groups = GroupCount(h), pages = h.Sections.size();
   if (i == 0) {
     // The manifest comes from the tables; the shards that follow it are cut
-    // from one new reading of the pages.
+    // from one reading of the pages, made anew unless the index last made
+    // is of these very bytes.
     {
       const std::lock_guard<std::mutex> hold(built_lock);
-      built = {};
+      const std::uint64_t bytes = Fingerprint(h);
+      if (built.Of != &h || built.Bytes != bytes || bytes == 0) built = {};
+      built.Bytes = bytes;
     }
     out.Write("// The search index: its shards and title groups (help.js reads them).\n"
               "var helpSearchManifest = {\"shards\": " + Num(shards) + ", \"groups\": " + Num(groups) +
               ", \"pages\": " + Num(pages) + ", \"group\": " + Num(kPagesPerGroup) + "};\n");
   } else if (i <= shards) {
     const std::lock_guard<std::mutex> hold(built_lock);
-    if (built.Of != &h || built.Shards.size() != shards) built = Build(h);
+    if (built.Of != &h || built.Shards.size() != shards) {
+      const std::uint64_t bytes = built.Bytes;
+      built = Build(h);
+      built.Bytes = bytes;
+    }
     out.Write(built.Shards[i - 1]);
   } else if (i <= shards + groups) {
     const std::size_t g = i - 1 - shards;
