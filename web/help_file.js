@@ -370,6 +370,7 @@ var HelpFile = (() => {
     // `progress(searched, count)` hears how far it came. The match or null.
     async search(words, from, forward, signal, progress) {
       if (words === "") return null;
+      if (typeof this.api._helpc_web_search_step === "function") return this.scan(words, from, forward, signal, progress);
       const onSection = from.section !== CONTENTS;
       const start = onSection ? from.section : forward ? 0 : this.count - 1;
       let slice = Date.now();
@@ -399,6 +400,52 @@ var HelpFile = (() => {
         }
       }
       return null;
+    }
+
+    // The same search by the reader's search across pages, which reads the
+    // stored bytes of each body once: it goes through the bodies that are
+    // here, a bounded amount a call, and asks for the next one it needs,
+    // which is fetched (forward with the bodies after it) while the page
+    // runs on.
+    async scan(words, from, forward, signal, progress) {
+      const api = this.api;
+      const code = this.withString(words, (w) =>
+        api._helpc_web_search_start(this.handle, w, from.section, from.line, from.column, forward ? 1 : 0));
+      if (code < 0) throw new Error(api.UTF8ToString(api._helpc_strerror(code)));
+      const out = api._malloc(20);
+      try {
+        let slice = Date.now(), searched = 0;
+        for (;;) {
+          if (signal && signal.cancelled) return null;
+          const r = api._helpc_web_search_step(this.handle, 2 << 20, out, out + 16);
+          if (r < 0) throw new Error(api.UTF8ToString(api._helpc_strerror(r)));
+          if (r === 1) {
+            const [section, line, fromCell, to] = [0, 1, 2, 3].map((i) => api.HEAP32[(out >> 2) + i]);
+            return { section, line, from: fromCell, to };
+          }
+          if (r === 0) return null;
+          const need = api.HEAP32[(out + 16) >> 2];
+          searched = forward ? (need - from.section + this.count) % this.count : (from.section - need + this.count) % this.count;
+          if (need >= 0 && this.byTablesOnly) {
+            const { offset, size } = this.body(need);
+            if (!this.has(offset, size)) {
+              if (forward) {
+                const next = await this.fetchBodies(need, CHUNK);
+                if (next < this.count && !this.inflight.has(next)) this.fetchBodies(next, CHUNK).catch(() => {});
+              } else {
+                await this.fetchBodies(need, 0);
+              }
+            }
+          }
+          if (Date.now() - slice > 20) {
+            if (progress) progress(searched, this.count);
+            await new Promise((r) => setTimeout(r, 0));
+            slice = Date.now();
+          }
+        }
+      } finally {
+        api._free(out);
+      }
     }
 
     close() {
