@@ -120,9 +120,16 @@ TEST(LazyContents, BodyPastItsRegionOrStringPastItsBody) {
   Bytes bytes = FileOf({{"\\section A", "abc"}, {"\\section B", "de"}});
   bytes[11] = 9;  // "abc" claims 9 characters: runs past the body of A
   HelpContents h = ReadHelpTables(std::make_unique<BorrowedBytes>(bytes));
-  EXPECT_FALSE(TakeBody(h, 0));
+  const HelpContents whole = ReadHelpContents(bytes);
+  EXPECT_TRUE(TakeBody(h, 0));  // its heading holds: the page shows it, cut
+  EXPECT_TRUE(h.File.Sections[0].BodyCut);
+  EXPECT_EQ(Shown(SectionPage(h, 0)), Shown(SectionPage(whole, 0)));
   EXPECT_TRUE(TakeBody(h, 1));
-  EXPECT_EQ(Listed(h.Faults), Listed(ReadHelpContents(bytes).Faults));
+  EXPECT_EQ(Listed(h.Faults), Listed(whole.Faults));
+  bytes[0] = 200;  // the heading itself runs past the body of A
+  HelpContents g = ReadHelpTables(std::make_unique<BorrowedBytes>(bytes));
+  EXPECT_FALSE(TakeBody(g, 0));
+  EXPECT_EQ(g.File.Sections[0].BodyRead, ReadHelpContents(bytes).File.Sections[0].BodyRead);
   EXPECT_FALSE(TakeBody(h, 2));  // no such section
 }
 
