@@ -29,7 +29,7 @@ set(exported
   helpc_version helpc_strerror helpc_web_new helpc_web_free helpc_web_put helpc_web_has helpc_web_read
   helpc_web_section_count helpc_web_body helpc_web_identifier helpc_web_take_headings helpc_web_take_body helpc_web_title
   helpc_web_page_html helpc_web_page_text helpc_web_page_json helpc_web_palette_css helpc_web_fault_count helpc_web_fault
-  helpc_web_find_name helpc_web_find_identifier helpc_web_area_count helpc_web_area helpc_web_page_matches
+  helpc_web_search_start helpc_web_search_step helpc_web_find_name helpc_web_find_identifier helpc_web_area_count helpc_web_area helpc_web_page_matches
   malloc free)
 list(TRANSFORM exported PREPEND _)
 list(JOIN exported "," exported)

@@ -167,6 +167,11 @@ struct helpc_web_file {
   std::uint64_t Size = 0;
   std::uint64_t Bound = 0;
   std::unique_ptr<HandedBytes> Waiting;  // the bytes until the file is read
+  // The search under way (helpc_web_search_start), and the sections whose
+  // bodies were taken (or found unsound), which it may go through.
+  std::optional<tool::SearchWords> Words;
+  tool::SearchCursor Cursor;
+  std::vector<bool> Tried;
   // The page last made, so that a page's markup and its marks make it once.
   mutable int Shown = HELPC_CONTENTS - 1;
   mutable tool::Page Page;
@@ -239,6 +244,7 @@ int helpc_web_read(helpc_web_file* file, int tables_only) {
     file->Contents = file->ByTables ? tool::ReadHelpTables(std::move(file->Waiting))
                                     : tool::ReadHelpContents(std::move(file->Waiting));
     file->Read = true;
+    file->Tried.assign(file->Contents.Sections.size(), false);
     if (!file->Contents.Source->Problem().empty()) return HELPC_E_READ;
     return file->Contents.Faults.empty() ? HELPC_OK : HELPC_E_DAMAGED;
   } catch (const std::bad_alloc&) {
@@ -322,13 +328,14 @@ int helpc_web_take_body(helpc_web_file* file, int section) {
   }
   const auto n = static_cast<std::size_t>(section);
   const helpc::read::HelpSectionView& s = file->Contents.File.Sections[n];
-  if (!file->ByTables || s.BodyRead) return s.BodyRead ? 1 : 0;
+  if (!file->ByTables || s.BodyRead || file->Tried[n]) return s.BodyRead ? 1 : 0;  // its faults told once
   if (s.Entry.BodySize != 0 && !file->Bytes->Has(s.Entry.BodyOffset, s.Entry.BodySize)) {
     // A body that runs past the file is the check's to name, not a miss.
     if (s.Entry.BodyOffset + s.Entry.BodySize <= file->Size) return HELPC_E_READ;
   }
   try {
     const bool named = file->Contents.Sections[n].Name.has_value();
+    file->Tried[n] = true;
     const bool sound = tool::TakeBody(file->Contents, n);
     if (!named) file->Shown = HELPC_CONTENTS - 1;  // the contents show its name now
     return sound ? 1 : 0;
@@ -464,6 +471,92 @@ int helpc_web_area(const helpc_web_file* file, int area, int* first, int* last) 
   *first = a.First;
   *last = a.First == -1 ? -1 : a.Last;
   return HELPC_OK;
+}
+
+int helpc_web_search_start(helpc_web_file* file, const char* words, int section, int line, int column, int forward) {
+  if (file == nullptr || !file->Read || words == nullptr || section < HELPC_CONTENTS || line < 0 || column < 0 ||
+      (section != HELPC_CONTENTS && static_cast<std::size_t>(section) >= file->Contents.Sections.size())) {
+    return HELPC_E_ARGUMENT;
+  }
+  try {
+    const std::optional<std::u32string> glyphs = tool::SearchWordsOf(words);
+    file->Words.emplace(glyphs ? *glyphs : std::u32string());
+    file->Cursor = section == HELPC_CONTENTS
+                       ? tool::StartSearchFromContents(file->Contents, forward != 0, false)
+                       : tool::StartSearch({static_cast<std::size_t>(section), static_cast<std::size_t>(line),
+                                            static_cast<std::size_t>(column)},
+                                           forward != 0, true);
+    return HELPC_OK;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
+}
+
+int helpc_web_search_step(helpc_web_file* file, double budget, helpc_match* out, int* need) {
+  if (file == nullptr || !file->Read || !file->Words || out == nullptr || need == nullptr || !WholeNumber(budget)) {
+    return HELPC_E_ARGUMENT;
+  }
+  try {
+    tool::HelpContents& h = file->Contents;
+    const std::size_t count = h.Sections.size();
+    *need = -1;
+    if (count == 0 || !file->Words->CanMatch()) return 0;
+    tool::SearchCursor& c = file->Cursor;
+    const std::size_t origin = c.Origin.Section;
+    const std::size_t steps = c.Wrap ? count + 1 : c.Forward ? count - origin : origin + 1;
+    // The sections the search may go through now: up to the first whose
+    // body was never taken, and bodies of `budget` bytes in all. The
+    // search skips a body not read: here, only those found unsound.
+    std::uint64_t ready = 0;
+    std::size_t step = c.Step;
+    for (; step < steps && ready < static_cast<std::uint64_t>(budget); ++step) {
+      const std::size_t k = step % count;
+      const std::size_t n = c.Forward ? (origin + k) % count : (origin + count - k) % count;
+      const helpc::read::HelpSectionView& s = h.File.Sections[n];
+      if (!s.BodyRead && file->ByTables && !file->Tried[n]) {
+        // A body handed in but not yet taken is taken now; one not handed
+        // in is the page's to fetch.
+        const bool fetchable = s.Entry.BodySize != 0 && s.Entry.BodyOffset + s.Entry.BodySize <= file->Size;
+        if (fetchable && !file->Bytes->Has(s.Entry.BodyOffset, s.Entry.BodySize)) break;
+        file->Tried[n] = true;
+        const bool named = h.Sections[n].Name.has_value();
+        tool::TakeBody(h, n);
+        if (!named) file->Shown = HELPC_CONTENTS - 1;
+      }
+      if (s.BodyRead) ready += s.Entry.BodySize;
+    }
+    if (ready == 0) {
+      if (step >= steps) return 0;
+      if (step > c.Step) c.Step = step;  // unsound bodies alone: passed over
+      const std::size_t k = step % count;
+      *need = static_cast<int>(c.Forward ? (origin + k) % count : (origin + count - k) % count);
+      return 2;
+    }
+    tool::SearchHit hit;
+    switch (tool::SearchPages(h, *file->Words, c, ready, hit)) {
+      case tool::SearchOutcome::kFound:
+        *out = {static_cast<int>(hit.Section), static_cast<int>(hit.Match.Line), static_cast<int>(hit.Match.From),
+                static_cast<int>(hit.Match.To)};
+        return 1;
+      case tool::SearchOutcome::kNotFound:
+        return 0;
+      case tool::SearchOutcome::kChanged:
+      case tool::SearchOutcome::kFailed:
+        return HELPC_E_READ;
+      case tool::SearchOutcome::kPaused:
+        break;
+    }
+    if (c.Step >= steps) return 0;
+    const std::size_t k = c.Step % count;
+    const std::size_t n = c.Forward ? (origin + k) % count : (origin + count - k) % count;
+    const helpc::read::HelpSectionView& s = h.File.Sections[n];
+    const bool missing = file->ByTables && !s.BodyRead && !file->Tried[n] &&
+                         !file->Bytes->Has(s.Entry.BodyOffset, s.Entry.BodySize);
+    *need = missing ? static_cast<int>(n) : -1;
+    return 2;
+  } catch (const std::bad_alloc&) {
+    return HELPC_E_MEMORY;
+  }
 }
 
 int helpc_web_page_matches(const helpc_web_file* file, const char* words, int section, helpc_match* out, int size) {

@@ -111,6 +111,22 @@ int helpc_web_find_identifier(const helpc_web_file *file, int identifier);
 int helpc_web_area_count(const helpc_web_file *file);
 int helpc_web_area(const helpc_web_file *file, int area, int *first, int *last);
 
+/* The search across pages of the reader (read/page_search.h), which reads
+ * the stored bytes of each body once: helpc_web_search_start sets it up, as
+ * hlptool view searches: the first match of `words` (UTF-8; bytes that are
+ * not UTF-8 match nothing) beginning at line `line`, cell `column` of
+ * section `section` or after it (`forward` 1), or the last one before that
+ * place (0), through the later (the earlier) sections and round again to
+ * that place; from HELPC_CONTENTS the file's first match, or its last, and
+ * no further round. HELPC_OK, HELPC_E_ARGUMENT, HELPC_E_MEMORY.
+ * helpc_web_search_step goes on with it through the bodies that are here,
+ * about `budget` bytes of them (at least one body): 1 with *out the match;
+ * 0 when nothing more matches; 2 when it paused, *need then the section
+ * whose body it needs handed in next (or -1 when it only paused); or a
+ * negative code. A body handed in is taken (checked) as it comes to it. */
+int helpc_web_search_start(helpc_web_file *file, const char *words, int section, int line, int column, int forward);
+int helpc_web_search_step(helpc_web_file *file, double budget, helpc_match *out, int *need);
+
 /* Every match of `words` (UTF-8, where a byte that is not stands for
  * U+FFFD, which no page holds; letter case ignored as hlptool view ignores
  * it; the matches of a line one after another, never overlapping) on one

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -239,6 +240,90 @@ TEST_F(WebCalls, PageModelAsJson) {
   EXPECT_NE(j.find("\"links\":[{\"target\":1,\"square\":false,\"line\":0,\"from\":21,\"to\":27},"
                    "{\"target\":2,\"square\":true,"), std::string::npos) << j;
   EXPECT_EQ(helpc_web_page_json(Handle, 3, nullptr, 0), 0u);
+}
+
+// The search across pages, a step at a time: {words, from section, line,
+// column, direction} -> the match found (section, line, cells), or none.
+int SearchAll(helpc_web_file* f, const char* words, int section, int line, int column, int forward, helpc_match& m,
+              std::vector<int>* needed = nullptr, const Bytes* bytes = nullptr) {
+  EXPECT_EQ(helpc_web_search_start(f, words, section, line, column, forward), HELPC_OK);
+  for (int calls = 0; calls < 1000; ++calls) {
+    int need = -9;
+    const int r = helpc_web_search_step(f, 1, &m, &need);  // a body a call
+    if (r != 2) return r;
+    if (need >= 0 && needed != nullptr) {
+      needed->push_back(need);
+      double offset = -1;
+      int size = -1;
+      helpc_web_body(f, need, &offset, &size);
+      helpc_web_put(f, offset, bytes->data() + static_cast<std::size_t>(offset), static_cast<std::size_t>(size), 0);
+    }
+  }
+  return -99;
+}
+
+TEST_F(WebCalls, SearchGoesOnFromAPlaceAndRoundAgain) {
+  constexpr int kForward = 1, kBackward = 0;
+  const std::vector<std::tuple<const char*, int, int, int, int, int, int, int, int>> cases = {
+      {"zebra", 0, 0, 0, kForward, 0, 3, 8, 13},     // the first, letter case ignored
+      {"zebra", 0, 3, 9, kForward, 0, 3, 14, 19},    // just after it: the next on that line
+      {"ZEBRA", 0, 3, 15, kForward, 1, 0, 31, 36},   // on through the later sections
+      {"zebra", 1, 0, 45, kForward, 0, 3, 8, 13},    // round again from the first
+      {"animals", 2, 0, 4, kForward, 2, 0, 3, 10},   // round to the page it began on
+      {"zebra", 1, 0, 44, kBackward, 1, 0, 31, 36},  // backwards: the last before the place
+      {"zebra", 1, 0, 31, kBackward, 0, 3, 14, 19},  // the earlier section's last
+      {"zebra", 0, 3, 8, kBackward, 1, 0, 44, 49},   // round again from the last
+      {"zebra", HELPC_CONTENTS, 0, 0, kForward, 0, 3, 8, 13},    // from the contents: the file's first
+      {"zebra", HELPC_CONTENTS, 0, 0, kBackward, 1, 0, 44, 49},  // or its last
+      {"aa", 2, 1, 1, kForward, 2, 1, 2, 4},         // a line's matches one after another, never overlapping
+      {"\u2591\u2588", 0, 0, 0, kForward, 0, 2, 19, 21},  // glyphs, not bytes
+      {"giraffe", 0, 0, 0, kForward, -1, -1, -1, -1},
+      {"", 0, 0, 0, kForward, -1, -1, -1, -1},
+      {"\xff", 0, 0, 0, kForward, -1, -1, -1, -1},  // not UTF-8: refused
+  };
+  for (const auto& [words, section, line, column, forward, want_section, want_line, want_from, want_to] : cases) {
+    const std::string from = std::string(words) + " from " + std::to_string(section) + ":" + std::to_string(line) +
+                             ":" + std::to_string(column) + (forward ? " on" : " back");
+    // Read whole, and read by the tables with each body handed in when
+    // the search asks for it: the same match.
+    for (const bool by_tables : {false, true}) {
+      helpc_web_file* f = Handle;
+      std::vector<int> needed;
+      if (by_tables) {
+        f = helpc_web_new(static_cast<double>(File.size()), 0);
+        const std::size_t tail = File.size() - (10 + 3 * 8 + 4 * 2);
+        helpc_web_put(f, static_cast<double>(tail), File.data() + tail, File.size() - tail, 1);
+        ASSERT_EQ(helpc_web_read(f, 1), HELPC_OK);
+      }
+      helpc_match m = {-9, -9, -9, -9};
+      const int found = SearchAll(f, words, section, line, column, forward, m, by_tables ? &needed : nullptr, &File);
+      if (want_section < 0) {
+        EXPECT_EQ(found, 0) << from;
+      } else {
+        EXPECT_EQ(found, 1) << from;
+        EXPECT_EQ(std::tuple(m.section, m.line, m.from, m.to), std::tuple(want_section, want_line, want_from, want_to))
+            << from << (by_tables ? " by tables" : "");
+      }
+      if (by_tables) {
+        // Each body asked for once, and only where the search went.
+        std::vector<int> sorted = needed;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << from << " needed " << ::testing::PrintToString(needed);
+        if (found == 1) {
+          EXPECT_NE(std::find(needed.begin(), needed.end(), m.section), needed.end()) << from;
+        }
+        helpc_web_free(f);
+      }
+    }
+  }
+  helpc_match m;
+  int need;
+  EXPECT_EQ(helpc_web_search_step(Handle, 1, &m, nullptr), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search_start(Handle, "a", 3, 0, 0, 1), HELPC_E_ARGUMENT);
+  EXPECT_EQ(helpc_web_search_start(nullptr, "a", 0, 0, 0, 1), HELPC_E_ARGUMENT);
+  helpc_web_file* fresh = helpc_web_new(1, 0);
+  EXPECT_EQ(helpc_web_search_step(fresh, 1, &m, &need), HELPC_E_ARGUMENT);  // not read, no search
+  helpc_web_free(fresh);
 }
 
 }  // namespace

@@ -181,7 +181,11 @@ def check_file(browser, server, name, site, failures, what, ranges, figures):
                    % (what, took * 1000, sent, requests, longest))
     if longest > LONG_TASK_MS:
         failures.append("%s: the search blocked the page for %.0f ms at a time" % (what, longest))
-    # Cancelled by Esc, on a file opened anew (nothing of its bodies fetched).
+    # Cancelled by Esc, on a file opened anew (nothing of its bodies fetched,
+    # so that the search waits for them; held whole, it is over at once).
+    if not ranges:
+        failures.extend("%s: %s" % (what, p) for p in browser.problems() if "favicon" not in p)
+        return
     browser.load(server.url("index.html?file=%s&anew#s0" % name))
     wait(browser, "window.helpcViewer && helpcViewer.section() === 0 && /sections|faults/.test("
                   "document.getElementById('status').textContent)", "section 0")
