@@ -365,49 +365,14 @@ var HelpFile = (() => {
     // As hlptool view's search: the next match of `words` after {section,
     // line, column} (forward) or the last one before it, through the later
     // (earlier) sections and round again to that section; from the
-    // contents the file's first or last. Works a page at a time and lets
-    // the browser run between pages; `signal.cancelled` stops it (null),
+    // contents the file's first or last. The reader's search across pages,
+    // which reads the stored bytes of each body once: it goes through the
+    // bodies that are here, a bounded amount a call, and asks for the next
+    // one it needs, which is fetched (forward with the bodies after it)
+    // while the page runs on; `signal.cancelled` stops it (null),
     // `progress(searched, count)` hears how far it came. The match or null.
     async search(words, from, forward, signal, progress) {
       if (words === "") return null;
-      if (typeof this.api._helpc_web_search_step === "function") return this.scan(words, from, forward, signal, progress);
-      const onSection = from.section !== CONTENTS;
-      const start = onSection ? from.section : forward ? 0 : this.count - 1;
-      let slice = Date.now();
-      for (let k = 0; k <= this.count; ++k) {
-        if (k === this.count && !onSection) break;
-        if (signal && signal.cancelled) return null;
-        const n = forward ? (start + k) % this.count : ((start - k) % this.count + this.count) % this.count;
-        if (!(await this.ensure(n, forward ? CHUNK : 0))) continue;
-        const here = this.matches(words, n);
-        let found = null;
-        if (k === 0 && onSection) {
-          const before = (m) => m.line < from.line || (m.line === from.line && m.from < from.column);
-          for (const m of here) {
-            if (forward ? !before(m) : before(m)) {
-              found = m;
-              if (forward) break;
-            }
-          }
-        } else if (here.length > 0) {
-          found = forward ? here[0] : here[here.length - 1];
-        }
-        if (found) return found;
-        if (Date.now() - slice > 20) {
-          if (progress) progress(k + 1, this.count);
-          await new Promise((r) => setTimeout(r, 0));
-          slice = Date.now();
-        }
-      }
-      return null;
-    }
-
-    // The same search by the reader's search across pages, which reads the
-    // stored bytes of each body once: it goes through the bodies that are
-    // here, a bounded amount a call, and asks for the next one it needs,
-    // which is fetched (forward with the bodies after it) while the page
-    // runs on.
-    async scan(words, from, forward, signal, progress) {
       const api = this.api;
       const code = this.withString(words, (w) =>
         api._helpc_web_search_start(this.handle, w, from.section, from.line, from.column, forward ? 1 : 0));
@@ -425,7 +390,10 @@ var HelpFile = (() => {
           }
           if (r === 0) return null;
           const need = api.HEAP32[(out + 16) >> 2];
-          searched = forward ? (need - from.section + this.count) % this.count : (from.section - need + this.count) % this.count;
+          if (need >= 0) {
+            const start = Math.max(from.section, 0);
+            searched = forward ? (need - start + this.count) % this.count : (start - need + this.count) % this.count;
+          }
           if (need >= 0 && this.byTablesOnly) {
             const { offset, size } = this.body(need);
             if (!this.has(offset, size)) {

@@ -125,27 +125,26 @@ export class HelpFile {
   /** The next match of `words` after `from` ({section, line, column}; the
    * file's start by default), or the last before it (`forward` false),
    * round the file as hlptool view's search goes; null for none, or when
-   * `signal` (an AbortSignal) aborts. `onProgress(searched, count)`. */
+   * `signal` (an AbortSignal) aborts. `onProgress(searched, count)`. One
+   * search at a time on a file. */
   search(words, { from = { section: CONTENTS, line: 0, column: 0 }, forward = true, signal, onProgress } = {}) {
     const cancel = { get cancelled() { return !!(signal && signal.aborted); } };
     return this.#file.search(words, from, forward, cancel, onProgress);
   }
 
-  /** Every match of `words` in the file, section by section, as found. */
+  /** Every match of `words` in the file, in the order of its sections,
+   * lines and cells, as they are found. One search at a time on a file. */
   async *matches(words, { signal, onProgress } = {}) {
-    let slice = Date.now();
-    for (let n = 0; n < this.sectionCount; ++n) {
-      if (signal && signal.aborted) return;
-      if (!(await this.#file.ensure(n, 1 << 20))) continue;
-      yield* this.#file.matches(words, n);
-      if (Date.now() - slice > 20) {
-        // The page's own work between slices of the search.
-        if (onProgress) onProgress(n + 1, this.sectionCount);
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        slice = Date.now();
-      }
+    let from = { section: CONTENTS, line: 0, column: 0 }, last = null;
+    for (;;) {
+      const m = await this.search(words, { from, forward: true, signal, onProgress });
+      // The search goes round the file: it is over when it comes back.
+      if (!m || (last && (m.section < last.section || (m.section === last.section &&
+          (m.line < last.line || (m.line === last.line && m.from <= last.from)))))) return;
+      yield m;
+      last = m;
+      from = { section: m.section, line: m.line, column: m.from + 1 };
     }
-    if (onProgress) onProgress(this.sectionCount, this.sectionCount);
   }
 
   /** The matches of `words` on a page already read (as page() leaves it). */
