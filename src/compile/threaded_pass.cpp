@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "ground/diagnostics.h"
+#include "ground/records.h"
 #include "scan/classify.h"
 #include "scan/line_reader.h"
 
@@ -65,6 +67,15 @@ struct LineEvent {
 };
 
 constexpr std::size_t kNoSkipped = ~std::size_t{0};
+constexpr std::size_t kStoredRoom = kChunkRoom + kChunkRoom / 4;
+constexpr std::size_t kEventsRoom = 256;
+
+template <typename T>
+std::vector<T> WithRoom(std::size_t n) {
+  std::vector<T> v;
+  v.reserve(n);
+  return v;
+}
 
 struct Chunk {
   // Read: whole logical lines, each LineNumber one more than the one before.
@@ -82,9 +93,13 @@ struct Chunk {
 
   // Built: the stored body lines and headings, back to back, and the steps
   // between them, with their diagnostics.
-  std::vector<unsigned char> Stored;
+  // Had with the chunk, before the threads start (a builder then needs
+  // no memory of its own for an ordinary chunk); it grows only for lines
+  // whose links' numbers take more room than the lines themselves.
+  std::unique_ptr<unsigned char[]> Stored = std::make_unique_for_overwrite<unsigned char[]>(kStoredRoom);
+  std::size_t StoredRoom = kStoredRoom;
   std::size_t StoredUsed = 0;
-  std::vector<LineEvent> Events;
+  std::vector<LineEvent> Events = WithRoom<LineEvent>(kEventsRoom);
   std::vector<Diagnostic> Reports;
   std::exception_ptr BuildFailure;
 
@@ -120,23 +135,13 @@ void AddLine(Chunk& k, const unsigned char* chars, int count, int backslash_from
   ++k.Count;
 }
 
-void Put32(unsigned char* at, std::size_t n) {
-  for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(n >> (8 * b));
-}
-
-std::size_t Get32(const unsigned char* at) {
-  std::size_t n = 0;
-  for (int b = 0; b < 4; ++b) n |= static_cast<std::size_t>(at[b]) << (8 * b);
-  return n;
-}
-
 // A run of at most one block's bytes.
 void AddPlainRun(Chunk& k, const unsigned char* bytes, std::size_t size, std::size_t lines) {
   k.SkippedAt = kNoSkipped;
   unsigned char* at = k.Lines.get() + k.LinesUsed;
   at[0] = kPlainRun;
-  Put32(at + 1, size);
-  Put32(at + 5, lines);
+  Put32(at + 1, static_cast<std::uint32_t>(size));
+  Put32(at + 5, static_cast<std::uint32_t>(lines));
   std::memcpy(at + kRunHead, bytes, size);
   k.LinesUsed += kRunHead + size;
   k.Count += static_cast<std::uint32_t>(lines);
@@ -333,12 +338,21 @@ class Builder {
   void Run(ChunkRing& ring) {
     std::uint64_t n = 0;
     while (Chunk* k = ring.ForBuilding(n)) {
-      try {
-        Build(*k);
-      } catch (...) {
-        k->BuildFailure = std::current_exception();
-      }
+      Rebuild(*k);
       ring.Built(n);
+    }
+  }
+
+  // Builds the chunk again from its lines, whatever an earlier build left.
+  void Rebuild(Chunk& k) {
+    k.StoredUsed = 0;
+    k.Events.clear();
+    k.Reports.clear();
+    k.BuildFailure = nullptr;
+    try {
+      Build(k);
+    } catch (...) {
+      k.BuildFailure = std::current_exception();
     }
   }
 
@@ -348,8 +362,14 @@ class Builder {
   // links' numbers take a little more).
   unsigned char* Room(Chunk& k) {
     const std::size_t need = k.StoredUsed + 1 + Text::kMax;
-    if (k.Stored.size() < need) k.Stored.resize(std::max(need + need / 4, kChunkRoom));
-    return k.Stored.data() + k.StoredUsed;
+    if (k.StoredRoom < need) {
+      const std::size_t room = need + need / 4;
+      auto grown = std::make_unique_for_overwrite<unsigned char[]>(room);
+      std::memcpy(grown.get(), k.Stored.get(), k.StoredUsed);
+      k.Stored = std::move(grown);
+      k.StoredRoom = room;
+    }
+    return k.Stored.get() + k.StoredUsed;
   }
 
   void Store(Chunk& k, const Text& line) {
@@ -489,7 +509,7 @@ class Taker {
   void Take(Chunk& k) {
     if (k.BuildFailure) std::rethrow_exception(k.BuildFailure);
     K = &k;
-    Stored = k.Stored.data();
+    Stored = k.Stored.get();
     Pos = 0;
     Line = 0;
     Report = 0;
@@ -528,11 +548,7 @@ class Taker {
  private:
   // The stored body lines from Line up to line `end`, which end at `stored_end`.
   void StoreLines(std::uint32_t end, std::size_t stored_end) {
-    const std::size_t bytes = stored_end - Pos;
-    if (C.SectionBufferUsed + bytes <= kMaxBodySize) {
-      if (bytes != 0) std::memcpy(C.SectionBuffer.get() + C.SectionBufferUsed, Stored + Pos, bytes);
-      C.SectionBufferUsed += static_cast<std::uint32_t>(bytes);
-      C.SectionLineCount += end - Line;
+    if (AppendStoredLines(C, Stored + Pos, stored_end - Pos, end - Line)) {
       Pos = stored_end;
       Line = end;
       return;
@@ -575,37 +591,68 @@ struct Crew {
     for (std::thread& t : Threads) t.join();
   }
 
+  // False when the thread cannot be had (its stack or its state).
   bool Start(auto&& work) {
     try {
       Threads.emplace_back(std::forward<decltype(work)>(work));
       return true;
     } catch (const std::system_error&) {
       return false;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
   }
 };
 
+bool OutOfMemory(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool RunPass2Threaded(Compiler& c, int builders) {
+  // What the threads share is had before anything is read; when it cannot
+  // be had the one-thread loop runs instead.
   const std::size_t slots = static_cast<std::size_t>(builders) + 4;
-  ChunkRing ring(slots < kMostChunks ? slots : kMostChunks);
+  std::unique_ptr<ChunkRing> ring;
   std::vector<std::unique_ptr<Builder>> crew_builders;
+  std::unique_ptr<Builder> own;
+  try {
+    ring = std::make_unique<ChunkRing>(slots < kMostChunks ? slots : kMostChunks);
+    own = std::make_unique<Builder>(c);
+    crew_builders.reserve(static_cast<std::size_t>(builders));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   Reader reader(c.Source, c.Scan.LineNumber);
   {
-    Crew crew{ring, {}};
+    Crew crew{*ring, {}};
     for (int b = 0; b < builders; ++b) {
-      crew_builders.push_back(std::make_unique<Builder>(c));
+      try {
+        crew_builders.push_back(std::make_unique<Builder>(c));
+      } catch (const std::bad_alloc&) {
+        break;
+      }
       Builder* builder = crew_builders.back().get();
-      if (!crew.Start([builder, &ring] { builder->Run(ring); })) break;
+      if (!crew.Start([builder, &ring = *ring] { builder->Run(ring); })) break;
     }
-    if (crew.Threads.empty() || !crew.Start([&reader, &ring] { reader.Run(ring); })) return false;
+    if (crew.Threads.empty() || !crew.Start([&reader, &ring = *ring] { reader.Run(ring); })) return false;
     Taker taker(c);
     for (std::uint64_t n = 0;; ++n) {
-      Chunk& k = ring.ForTaking(n);
+      Chunk& k = ring->ForTaking(n);
+      // A builder that could not have the memory of its chunk (a thread's
+      // own arena under a small address space) costs only its speed: the
+      // chunk is built again here, as one thread would build it.
+      if (k.BuildFailure && OutOfMemory(k.BuildFailure)) own->Rebuild(k);
       const bool last = k.Last;
       taker.Take(k);
-      ring.Taken(n);
+      ring->Taken(n);
       if (last) break;
     }
   }
