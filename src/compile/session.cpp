@@ -60,7 +60,7 @@ void RunPass(Compiler& c, int pass, LineHook* hook, int threads) {
   std::size_t skipped = 0;
   if (hook != nullptr) {
     skipped = RunHookedLoop(c, *hook);
-  } else if (pass != 2 || threads < 2 || !RunPass2Threaded(c, threads)) {
+  } else if (threads < 2 || !RunPassThreaded(c, threads)) {
     RunLoop(c);
   }
   if (pass == 1) {
@@ -93,7 +93,7 @@ CompileSession::CompileSession(std::string_view bytes, std::string name, Diagnos
 
 CompileSession::~CompileSession() = default;
 
-void CompileSession::RunPass1(LineHook* hook) { RunPass(*C, 1, hook); }
+void CompileSession::RunPass1(LineHook* hook) { RunPass(*C, 1, hook, Threads); }
 
 void CompileSession::RunPass2(LineHook* hook) {
   if (InMemory) ReattachSource(C->Source, Bytes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compile/body_line.h"
+#include "compile/dispatch.h"
 #include "compile/section.h"
 #include "compile/state.h"
 #include "compile/writer.h"
@@ -21,6 +22,7 @@
 #include "ground/records.h"
 #include "scan/classify.h"
 #include "scan/line_reader.h"
+#include "scan/quick_scan.h"
 
 namespace helpc {
 
@@ -54,6 +56,7 @@ enum class LineStep : unsigned char {
   kSkip,      // a comment or a directive that pass 2 leaves alone
   kHeading,   // a \section line; its stored heading follows in Stored when Valid
   kReported,  // a body line whose scan reported something; its stored line follows
+  kDirective, // pass 1: an \area or \section line, at Found in the chunk's lines
 };
 
 struct LineEvent {
@@ -63,7 +66,9 @@ struct LineEvent {
   std::uint32_t Lines = 1;    // kSkip: the lines skipped from there
   std::size_t StoredAt = 0;   // where the stored lines stood when it came
   std::size_t ReportsEnd = 0; // its diagnostics end here in Reports
-  int Found = -1;             // kHeading: the section the lookup gave
+  int Found = -1;             // kHeading: the section the lookup gave; kDirective: where the line stands
+  int Count = 0;              // kDirective: the line's length
+  int Word = 0;               // kDirective: where its directive's word starts
 };
 
 constexpr std::size_t kNoSkipped = ~std::size_t{0};
@@ -164,7 +169,7 @@ void AddSkipped(Chunk& k) {
 // What the reader does with a line that holds a backslash.
 enum class LineUse { kKeep, kSkip, kEnd };
 
-LineUse UseOf(const LineView& line) {
+LineUse UseOf(const LineView& line, int pass) {
   const std::string_view text(reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count));
   int word = 0;
   switch (ClassifyLine(text, &word)) {
@@ -175,7 +180,7 @@ LineUse UseOf(const LineView& line) {
   switch (DirectiveAt(text, word)) {
     case Directive::kSection: return LineUse::kKeep;
     case Directive::kEnd: return LineUse::kEnd;
-    case Directive::kArea:  // \area does nothing in pass 2
+    case Directive::kArea: return pass == 1 ? LineUse::kKeep : LineUse::kSkip;  // nothing in pass 2
     case Directive::kNone: break;
   }
   return LineUse::kSkip;
@@ -265,8 +270,8 @@ class ChunkRing {
 // the chunk that its failure ends.
 class Reader {
  public:
-  Reader(SourceReader& r, std::int64_t line_number) : Source(r) {
-    Scan.Pass = 2;
+  Reader(SourceReader& r, int pass, std::int64_t line_number) : Source(r) {
+    Scan.Pass = pass;
     Scan.LineNumber = line_number;
     Scan.Out = &Kept;
   }
@@ -281,7 +286,7 @@ class Reader {
       bool last = true;
       try {
         last = Fill(*k);
-        if (last) EndReread(Source);
+        if (last && Scan.Pass == 2) EndReread(Source);
       } catch (...) {
         k->ReadFailure = std::current_exception();
         last = true;
@@ -294,8 +299,30 @@ class Reader {
 
   ScanState Scan;
   bool EndSeen = false;
+  // Pass 1: the last line read, as the one-thread loop leaves it in
+  // CurrentLine while no section is registered ("No sections" shows it).
+  Text LastLine;
 
  private:
+  void KeepLast(const unsigned char* chars, std::size_t count) {
+    if (Scan.Pass != 1) return;
+    LastLine.Clear();
+    LastLine.Append({reinterpret_cast<const char*>(chars), count});
+  }
+
+  // The last line of a plain run (each of its lines ends with a CR and at
+  // most one LF), cut to 255 characters as the reader cuts it.
+  void KeepLastOfRun(const unsigned char* bytes, std::size_t size) {
+    if (Scan.Pass != 1 || size == 0) return;
+    std::size_t end = size;
+    if (bytes[end - 1] == '\n') --end;
+    --end;  // its CR
+    std::size_t from = end;
+    while (from > 0 && bytes[from - 1] != '\r' && bytes[from - 1] != '\n') --from;
+    const std::size_t span = end - from;
+    KeepLast(bytes + from, span < static_cast<std::size_t>(Text::kMax) ? span : static_cast<std::size_t>(Text::kMax));
+  }
+
   // True when the reading of the pass ended.
   bool Fill(Chunk& k) {
     LineView line;
@@ -304,10 +331,14 @@ class Reader {
       // a block of them: the chunk has room for them.
       const std::size_t from = Source.Pos;
       const std::size_t lines = SkipPlainLines(Source, Scan);
-      if (lines != 0) AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
+      if (lines != 0) {
+        AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
+        KeepLastOfRun(Source.Block.get() + from, Source.Pos - from);
+      }
       if (k.LinesUsed >= kChunkBytes) break;
       if (!ReadSourceLineInPlace(Source, Scan, line)) return true;
-      const LineUse use = line.BackslashFrom < line.Count ? UseOf(line) : LineUse::kKeep;
+      KeepLast(line.Chars, static_cast<std::size_t>(line.Count));
+      const LineUse use = line.BackslashFrom < line.Count ? UseOf(line, Scan.Pass) : LineUse::kKeep;
       if (use == LineUse::kEnd) {
         EndSeen = true;
         return true;
@@ -330,8 +361,8 @@ class Reader {
 // and the help file left out.
 class Builder {
  public:
-  explicit Builder(const Compiler& c) : Names(c.Names), LastSection(c.LastSection) {
-    Scan.Pass = 2;
+  Builder(const Compiler& c, int pass) : Names(c.Names), LastSection(c.LastSection) {
+    Scan.Pass = pass;
     Scan.Out = &Kept;
   }
 
@@ -405,7 +436,8 @@ class Builder {
       if (at[0] == kPlainRun) {
         const std::size_t size = Get32(at + 1);
         at += kRunHead;
-        i += static_cast<std::uint32_t>(CutPlainRun(k, at, size));
+        // Pass 1 has nothing to check in lines without a backslash.
+        i += Scan.Pass == 1 ? Get32(at - 4) : static_cast<std::uint32_t>(CutPlainRun(k, at, size));
         at += size;
         continue;
       }
@@ -413,7 +445,9 @@ class Builder {
       const int backslash_from = at[2];
       const unsigned char* chars = at + kLineHead;
       at += kLineHead + static_cast<std::size_t>(count);
-      if (backslash_from == count) {
+      if (Scan.Pass == 1) {
+        if (backslash_from != count) CheckLine(k, i, chars, count, backslash_from);
+      } else if (backslash_from == count) {
         StorePlain(k, chars, count);
       } else {
         BuildLine(k, i, chars, count, backslash_from);
@@ -443,6 +477,39 @@ class Builder {
       if (pos != size && bytes[pos] == '\n') ++pos;
     }
     return lines;
+  }
+
+  // Pass 1: a line with a backslash checked as the one-thread loop checks
+  // it; a directive that registers is left to the taker.
+  void CheckLine(Chunk& k, std::uint32_t i, const unsigned char* chars, int count, int backslash_from) {
+    const std::string_view text(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(count));
+    int word = 0;
+    switch (ClassifyLine(text, &word)) {
+      case LineKind::kComment:
+        return;
+      case LineKind::kDirective: {
+        const Directive d = DirectiveAt(text, word);
+        if (d != Directive::kSection && d != Directive::kArea) return;
+        LineEvent e;
+        e.Step = LineStep::kDirective;
+        e.Line = i;
+        e.ReportsEnd = k.Reports.size();
+        e.Found = static_cast<int>(chars - k.Lines.get());
+        e.Count = count;
+        e.Word = word;
+        k.Events.push_back(e);
+        return;
+      }
+      case LineKind::kBody:
+        break;
+    }
+    if (QuickBodyCheck(chars, count, backslash_from)) return;
+    Scan.CurrentLine = Text(text);
+    Scan.LineNumber = k.FirstLine + i;
+    const std::size_t before = k.Reports.size();
+    // Pass 1 resolves no link: the names are not looked at.
+    ScanBodyLine(Scan, Names, -1);
+    if (k.Reports.size() != before) Note(k, LineStep::kReported, i, k.StoredUsed);
   }
 
   void BuildLine(Chunk& k, std::uint32_t i, const unsigned char* chars, int count, int backslash_from) {
@@ -508,6 +575,38 @@ class Taker {
 
   void Take(Chunk& k) {
     if (k.BuildFailure) std::rethrow_exception(k.BuildFailure);
+    if (C.Scan.Pass == 1) {
+      TakeChecked(k);
+    } else {
+      TakeBuilt(k);
+    }
+    if (k.ReadFailure) {
+      for (const Diagnostic& d : k.ReadReports) {
+        if (d.Kind == DiagnosticKind::kLocated) C.Scan.ErrorSeen = true;
+        C.Scan.Out->Take(d);
+      }
+      std::rethrow_exception(k.ReadFailure);
+    }
+  }
+
+ private:
+  // Pass 1: the reports in order, and the directives on the compiler state
+  // between them, as the one-thread loop meets them.
+  void TakeChecked(Chunk& k) {
+    K = &k;
+    Report = 0;
+    for (const LineEvent& e : k.Events) {
+      HandOn(e.ReportsEnd);
+      if (e.Step != LineStep::kDirective) continue;
+      ScanState& s = C.Scan;
+      s.CurrentLine = Text(std::string_view(reinterpret_cast<const char*>(k.Lines.get() + e.Found),
+                                            static_cast<std::size_t>(e.Count)));
+      s.LineNumber = k.FirstLine + e.Line;
+      DispatchDirective(C, e.Word);
+    }
+  }
+
+  void TakeBuilt(Chunk& k) {
     K = &k;
     Stored = k.Stored.get();
     Pos = 0;
@@ -532,20 +631,14 @@ class Taker {
           HandOn(e.ReportsEnd);
           StoreLines(e.Line + 1, Pos + 1 + Stored[Pos]);
           break;
+        case LineStep::kDirective:
+          break;
       }
       Line = e.Line + (e.Step == LineStep::kSkip ? e.Lines : 1);
     }
     StoreLines(k.Count, k.StoredUsed);
-    if (k.ReadFailure) {
-      for (const Diagnostic& d : k.ReadReports) {
-        if (d.Kind == DiagnosticKind::kLocated) C.Scan.ErrorSeen = true;
-        C.Scan.Out->Take(d);
-      }
-      std::rethrow_exception(k.ReadFailure);
-    }
   }
 
- private:
   // The stored body lines from Line up to line `end`, which end at `stored_end`.
   void StoreLines(std::uint32_t end, std::size_t stored_end) {
     if (AppendStoredLines(C, Stored + Pos, stored_end - Pos, end - Line)) {
@@ -616,7 +709,8 @@ bool OutOfMemory(const std::exception_ptr& failure) {
 
 }  // namespace
 
-bool RunPass2Threaded(Compiler& c, int builders) {
+bool RunPassThreaded(Compiler& c, int builders) {
+  const int pass = c.Scan.Pass;
   // What the threads share is had before anything is read; when it cannot
   // be had the one-thread loop runs instead.
   const std::size_t slots = static_cast<std::size_t>(builders) + 4;
@@ -625,17 +719,17 @@ bool RunPass2Threaded(Compiler& c, int builders) {
   std::unique_ptr<Builder> own;
   try {
     ring = std::make_unique<ChunkRing>(slots < kMostChunks ? slots : kMostChunks);
-    own = std::make_unique<Builder>(c);
+    own = std::make_unique<Builder>(c, pass);
     crew_builders.reserve(static_cast<std::size_t>(builders));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  Reader reader(c.Source, c.Scan.LineNumber);
+  Reader reader(c.Source, pass, c.Scan.LineNumber);
   {
     Crew crew{*ring, {}};
     for (int b = 0; b < builders; ++b) {
       try {
-        crew_builders.push_back(std::make_unique<Builder>(c));
+        crew_builders.push_back(std::make_unique<Builder>(c, pass));
       } catch (const std::bad_alloc&) {
         break;
       }
@@ -657,7 +751,7 @@ bool RunPass2Threaded(Compiler& c, int builders) {
     }
   }
   c.Scan.LineNumber = reader.Scan.LineNumber;
-  c.Scan.CurrentLine = reader.Scan.CurrentLine;
+  c.Scan.CurrentLine = pass == 1 ? reader.LastLine : reader.Scan.CurrentLine;
   c.EndSeen = reader.EndSeen;
   return true;
 }
