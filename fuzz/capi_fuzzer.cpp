@@ -1,7 +1,11 @@
-// Fuzz target: every call of the C API on the fuzzer's bytes as a help
-// file. No crash, no leak, no read outside the bytes; every code one of the
-// documented ones; every string snprintf-style (the length it gives is the
-// length it writes when there is room) and UTF-8 without a NUL inside.
+// Fuzz target: every call of the C API on a help file (fuzz/help_input.h:
+// an input that begins with a backslash is a help source, and the help
+// file is the one helpc writes from it). No crash, no leak, no read outside
+// the bytes; every code one of the documented ones; every string
+// snprintf-style (the length it gives is the length it writes when there is
+// room) and UTF-8 without a NUL inside; a help file that helpc wrote opens
+// without faults; a search for words the file holds finds exactly where
+// they stand.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
+#include "help_input.h"
 #include "helpc/helpc.h"
 
 namespace {
@@ -34,11 +41,91 @@ void CheckString(Call call) {
   if (std::strlen(small) != (n < 3 ? n : 3)) Fail("a string call writes past its room");
 }
 
+// The cells of a line as UTF-8 glyphs, one string a cell, from its runs.
+std::vector<std::string> Cells(helpc_file* f, int section, int line) {
+  std::vector<std::string> cells;
+  const int runs = helpc_run_count(f, section, line);
+  for (int k = 0; k < runs; ++k) {
+    char text[4 * 256];
+    const std::size_t n = helpc_run_text(f, section, line, k, text, sizeof text);
+    if (n >= sizeof text) Fail("a run longer than a line");
+    for (std::size_t i = 0; i < n;) {
+      std::size_t len = 1;
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if (lead >= 0xF0) len = 4; else if (lead >= 0xE0) len = 3; else if (lead >= 0xC0) len = 2;
+      cells.emplace_back(text + i, std::min(len, n - i));
+      i += len;
+    }
+  }
+  return cells;
+}
+
+bool SameLetter(const std::string& a, const std::string& b) {
+  if (a.size() != 1 || b.size() != 1) return a == b;
+  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return fold(a[0]) == fold(b[0]);
+}
+
+// Search for words that the file holds: a few cells of one of its lines,
+// chosen by the input's bytes. The matches the C API gives, in order, must
+// be those of a plain scan of every line's cells (letter case of A to Z
+// ignored, the places in one line not overlapping), and each one's cells
+// must spell the words.
+void CheckSearch(helpc_file* f, int count, const std::uint8_t* data, std::size_t size) {
+  if (count <= 0 || size < 2) return;
+  const int section = data[size - 1] % count;
+  const int lines = helpc_line_count(f, section);
+  if (lines <= 0) return;
+  const int line = data[size - 2] % lines;
+  const std::vector<std::string> cells = Cells(f, section, line);
+  if (cells.empty()) return;
+  const std::size_t from = (size > 2 ? data[size - 3] : 0) % cells.size();
+  std::size_t to = from;
+  while (to < cells.size() && to - from < 6 && cells[to] != " ") ++to;
+  if (to == from) return;
+  const std::vector<std::string> word(cells.begin() + static_cast<std::ptrdiff_t>(from),
+                                      cells.begin() + static_cast<std::ptrdiff_t>(to));
+  std::string words;
+  for (const std::string& c : word) words += c;
+  if (words.find('\0') != std::string::npos) return;
+
+  std::vector<helpc_match> expected;
+  for (int n = 0; n < count && expected.size() < 64; ++n) {
+    const int page_lines = helpc_line_count(f, n);
+    for (int l = 0; l < page_lines && expected.size() < 64; ++l) {
+      const std::vector<std::string> row = Cells(f, n, l);
+      for (std::size_t c = 0; c + word.size() <= row.size() && expected.size() < 64;) {
+        std::size_t k = 0;
+        while (k < word.size() && SameLetter(row[c + k], word[k])) ++k;
+        if (k == word.size()) {
+          expected.push_back({n, l, static_cast<int>(c), static_cast<int>(c + k)});
+          c += k;
+        } else {
+          ++c;
+        }
+      }
+    }
+  }
+  helpc_match m{0, 0, 0, 0};
+  for (const helpc_match& want : expected) {
+    const int r = helpc_search(f, words.c_str(), m.section, m.line, m.to, &m);
+    if (r != 1) Fail("a search misses words that stand in the file");
+    if (m.section != want.section || m.line != want.line || m.from != want.from || m.to != want.to) {
+      Fail("a search finds the words elsewhere than they stand");
+    }
+  }
+  if (expected.size() < 64 && helpc_search(f, words.c_str(), m.section, m.line, m.to, &m) != 0) {
+    Fail("a search finds words where they do not stand");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const helpc::fuzz::HelpInput input = helpc::fuzz::HelpInputOf(data, size);
+  if (!input.Usable) return 0;
   helpc_file* f = nullptr;
-  const int code = helpc_open_memory(data, size, &f);
+  const int code = helpc_open_memory(input.Bytes.data(), input.Bytes.size(), &f);
   if (code != HELPC_OK && code != HELPC_E_DAMAGED) {
     if (!Documented(code) || f != nullptr) Fail("an opening fails otherwise than documented");
     return 0;
@@ -55,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int faults = helpc_fault_count(f);
   if ((faults == 0) != (code == HELPC_OK)) Fail("the code and the faults disagree");
+  if (input.Compiled && faults != 0) Fail("a help file that helpc wrote opens with faults");
   for (int i = 0; i < faults && i < 8; ++i) {
     std::uint64_t offset = 0;
     CheckString([&](char* b, std::size_t n) { return helpc_fault(f, i, &offset, b, n); });
@@ -91,28 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (found < -1 || found >= count) Fail("a name finds no section");
     }
   }
-  // Search from the start through the file, match by match: each place
-  // inside its page, each after the one before. The words are a run of the
-  // input's bytes, so that they are found in some files.
-  {
-    const std::size_t length = size < 3 ? size : 3;
-    std::string words(reinterpret_cast<const char*>(data) + (size - length), length);
-    words.erase(std::find(words.begin(), words.end(), '\0'), words.end());
-    helpc_match m{0, 0, 0, 0};
-    int steps = 0, last_section = 0, last_line = 0, last_to = 0;
-    for (int r; steps < 64 && (r = helpc_search(f, words.c_str(), m.section, m.line, m.to, &m)) != 0; ++steps) {
-      if (r == HELPC_E_ARGUMENT) break;  // words that are not UTF-8
-      if (r != 1) Fail("a search fails otherwise than documented");
-      if (m.section < last_section || (m.section == last_section && m.line < last_line) ||
-          (m.section == last_section && m.line == last_line && m.from < last_to)) {
-        Fail("a search goes back");
-      }
-      if (m.section >= count || m.from >= m.to || m.line >= helpc_line_count(f, m.section)) {
-        Fail("a match lies outside its page");
-      }
-      last_section = m.section, last_line = m.line, last_to = m.to;
-    }
-  }
+  CheckSearch(f, count, data, size);
   if (helpc_page_text(f, count, nullptr, 0) != 0 || helpc_line_count(f, count) != HELPC_E_ARGUMENT) {
     Fail("a page past the last section answers");
   }

@@ -17,35 +17,35 @@
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
 #include "ground/text.h"
-#include "helpc/contents.h"
-#include "helpc/cp437.h"
-#include "helpc/page.h"
-#include "helpc/page_search.h"
-#include "helpc/page_text.h"
 #include "helpc_version.h"
+#include "read/contents.h"
+#include "read/cp437.h"
+#include "read/page.h"
+#include "read/page_search.h"
+#include "read/page_text.h"
 #include "scan/name.h"
 
 struct helpc_file {
-  helpc::tool::HelpContents Contents;
+  helpc::read::HelpContents Contents;
   // The page last asked for, and the runs of its lines once they are
   // asked for.
   mutable int Shown = HELPC_CONTENTS - 1;
-  mutable helpc::tool::Page Page;
+  mutable helpc::read::Page Page;
   mutable bool RunsMade = false;
-  mutable std::vector<std::vector<helpc::tool::CellRun>> Runs;
+  mutable std::vector<std::vector<helpc::read::CellRun>> Runs;
   // The matches of the last search on that page, so that going from match
   // to match reads and searches each page once.
   mutable bool Searched = false;
   mutable std::u32string SearchedWords;
-  mutable std::vector<helpc::tool::PageMatch> Matches;
+  mutable std::vector<helpc::read::PageMatch> Matches;
 };
 
 namespace {
 
-using helpc::tool::HelpContents;
+using helpc::read::HelpContents;
 
 // The bytes of a file opened from memory, a copy that the handle keeps.
-class CopiedBytes final : public helpc::ByteSource {
+class CopiedBytes final : public helpc::read::ByteSource {
  public:
   CopiedBytes(const void* bytes, std::size_t size)
       : Bytes(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size), View(Bytes) {}
@@ -54,7 +54,7 @@ class CopiedBytes final : public helpc::ByteSource {
 
  private:
   std::vector<unsigned char> Bytes;
-  helpc::BorrowedBytes View;
+  helpc::read::BorrowedBytes View;
 };
 
 int Opened(HelpContents contents, helpc_file** out) {
@@ -81,12 +81,12 @@ bool HasPage(const helpc_file* file, int section) {
 
 // The page of a section (or of the contents), kept in the handle; null
 // when the file has no such page.
-const helpc::tool::Page* PageOf(const helpc_file* file, int section) {
+const helpc::read::Page* PageOf(const helpc_file* file, int section) {
   if (!HasPage(file, section)) return nullptr;
   if (file->Shown != section) {
     file->Shown = HELPC_CONTENTS - 1;
-    file->Page = section == HELPC_CONTENTS ? helpc::tool::ContentsPage(file->Contents)
-                                           : helpc::tool::SectionPage(file->Contents, static_cast<std::size_t>(section));
+    file->Page = section == HELPC_CONTENTS ? helpc::read::ContentsPage(file->Contents)
+                                           : helpc::read::SectionPage(file->Contents, static_cast<std::size_t>(section));
     file->RunsMade = false;
     file->Runs.clear();
     file->Searched = false;
@@ -97,30 +97,30 @@ const helpc::tool::Page* PageOf(const helpc_file* file, int section) {
 }
 
 // The runs of the lines of a page, kept with it; null as PageOf.
-const std::vector<std::vector<helpc::tool::CellRun>>* RunsOf(const helpc_file* file, int section) {
+const std::vector<std::vector<helpc::read::CellRun>>* RunsOf(const helpc_file* file, int section) {
   if (PageOf(file, section) == nullptr) return nullptr;
   if (!file->RunsMade) {
     file->Runs.clear();
-    for (const helpc::tool::PageLine& line : file->Page.Lines) file->Runs.push_back(helpc::tool::RunsOf(line));
+    for (const helpc::read::PageLine& line : file->Page.Lines) file->Runs.push_back(helpc::read::RunsOf(line));
     file->RunsMade = true;
   }
   return &file->Runs;
 }
 
 // The places of `words` on a page that the file holds, kept with it.
-const std::vector<helpc::tool::PageMatch>& MatchesOf(const helpc_file* file, int section, const std::u32string& words) {
-  const helpc::tool::Page* page = PageOf(file, section);
+const std::vector<helpc::read::PageMatch>& MatchesOf(const helpc_file* file, int section, const std::u32string& words) {
+  const helpc::read::Page* page = PageOf(file, section);
   if (!file->Searched || file->SearchedWords != words) {
-    file->Matches = helpc::tool::SearchPage(*page, words);
+    file->Matches = helpc::read::SearchPage(*page, words);
     file->SearchedWords = words;
     file->Searched = true;
   }
   return file->Matches;
 }
 
-const helpc::tool::CellRun* RunOf(const helpc_file* file, int section, int line, int index) {
+const helpc::read::CellRun* RunOf(const helpc_file* file, int section, int line, int index) {
   if (RunsOf(file, section) == nullptr || line < 0 || static_cast<std::size_t>(line) >= file->Runs.size()) return nullptr;
-  const std::vector<helpc::tool::CellRun>& runs = file->Runs[static_cast<std::size_t>(line)];
+  const std::vector<helpc::read::CellRun>& runs = file->Runs[static_cast<std::size_t>(line)];
   if (index < 0 || static_cast<std::size_t>(index) >= runs.size()) return nullptr;
   return &runs[static_cast<std::size_t>(index)];
 }
@@ -149,9 +149,9 @@ int helpc_open(const char* path, helpc_file** out) {
   if (path == nullptr) return HELPC_E_ARGUMENT;
   try {
     std::string problem;
-    std::unique_ptr<helpc::ByteSource> source = helpc::OpenFileBytes(path, problem);
+    std::unique_ptr<helpc::read::ByteSource> source = helpc::read::OpenFileBytes(path, problem);
     if (source == nullptr) return HELPC_E_OPEN;
-    return Opened(helpc::tool::ReadHelpContents(std::move(source)), out);
+    return Opened(helpc::read::ReadHelpContents(std::move(source)), out);
   } catch (const std::bad_alloc&) {
     return HELPC_E_MEMORY;
   }
@@ -162,7 +162,7 @@ int helpc_open_memory(const void* bytes, size_t size, helpc_file** out) {
   *out = nullptr;
   if (bytes == nullptr && size != 0) return HELPC_E_ARGUMENT;
   try {
-    return Opened(helpc::tool::ReadHelpContents(std::make_unique<CopiedBytes>(bytes, size)), out);
+    return Opened(helpc::read::ReadHelpContents(std::make_unique<CopiedBytes>(bytes, size)), out);
   } catch (const std::bad_alloc&) {
     return HELPC_E_MEMORY;
   }
@@ -215,7 +215,7 @@ size_t helpc_section_title(const helpc_file* file, int section, char* buf, size_
   if (!HasPage(file, section)) return Give({}, buf, size);
   try {
     return Give(section == HELPC_CONTENTS ? std::string("Contents")
-                                          : helpc::tool::SectionTitle(file->Contents, static_cast<std::size_t>(section)),
+                                          : helpc::read::SectionTitle(file->Contents, static_cast<std::size_t>(section)),
                 buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
@@ -225,10 +225,10 @@ size_t helpc_section_title(const helpc_file* file, int section, char* buf, size_
 size_t helpc_page_text(const helpc_file* file, int section, char* buf, size_t size) {
   if (!HasPage(file, section)) return Give({}, buf, size);
   try {
-    const helpc::tool::Page page = section == HELPC_CONTENTS
-                                       ? helpc::tool::ContentsPage(file->Contents)
-                                       : helpc::tool::SectionPage(file->Contents, static_cast<std::size_t>(section));
-    return Give(helpc::tool::PageText(page, helpc::tool::TextColours::kNone), buf, size);
+    const helpc::read::Page page = section == HELPC_CONTENTS
+                                       ? helpc::read::ContentsPage(file->Contents)
+                                       : helpc::read::SectionPage(file->Contents, static_cast<std::size_t>(section));
+    return Give(helpc::read::PageText(page, helpc::read::TextColours::kNone), buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
   }
@@ -236,7 +236,7 @@ size_t helpc_page_text(const helpc_file* file, int section, char* buf, size_t si
 
 int helpc_line_count(const helpc_file* file, int section) {
   try {
-    const helpc::tool::Page* page = PageOf(file, section);
+    const helpc::read::Page* page = PageOf(file, section);
     return page == nullptr ? HELPC_E_ARGUMENT : static_cast<int>(page->Lines.size());
   } catch (const std::bad_alloc&) {
     return HELPC_E_MEMORY;
@@ -245,7 +245,7 @@ int helpc_line_count(const helpc_file* file, int section) {
 
 int helpc_link_count(const helpc_file* file, int section) {
   try {
-    const helpc::tool::Page* page = PageOf(file, section);
+    const helpc::read::Page* page = PageOf(file, section);
     return page == nullptr ? HELPC_E_ARGUMENT : static_cast<int>(page->Links.size());
   } catch (const std::bad_alloc&) {
     return HELPC_E_MEMORY;
@@ -265,13 +265,13 @@ int helpc_run_count(const helpc_file* file, int section, int line) {
 
 int helpc_get_link(const helpc_file* file, int section, int index, helpc_link* out) {
   try {
-    const helpc::tool::Page* page = PageOf(file, section);
+    const helpc::read::Page* page = PageOf(file, section);
     if (page == nullptr || out == nullptr || index < 0 || static_cast<std::size_t>(index) >= page->Links.size()) {
       return HELPC_E_ARGUMENT;
     }
-    const helpc::tool::PageLink& l = page->Links[static_cast<std::size_t>(index)];
+    const helpc::read::PageLink& l = page->Links[static_cast<std::size_t>(index)];
     out->target = l.Target;
-    out->square = l.Style == helpc::tool::LinkStyle::kSquare ? 1 : 0;
+    out->square = l.Style == helpc::read::LinkStyle::kSquare ? 1 : 0;
     out->line = static_cast<int>(l.Line);
     out->from = static_cast<int>(l.From);
     out->to = static_cast<int>(l.To);
@@ -283,7 +283,7 @@ int helpc_get_link(const helpc_file* file, int section, int index, helpc_link* o
 
 int helpc_get_run(const helpc_file* file, int section, int line, int index, helpc_run* out) {
   try {
-    const helpc::tool::CellRun* run = RunOf(file, section, line, index);
+    const helpc::read::CellRun* run = RunOf(file, section, line, index);
     if (run == nullptr || out == nullptr) return HELPC_E_ARGUMENT;
     out->from = static_cast<int>(run->From);
     out->to = static_cast<int>(run->To);
@@ -298,9 +298,9 @@ int helpc_get_run(const helpc_file* file, int section, int line, int index, help
 
 size_t helpc_run_text(const helpc_file* file, int section, int line, int index, char* buf, size_t size) {
   try {
-    const helpc::tool::CellRun* run = RunOf(file, section, line, index);
+    const helpc::read::CellRun* run = RunOf(file, section, line, index);
     if (run == nullptr) return Give({}, buf, size);
-    return Give(helpc::tool::Utf8Of(file->Page.Lines[static_cast<std::size_t>(line)], run->From, run->To), buf, size);
+    return Give(helpc::read::Utf8Of(file->Page.Lines[static_cast<std::size_t>(line)], run->From, run->To), buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
   }
@@ -314,7 +314,7 @@ int helpc_search(const helpc_file* file, const char* words, int section, int lin
     std::u32string wanted;
     const std::string_view bytes(words);
     for (std::size_t at = 0; at < bytes.size();) {
-      const helpc::tool::Utf8Char c = helpc::tool::DecodeUtf8(bytes, at);
+      const helpc::read::Utf8Char c = helpc::read::DecodeUtf8(bytes, at);
       if (c.Length == 0) return HELPC_E_ARGUMENT;
       wanted += c.Value;
       at += c.Length;
@@ -323,11 +323,11 @@ int helpc_search(const helpc_file* file, const char* words, int section, int lin
     // Page by page from the place on; the page where a match is found stays
     // in the handle with its matches, for the search from the next place.
     const auto count = static_cast<int>(file->Contents.Sections.size());
-    const auto before = [](const helpc::tool::PageMatch& m, std::pair<std::size_t, std::size_t> place) {
+    const auto before = [](const helpc::read::PageMatch& m, std::pair<std::size_t, std::size_t> place) {
       return m.Line < place.first || (m.Line == place.first && m.From < place.second);
     };
     for (int n = section; n < count; ++n) {
-      const std::vector<helpc::tool::PageMatch>& matches = MatchesOf(file, n, wanted);
+      const std::vector<helpc::read::PageMatch>& matches = MatchesOf(file, n, wanted);
       const std::pair<std::size_t, std::size_t> from =
           n == section ? std::pair<std::size_t, std::size_t>(line, column) : std::pair<std::size_t, std::size_t>(0, 0);
       const auto m = std::lower_bound(matches.begin(), matches.end(), from, before);
@@ -351,7 +351,7 @@ size_t helpc_fault(const helpc_file* file, int index, uint64_t* offset, char* bu
   if (file == nullptr || index < 0 || static_cast<std::size_t>(index) >= file->Contents.Faults.size()) {
     return Give({}, buf, size);
   }
-  const helpc::HelpFault& f = file->Contents.Faults[static_cast<std::size_t>(index)];
+  const helpc::read::HelpFault& f = file->Contents.Faults[static_cast<std::size_t>(index)];
   if (offset != nullptr) *offset = f.Offset;
   return Give(f.What, buf, size);
 }
