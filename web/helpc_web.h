@@ -19,7 +19,7 @@ extern "C" {
  * with nothing written when the page is not there. */
 size_t helpc_web_page_html(const helpc_file *file, int section, char *buf, size_t size);
 
-/* The style rules of the colour classes in that markup (f0-f15, b0-b15),
+/* The style rules of the colour classes in that markup (c00-cff, one a pair of colours),
  * as the site's stylesheet has them. snprintf-style. */
 size_t helpc_web_palette_css(char *buf, size_t size);
 

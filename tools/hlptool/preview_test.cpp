@@ -198,13 +198,18 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   EXPECT_NE(first.find("<form role=\"search\" action=\"search.html\">"), std::string::npos);
   EXPECT_NE(first.find("<h1>0 First</h1>"), std::string::npos);
   // A live link is an <a>, a DUMMY link inert text in the link's colours.
-  EXPECT_NE(first.find("<pre class=\"text\">\n<span class=\"f14 b1\">Title</span>\ngo <a class=\"f0 b3\" "
-                       "href=\"s1.html\">Second</a> or <span class=\"f0 b2\">dummy</span>\n</pre>"),
+  EXPECT_NE(first.find("<pre class=\"text\">\n<span class=\"ce1\">Title</span>\ngo <a class=\"c03\" "
+                       "href=\"s1.html\">Second</a> or <span class=\"c02\">dummy</span>\n</pre>"),
             std::string::npos);
   EXPECT_NE(site[3].Bytes.find("<link rel=\"prev\" href=\"s0.html\">"), std::string::npos);
-  EXPECT_NE(site[0].Bytes.find("<a class=\"f0 b3\" href=\"s1.html\">Second</a>"), std::string::npos);
+  EXPECT_NE(site[0].Bytes.find("<a class=\"c03\" href=\"s1.html\">Second</a>"), std::string::npos);
   EXPECT_NE(site[0].Bytes.find("<title>Contents - guide.hlp</title>"), std::string::npos);
-  EXPECT_NE(site[1].Bytes.find(".b1 { background-color: #0000aa; }"), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find(".c01 { color: #000000; background-color: #0000aa; }"), std::string::npos);
+  // On paper the screen's black background and light grey text go, in
+  // every pair that holds them.
+  EXPECT_NE(site[1].Bytes.find("  .c00, .c10, .c20, "), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find(".cf0 { background-color: transparent; }"), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find("  .c70, .c71, "), std::string::npos);
   EXPECT_NE(site[1].Bytes.find("@media print {"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<ol id=\"results\"></ol>"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<script src=\"search-index.js\" defer></script>"), std::string::npos);
