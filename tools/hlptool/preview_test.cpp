@@ -286,6 +286,32 @@ TEST(PreviewCommand, ViewAndHtml) {
   EXPECT_NE(ReadText(dir / "titled" / "s1.html").find("<title>Second - The Guide</title>"), std::string::npos);
 }
 
+// A site written over the one before replaces each page whole: a reader that
+// holds an old page open reads it as it was, the folder holds the new pages
+// and nothing else (no temporary, no old file left beside them).
+TEST(PreviewCommand, HtmlOverAnOldSite) {
+  TempDir dir;
+  const std::string site = (dir / "site").string();
+  const Bytes old_file = Compile(kTwoAreas);
+  WriteText(dir / "old.hlp", std::string(old_file.begin(), old_file.end()));
+  ASSERT_EQ(Hlptool({"html", (dir / "old.hlp").string(), site}).Status, kToolSound);
+  const std::string old_page = ReadText(dir / "site" / "s1.html");
+  std::ifstream held(dir / "site" / "s1.html", std::ios::binary);
+  const std::vector<std::string> other = {"\\area 1", "\\section First", "one", "\\section Second", "two, another"};
+  const Bytes new_file = Compile(other);
+  WriteText(dir / "new.hlp", std::string(new_file.begin(), new_file.end()));
+  ASSERT_EQ(Hlptool({"html", (dir / "new.hlp").string(), site}).Status, kToolSound);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), old_page);
+  const std::vector<SiteFile> want = BuildSite(ReadHelpContents(new_file), "new.hlp");
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir / "site")) {
+    ++entries;
+    EXPECT_TRUE(e.is_regular_file()) << e.path();
+  }
+  EXPECT_EQ(entries, want.size());
+  for (const SiteFile& f : want) EXPECT_EQ(ReadText(dir / "site" / f.Name), f.Bytes) << f.Name;
+}
+
 TEST(PreviewCommand, NoColourWinsOverAlways) {
   TempDir dir;
   const Bytes file = Compile(kTwoAreas);
