@@ -19,6 +19,7 @@
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "ground/diagnostics.h"
+#include "ground/file_system.h"
 #include "ground/records.h"
 #include "scan/classify.h"
 #include "scan/line_reader.h"
@@ -697,6 +698,19 @@ struct Crew {
   }
 };
 
+// The prints of pass 1's stretches of the source, which the reader keeps
+// as it reads: room for all of them is had before the threads start.
+void ReserveFirstRead(Compiler& c) {
+  std::uint64_t size = c.Source.MemorySize;
+  FileIdentity identity;
+  if (c.Source.File != nullptr && c.Help.Files != nullptr &&
+      c.Help.Files->Identify(DescriptorOf(c.Source.File), identity)) {
+    size = identity.Size;
+  }
+  constexpr std::uint64_t kStretch = SourceReader::kBlockSize * SourceReader::kStretchBlocks;
+  c.Source.FirstRead.reserve(static_cast<std::size_t>(size / kStretch + 2));
+}
+
 bool OutOfMemory(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -718,6 +732,8 @@ bool RunPassThreaded(Compiler& c, int builders) {
   std::vector<std::unique_ptr<Builder>> crew_builders;
   std::unique_ptr<Builder> own;
   try {
+    if (pass == 1) ReserveFirstRead(c);
+    if (pass == 2) HaveReadAhead(c.Source);
     ring = std::make_unique<ChunkRing>(slots < kMostChunks ? slots : kMostChunks);
     own = std::make_unique<Builder>(c, pass);
     crew_builders.reserve(static_cast<std::size_t>(builders));

@@ -9,7 +9,7 @@
 # sanitizer's build reserves far more address space).
 set -u
 HELPC=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-LIMIT_KIB=${HELPC_TEST_VLIMIT:-80000}
+LIMITS=${HELPC_TEST_VLIMITS:-60000 80000 100000}
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 cd "$DIR" || exit 1
@@ -34,6 +34,7 @@ run() {  # NAME THREADS OUT
 }
 
 failed=0
+for LIMIT_KIB in $LIMITS; do
 for name in clean errors; do
   run "$name" 1 "$name-ref"
   if [ "$name" = clean ] && [ "$(cat "$name-ref.status")" != 0 ]; then
@@ -52,5 +53,6 @@ for name in clean errors; do
     done
   done
 done
-[ "$failed" = 0 ] && echo "PASS: the same status, diagnostics and help file at 1-64 threads"
+done
+[ "$failed" = 0 ] && echo "PASS: the same status, diagnostics and help file at 1-64 threads under ulimit -v $LIMITS"
 exit "$failed"
