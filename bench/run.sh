@@ -41,6 +41,9 @@
 #                         request)
 #   HELPC_BENCH_TOOL_RUNS rounds of the tools on the book's help file
 #                         (default 5)
+#   HELPC_BENCH_HELPC, HELPC_BENCH_HLPTOOL, HELPC_BENCH_CAPI
+#                         other programs to time in place of the build's
+#                         (another build, to compare)
 #   HELPC_BENCH_SWEEPS    0 skips the sweeps and the plots
 #   HELPC_BENCH_PLOTS     folder for the plots (default: <repo>/docs/images)
 set -euo pipefail
@@ -66,14 +69,14 @@ done
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DHELPC_BENCH=ON -DHELPC_TESTS=OFF >/dev/null
 fi
-HELPC=$BUILD/helpc
+HELPC=${HELPC_BENCH_HELPC:-$BUILD/helpc}
 GEN=$BUILD/bench/gen_source
 LOOKUP=$BUILD/bench/helpc_bench_lookup
 PASSES=$BUILD/bench/helpc_bench_passes
 FLOOR=$BUILD/bench/floor
 SPAWN=$BUILD/bench/spawn_time
-CAPI=$BUILD/bench/capi_walk
-HLPTOOL=$BUILD/hlptool
+CAPI=${HELPC_BENCH_CAPI:-$BUILD/bench/capi_walk}
+HLPTOOL=${HELPC_BENCH_HLPTOOL:-$BUILD/hlptool}
 if ! cmake --build "$BUILD" -j3 --target helpc gen_source helpc_bench_lookup helpc_bench_passes floor spawn_time \
     capi_walk hlptool >"$BUILD/bench-build.log" 2>&1; then
   if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$PASSES" ] && [ -x "$FLOOR" ] && [ -x "$SPAWN" ]; then
@@ -165,24 +168,24 @@ spawn_times main.list "$RUNS" >main.times
 rm -f ./*.floor
 
 declare -A RATIO RSS
-printf '\n%-9s %8s %9s %6s | %-26s | %-26s | %-26s | %8s\n' source MB "floor ms" "" "default: ms, ratio, spread" \
-  "1 thread" "4 threads" "peak KiB"
+printf '\n%-9s %8s %9s | %-26s | %-26s | %-26s | %8s\n' source MB "floor ms" " default: ms  ratio spread" \
+  " 1 thread" " 4 threads" "peak KiB"
 for shape in $SHAPES; do
-  line=$(awk -v s="$shape" '
+  line=$(awk -v s="$shape" -v mb="${MB[$shape]}" '
     { split($1, k, ":"); if (k[2] != s) next; med[k[1]] = $2; q1[k[1]] = $5; q3[k[1]] = $6; if ($7 > rss) rss = $7 }
     END {
       f = med["strict"]
-      printf "%9.2f %6s", f / 1e3, ""
+      printf "%-9s %8s %9.2f", s, mb, f / 1e3
       n = split("default 1 4", t, " ")
       for (i = 1; i <= n; ++i) {
         c = t[i]
         printf " | %8.1f %5.2f %5.2f-%5.2f", med[c] / 1e3, med[c] / f, q1[c] / f, q3[c] / f
       }
-      printf " | %8d %.4f %d\n", rss, med["default"] / f, rss
+      printf " | %8d\t%.4f\t%d\n", rss, med["default"] / f, rss
     }' main.times)
-  RATIO[$shape]=$(echo "$line" | awk '{ print $(NF - 1) }')
-  RSS[$shape]=$(echo "$line" | awk '{ print $NF }')
-  printf '%-9s %8s %s\n' "$shape" "${MB[$shape]}" "$(echo "$line" | awk '{ $NF = ""; $(NF - 1) = ""; print }')"
+  RATIO[$shape]=$(echo "$line" | cut -f2)
+  RSS[$shape]=$(echo "$line" | cut -f3)
+  echo "$line" | cut -f1
 done
 
 # The reads of each pass, beside the source in 64 KiB blocks.

@@ -40,8 +40,9 @@ constexpr std::size_t kMostChunks = 12;
 // backslash as they lie in the source, each ended by a CR and at most one
 // LF after it: kPlainRun, the count of its bytes and of its lines (32 bits
 // each), its bytes; the builders cut its lines apart. Lines that pass 2
-// leaves alone (comments, \area and unknown directives): kSkipped and
-// their count (32 bits).
+// leaves alone (comments, \area and unknown directives), and in pass 1
+// the runs of lines without a backslash too: kSkipped and their count (32
+// bits).
 constexpr unsigned char kLineRecord = 0;
 constexpr unsigned char kPlainRun = 1;
 constexpr unsigned char kSkipped = 2;
@@ -153,17 +154,17 @@ void AddPlainRun(Chunk& k, const unsigned char* bytes, std::size_t size, std::si
   k.Count += static_cast<std::uint32_t>(lines);
 }
 
-void AddSkipped(Chunk& k) {
-  ++k.Count;
+void AddSkipped(Chunk& k, std::uint32_t lines = 1) {
+  k.Count += lines;
   if (k.SkippedAt != kNoSkipped) {
     unsigned char* at = k.Lines.get() + k.SkippedAt;
-    Put32(at + 1, Get32(at + 1) + 1);
+    Put32(at + 1, Get32(at + 1) + lines);
     return;
   }
   k.SkippedAt = k.LinesUsed;
   unsigned char* at = k.Lines.get() + k.LinesUsed;
   at[0] = kSkipped;
-  Put32(at + 1, 1);
+  Put32(at + 1, lines);
   k.LinesUsed += kSkipHead;
 }
 
@@ -332,9 +333,12 @@ class Reader {
       // a block of them: the chunk has room for them.
       const std::size_t from = Source.Pos;
       const std::size_t lines = SkipPlainLines(Source, Scan);
-      if (lines != 0) {
-        AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
+      if (lines != 0 && Scan.Pass == 1) {
+        // Pass 1 has nothing to check in them: they are only counted.
         KeepLastOfRun(Source.Block.get() + from, Source.Pos - from);
+        AddSkipped(k, static_cast<std::uint32_t>(lines));
+      } else if (lines != 0) {
+        AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
       }
       if (k.LinesUsed >= kChunkBytes) break;
       if (!ReadSourceLineInPlace(Source, Scan, line)) return true;
@@ -428,8 +432,10 @@ class Builder {
     while (at != end) {
       if (at[0] == kSkipped) {
         const std::uint32_t lines = static_cast<std::uint32_t>(Get32(at + 1));
-        Note(k, LineStep::kSkip, i, k.StoredUsed);
-        k.Events.back().Lines = lines;
+        if (Scan.Pass == 2) {
+          Note(k, LineStep::kSkip, i, k.StoredUsed);
+          k.Events.back().Lines = lines;
+        }
         i += lines;
         at += kSkipHead;
         continue;
@@ -437,8 +443,7 @@ class Builder {
       if (at[0] == kPlainRun) {
         const std::size_t size = Get32(at + 1);
         at += kRunHead;
-        // Pass 1 has nothing to check in lines without a backslash.
-        i += Scan.Pass == 1 ? Get32(at - 4) : static_cast<std::uint32_t>(CutPlainRun(k, at, size));
+        i += static_cast<std::uint32_t>(CutPlainRun(k, at, size));
         at += size;
         continue;
       }
