@@ -327,35 +327,59 @@ class Reader {
 
   // True when the reading of the pass ended.
   bool Fill(Chunk& k) {
+    LastInChunk = kNoLine;
+    const bool ended = FillLines(k);
+    // The last line kept in the chunk is copied once, at its end.
+    if (LastInChunk != kNoLine) {
+      const unsigned char* at = k.Lines.get() + LastInChunk;
+      KeepLast(at + kLineHead, at[1]);
+    }
+    return ended;
+  }
+
+  bool FillLines(Chunk& k) {
     LineView line;
-    while (k.LinesUsed < kChunkBytes && k.Count < kChunkLines) {
+    // Pass 1 keeps nothing of most lines: its chunks end at so many bytes
+    // of source gone over, so that the builders share them.
+    std::size_t covered = 0;
+    while (k.LinesUsed < kChunkBytes && covered < kChunkSource && k.Count < kChunkLines) {
       // The lines that SkipPlainLines goes over lie in the block, at most
       // a block of them: the chunk has room for them.
       const std::size_t from = Source.Pos;
       const std::size_t lines = SkipPlainLines(Source, Scan);
       if (lines != 0 && Scan.Pass == 1) {
         // Pass 1 has nothing to check in them: they are only counted.
+        LastInChunk = kNoLine;
         KeepLastOfRun(Source.Block.get() + from, Source.Pos - from);
         AddSkipped(k, static_cast<std::uint32_t>(lines));
+        covered += Source.Pos - from;
       } else if (lines != 0) {
         AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
       }
       if (k.LinesUsed >= kChunkBytes) break;
       if (!ReadSourceLineInPlace(Source, Scan, line)) return true;
-      KeepLast(line.Chars, static_cast<std::size_t>(line.Count));
+      covered += static_cast<std::size_t>(line.Count) + 2;
       const LineUse use = line.BackslashFrom < line.Count ? UseOf(line, Scan.Pass) : LineUse::kKeep;
+      if (use == LineUse::kKeep) {
+        if (Scan.Pass == 1) LastInChunk = k.LinesUsed;
+        AddLine(k, line.Chars, line.Count, line.BackslashFrom);
+        continue;
+      }
+      LastInChunk = kNoLine;
+      KeepLast(line.Chars, static_cast<std::size_t>(line.Count));
       if (use == LineUse::kEnd) {
         EndSeen = true;
         return true;
       }
-      if (use == LineUse::kSkip) {
-        AddSkipped(k);
-      } else {
-        AddLine(k, line.Chars, line.Count, line.BackslashFrom);
-      }
+      AddSkipped(k);
     }
     return false;
   }
+
+  static constexpr std::size_t kNoLine = ~std::size_t{0};
+  static constexpr std::size_t kChunkSource = 4 * kChunkBytes;
+  // Pass 1: where the last line read stands in the chunk, when it was kept.
+  std::size_t LastInChunk = kNoLine;
 
   SourceReader& Source;
   KeptReports Kept;
