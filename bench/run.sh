@@ -40,10 +40,12 @@
 #                         comments large book; huge, the 4 GiB source, on
 #                         request)
 #   HELPC_BENCH_TOOL_RUNS rounds of the tools on the book's help file
-#                         (default 5)
+#                         (default 5; 0 leaves them out)
 #   HELPC_BENCH_HELPC, HELPC_BENCH_HLPTOOL, HELPC_BENCH_CAPI
 #                         other programs to time in place of the build's
 #                         (another build, to compare)
+#   HELPC_BENCH_COMPARE   another helpc timed in the same rounds as this
+#                         one, in a table of its own above this one's
 #   HELPC_BENCH_SWEEPS    0 skips the sweeps and the plots
 #   HELPC_BENCH_PLOTS     folder for the plots (default: <repo>/docs/images)
 set -euo pipefail
@@ -70,6 +72,7 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DHELPC_BENCH=ON -DHELPC_TESTS=OFF >/dev/null
 fi
 HELPC=${HELPC_BENCH_HELPC:-$BUILD/helpc}
+COMPARE=${HELPC_BENCH_COMPARE:-}
 GEN=$BUILD/bench/gen_source
 LOOKUP=$BUILD/bench/helpc_bench_lookup
 PASSES=$BUILD/bench/helpc_bench_passes
@@ -136,12 +139,11 @@ check_clean() {  # NAME
 time_two() {  # NAME ROUNDS
   local name=$1 bytes
   bytes=$(stat -c %s "$name.hlp")
-  printf 'compile\t%s\t%s.txt\t%s.hlp\nstrict\t%s\t%s.txt\t%s\t%s.floor\n' \
-    "$HELPC" "$name" "$name" "$FLOOR" "$name" "$bytes" "$name" >"$name.list"
+  printf 'strict\t%s\t%s.txt\t%s\t%s.hlp\ncompile\t%s\t%s.txt\t%s.hlp\n' \
+    "$FLOOR" "$name" "$bytes" "$name" "$HELPC" "$name" "$name" >"$name.list"
   spawn_times "$name.list" "$2" >"$name.times"
   COMPILE_US=$(awk '$1 == "compile" { print $2 }' "$name.times")
   STRICT_US=$(awk '$1 == "strict" { print $2 }' "$name.times")
-  rm -f "$name.floor"
 }
 
 # The sources first, each checked; then one list of commands for all of
@@ -153,40 +155,60 @@ for shape in $SHAPES; do
   make_source "$shape" "$shape"
   check_clean "$shape"
   MB[$shape]=$(awk -v size="$(stat -c %s "$shape.txt")" 'BEGIN { printf "%.2f", size / 1e6 }')
-  printf 'strict:%s\t%s\t%s.txt\t%s\t%s.floor\n' "$shape" "$FLOOR" "$shape" "$(stat -c %s "$shape.hlp")" "$shape" >>main.list
-  for threads in default 1 4; do
-    if [ "$threads" = default ]; then
-      printf '%s:%s\tHELPC_THREADS=\t%s\t%s.txt\t%s.hlp\n' "$threads" "$shape" "$HELPC" "$shape" "$shape" >>main.list
-    else
-      printf '%s:%s\tHELPC_THREADS=%s\t%s\t%s.txt\t%s.hlp\n' "$threads" "$shape" "$threads" "$HELPC" "$shape" "$shape" >>main.list
-    fi
+  # The floor writes over the help file itself, so that its O_TRUNC meets
+  # the old file that helpc's emptying meets (the one the command before
+  # wrote); the last command of each source is a compile.
+  printf 'strict:%s\t%s\t%s.txt\t%s\t%s.hlp\n' "$shape" "$FLOOR" "$shape" "$(stat -c %s "$shape.hlp")" "$shape" >>main.list
+  for program in ${COMPARE:+"$COMPARE"} "$HELPC"; do
+    prefix=
+    if [ "$program" != "$HELPC" ]; then prefix=other-; fi
+    for threads in default 1 4; do
+      printf '%s%s:%s\tHELPC_THREADS=%s\t%s\t%s.txt\t%s.hlp\n' "$prefix" "$threads" "$shape" \
+        "${threads#default}" "$program" "$shape" "$shape" >>main.list
+    done
   done
 done
 echo "helpc from spawn to exit against the strict floor: medians of $RUNS rounds taking turns"
 echo "(ratio: helpc's median over the floor's; spread: helpc's first and third quartile over the floor's median)"
 spawn_times main.list "$RUNS" >main.times
-rm -f ./*.floor
 
 declare -A RATIO RSS
-printf '\n%-9s %8s %9s | %-26s | %-26s | %-26s | %8s\n' source MB "floor ms" " default: ms  ratio spread" \
-  " 1 thread" " 4 threads" "peak KiB"
-for shape in $SHAPES; do
-  line=$(awk -v s="$shape" -v mb="${MB[$shape]}" '
-    { split($1, k, ":"); if (k[2] != s) next; med[k[1]] = $2; q1[k[1]] = $5; q3[k[1]] = $6; if ($7 > rss) rss = $7 }
-    END {
-      f = med["strict"]
-      printf "%-9s %8s %9.2f", s, mb, f / 1e3
-      n = split("default 1 4", t, " ")
-      for (i = 1; i <= n; ++i) {
-        c = t[i]
-        printf " | %8.1f %5.2f %5.2f-%5.2f", med[c] / 1e3, med[c] / f, q1[c] / f, q3[c] / f
-      }
-      printf " | %8d\t%.4f\t%d\n", rss, med["default"] / f, rss
-    }' main.times)
-  RATIO[$shape]=$(echo "$line" | cut -f2)
-  RSS[$shape]=$(echo "$line" | cut -f3)
-  echo "$line" | cut -f1
-done
+# One table of the compiles of a program (the prefix of its labels).
+table() {  # PREFIX
+  printf '\n%-9s %8s %9s | %-26s | %-26s | %-26s | %8s\n' source MB "floor ms" " default: ms  ratio spread" \
+    " 1 thread" " 4 threads" "peak KiB"
+  for shape in $SHAPES; do
+    line=$(awk -v s="$shape" -v mb="${MB[$shape]}" -v p="$1" '
+      { split($1, k, ":"); if (k[2] != s) next
+        if (k[1] == "strict") { f = $2; next }
+        if (substr(k[1], 1, length(p)) != p) next
+        c = substr(k[1], length(p) + 1)
+        if (p == "" && c ~ /^other-/) next
+        med[c] = $2; q1[c] = $5; q3[c] = $6; if ($7 > rss) rss = $7 }
+      END {
+        printf "%-9s %8s %9.2f", s, mb, f / 1e3
+        n = split("default 1 4", t, " ")
+        for (i = 1; i <= n; ++i) {
+          c = t[i]
+          printf " | %8.1f %5.2f %5.2f-%5.2f", med[c] / 1e3, med[c] / f, q1[c] / f, q3[c] / f
+        }
+        printf " | %8d\t%.4f\t%d\n", rss, med["default"] / f, rss
+      }' main.times)
+    if [ -z "$1" ]; then
+      RATIO[$shape]=$(echo "$line" | cut -f2)
+      RSS[$shape]=$(echo "$line" | cut -f3)
+    fi
+    echo "$line" | cut -f1
+  done
+}
+if [ -n "$COMPARE" ]; then
+  echo
+  echo "the other helpc ($COMPARE), in the same rounds:"
+  table other-
+  echo
+  echo "this helpc ($HELPC):"
+fi
+table ""
 
 # The reads of each pass, beside the source in 64 KiB blocks.
 echo
@@ -207,7 +229,7 @@ done
 # hlptool html into an empty folder and over the site it wrote before.
 CAPI_S=; HTML_S=; HTML_OVER_S=
 case " $SHAPES " in *" book "*)
-  if [ -x "$CAPI" ] && [ -x "$HLPTOOL" ]; then
+  if [ "$TOOL_RUNS" != 0 ] && [ -x "$CAPI" ] && [ -x "$HLPTOOL" ]; then
     rm -rf book-site book-site-over
     "$HLPTOOL" html book.hlp book-site-over >/dev/null
     printf 'capi\t%s\tbook.hlp\n!\t/bin/rm\t-rf\tbook-site\nhtml\t%s\thtml\tbook.hlp\tbook-site\nhtml-over\t%s\thtml\tbook.hlp\tbook-site-over\n' \
