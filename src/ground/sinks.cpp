@@ -23,7 +23,7 @@ void FileSink::Write(std::string_view bytes) {
   if (written && (!FailAtOnce || std::fflush(File) == 0)) return;
   if (!Failed) Error = errno;
   Failed = true;
-  if (FailAtOnce) FailUnchecked(std::string("cannot write ") + What);
+  if (FailAtOnce) FailUnchecked(DiagnosticId::kCannotWrite, What);
 }
 
 bool FileSink::Finish() {

@@ -11,6 +11,7 @@
 #include "read/heading.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
+#include "scan/heading.h"
 #include "scan/name.h"
 
 namespace helpc::read {
@@ -23,21 +24,16 @@ bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
 
 HeadingInfo ReadHeading(std::string_view text, NameEvents* events) {
   HeadingInfo info;
-  if (!IsHeadingLine(text)) return info;
+  const int after = HeadingWordEnd(text);
+  if (after == 0) return info;
   info.IsHeading = true;
   DiscardSink discard;
   ScanState s = ScanOf(text, discard);
-  const Text& line = s.CurrentLine;
-  int word = 0;
-  ClassifyLine(text, &word);
-  int p = 0;
-  DirectiveAt(text, word, &p);  // right after the word "section"
-  while (p <= line.Length() && line.At(p) == ' ') ++p;
-  if (p > line.Length()) return info;  // the compiler's "Missing section name"
-  const Text name = events != nullptr ? ScanName(s, p, 0, true, info.Identifier, *events)
-                                      : ScanName(s, p, 0, true, info.Identifier);
-  info.Name = name.Str();
-  info.Malformed = s.ErrorSeen;
+  const HeadingScan heading = ScanHeading(s, after, events);
+  if (!heading.Scanned) return info;  // the compiler's "Missing section name"
+  info.Identifier = heading.Identifier;
+  info.Name = heading.Name.Str();
+  info.Malformed = heading.EscapeFault;
   return info;
 }
 
@@ -268,7 +264,7 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
   // faults of its lines.
   h.File = ReadHelpFile(*h.Source, [&](const HelpFileView& v, std::size_t n, std::span<const unsigned char> body) {
     h.Sections.resize(v.Sections.size());
-    const int last_section = v.Trailer.LastSection;
+    const int last_section = v.LastSectionShown();
     bool first = true;
     ForEachString(body, v.Sections[n].Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
       if (first) {
@@ -327,9 +323,11 @@ std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& probl
 
 SectionBody ReadSectionBody(const HelpContents& h, std::size_t n) {
   SectionBody b;
-  if (n >= h.File.Sections.size() || !ReadBody(h.File, h.File.Sections[n], b.Bytes)) return b;
+  if (n >= h.File.Sections.size()) return b;
+  b.Outcome = ReadBody(h.File, h.File.Sections[n], b.Bytes);
+  if (b.Outcome != BodyOutcome::kRead) return b;
   const HelpSectionView& entry = h.File.Sections[n];
-  const int last_section = h.File.Trailer.LastSection;
+  const int last_section = h.File.LastSectionShown();
   b.Strings.reserve(entry.StringCount);
   ForEachString(b.Bytes, entry.Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
     StoredString& stored = b.Strings.emplace_back(StoredString{offset, text, {}});

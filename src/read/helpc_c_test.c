@@ -172,7 +172,9 @@ int main(int argc, char **argv) {
         strcmp(buf, "section 0: string of length 255 runs past the end of the body at 31") == 0);
   CHECK(helpc_fault(f, 1, &offset, buf, sizeof buf) == 0);
   CHECK(helpc_section_count(f) == 2);
-  CHECK(helpc_section_title(f, 0, buf, sizeof buf) > 0 && strcmp(buf, "section 0") == 0);
+  /* The bad line is lost, not its page and title. */
+  CHECK(helpc_section_title(f, 0, buf, sizeof buf) > 0 && strcmp(buf, "Intro") == 0);
+  CHECK(helpc_page_text(f, 0, buf, sizeof buf) > 0 && strcmp(buf, "Intro\n") == 0);
   CHECK(helpc_page_text(f, 1, buf, sizeof buf) > 0 && strcmp(buf, "Next\nBye\n") == 0);
   helpc_close(f);
 

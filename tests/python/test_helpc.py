@@ -56,7 +56,8 @@ def test_damaged_files_raise_with_their_faults():
         helpc.HelpFile(bytes(damaged))
     assert raised.value.faults == [(15, "section 0: string of length 255 runs past the end of the body at 31")]
     with helpc.HelpFile(bytes(damaged), damaged=True) as f:
-        assert f.title(0) == "section 0" and f.page_text(1) == "Next\nBye\n"
+        # The bad line is lost, not its page and title.
+        assert f.title(0) == "Intro" and f.page_text(0) == "Intro\n" and f.page_text(1) == "Next\nBye\n"
     with pytest.raises(helpc.Error) as raised:
         helpc.HelpFile("/nonexistent/help.hlp")
     assert raised.value.code == -2 and raised.value.faults == []
