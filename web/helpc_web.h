@@ -90,7 +90,7 @@ size_t helpc_web_page_text(const helpc_web_file *file, int section, char *buf, s
  * text its glyphs. snprintf-style; 0 when the page cannot be shown. */
 size_t helpc_web_page_json(const helpc_web_file *file, int section, char *buf, size_t size);
 
-/* The style rules of the colour classes in that markup (f0-f15, b0-b15),
+/* The style rules of the colour classes in that markup (c00-cff, one a pair of colours),
  * as the site's stylesheet has them. snprintf-style. */
 size_t helpc_web_palette_css(char *buf, size_t size);
 

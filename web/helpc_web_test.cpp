@@ -59,11 +59,11 @@ TEST_F(WebCalls, PageMarkupIsTheDisplayModelsOwn) {
     EXPECT_EQ(Html(static_cast<int>(n)), helpc::read::PageLinesHtml(helpc::read::SectionPage(h, n))) << n;
   }
   const std::string first = Html(0);
-  EXPECT_NE(first.find("<span class=\"f14 b1\">Yellow on blue</span>"), std::string::npos) << first;
-  EXPECT_NE(first.find("<a class=\"f0 b3\" href=\"s1.html\">Second</a>"), std::string::npos) << first;
-  EXPECT_NE(first.find("<a class=\"f0 b2\" href=\"s2.html\">third</a>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<span class=\"ce1\">Yellow on blue</span>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<a class=\"c03\" href=\"s1.html\">Second</a>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<a class=\"c02\" href=\"s2.html\">third</a>"), std::string::npos) << first;
   EXPECT_NE(first.find("A &amp; B &lt; C &gt; D &quot;E&quot; \u263A\u2591\u2588"), std::string::npos) << first;
-  EXPECT_NE(first.find("<span class=\"f0 b3\">nowhere</span>"), std::string::npos) << first;  // DUMMY: no link
+  EXPECT_NE(first.find("<span class=\"c03\">nowhere</span>"), std::string::npos) << first;  // DUMMY: no link
 }
 
 TEST_F(WebCalls, StringsAreSnprintfStyleAndMissingPagesEmpty) {
@@ -79,8 +79,8 @@ TEST_F(WebCalls, StringsAreSnprintfStyleAndMissingPagesEmpty) {
   std::string rules(css, '\0');
   helpc_web_palette_css(rules.data(), css + 1);
   EXPECT_EQ(rules, helpc::read::PaletteStyles());
-  EXPECT_NE(rules.find(".f14 { color: #ffff55; }\n"), std::string::npos);
-  EXPECT_NE(rules.find(".b1 { background-color: #0000aa; }\n"), std::string::npos);
+  EXPECT_NE(rules.find(".ce1 { color: #ffff55; background-color: #0000aa; }\n"), std::string::npos);
+  EXPECT_NE(rules.find(".c70 { color: #aaaaaa; background-color: #000000; }\n"), std::string::npos);
 }
 
 // Line, first cell and the cell after the last of a match.

@@ -3,8 +3,8 @@
 // the contents and the next page, a search box and the page's title; the
 // page's lines; the same links again at the bottom. The lines stand in
 // <pre> blocks, in runs of cells alike in colour: a run in other than the
-// default colours is a <span> with a class for each of its colours (f0-f15,
-// b0-b15, kept in the one stylesheet), a link is an <a> to the page of its
+// default colours is a <span> with the class of its pair of colours (c00 to
+// cff, kept in the one stylesheet), a link is an <a> to the page of its
 // section, or a <span> when it leads nowhere.
 //
 // Paragraphs of prose (lines between blank lines with neither a box-drawing
@@ -31,6 +31,22 @@ namespace {
 constexpr std::string_view kStyleSheet = "help.css";
 constexpr std::string_view kSearchPage = "search.html";
 constexpr int kNoPage = kContentsPage - 1;  // no previous or next page
+
+// The selector of the pairs of colours that `which(foreground, background)`
+// takes: ".c00, .c10, ...".
+template <typename Which>
+std::string PairsWhere(Which which) {
+  std::string selector;
+  for (int f = 0; f < 16; ++f) {
+    for (int b = 0; b < 16; ++b) {
+      if (!which(f, b)) continue;
+      if (!selector.empty()) selector += ", ";
+      selector += '.';
+      selector += PaletteClass(f, b);
+    }
+  }
+  return selector;
+}
 
 // WCAG's relative luminance of a colour, and the contrast of two.
 double Luminance(Rgb c) {
@@ -60,14 +76,17 @@ Rgb PrintedOnWhite(Rgb c) {
 }
 
 // On paper, the text of each colour where no background colour is set
-// (b0, printed as none): darkened where it would be too light on white.
+// (background 0, printed as none): darkened where it would be too light on
+// white.
 std::string PrintedTextColours() {
   std::string css;
   for (int i = 1; i < 16; ++i) {
     if (i == 7 || i == 15) continue;  // the screen's grey and white: black
     const Rgb printed = PrintedOnWhite(kPalette[i]);
     if (printed.R == kPalette[i].R && printed.G == kPalette[i].G && printed.B == kPalette[i].B) continue;
-    css += "  .f" + std::to_string(i) + ".b0 { color: " + HexColour(printed) + "; }\n";
+    css += "  .";
+    css += PaletteClass(i, 0);
+    css += " { color: " + HexColour(printed) + "; }\n";
   }
   return css;
 }
@@ -109,8 +128,8 @@ std::string StyleSheet() {
       "  header { background: none; padding: 0 0 8px; }\n"
       "  pre.text, pre.art { white-space: pre-wrap; overflow: visible; }\n"
       "  pre a { text-decoration: none; }\n"
-      "  .b0 { background-color: transparent; }\n"
-      "  .f7, .f15 { color: #000000; }\n" +
+      "  " + PairsWhere([](int, int b) { return b == 0; }) + " { background-color: transparent; }\n" +
+      "  " + PairsWhere([](int f, int) { return f == 7 || f == 15; }) + " { color: #000000; }\n" +
       PrintedTextColours() +
       "  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
       "}\n";

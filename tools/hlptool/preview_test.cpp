@@ -18,6 +18,7 @@
 #include "hlptool_fixture.h"
 #include "preview.h"
 #include "read/page.h"
+#include "read/page_html.h"
 #include "search_shards.h"
 #include "site_script.h"
 #include "temp_dir.h"
@@ -200,13 +201,18 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   EXPECT_NE(first.find("<form role=\"search\" action=\"search.html\">"), std::string::npos);
   EXPECT_NE(first.find("<h1>0 First</h1>"), std::string::npos);
   // A live link is an <a>, a DUMMY link inert text in the link's colours.
-  EXPECT_NE(first.find("<pre class=\"text\">\n<span class=\"f14 b1\">Title</span>\ngo <a class=\"f0 b3\" "
-                       "href=\"s1.html\">Second</a> or <span class=\"f0 b2\">dummy</span>\n</pre>"),
+  EXPECT_NE(first.find("<pre class=\"text\">\n<span class=\"ce1\">Title</span>\ngo <a class=\"c03\" "
+                       "href=\"s1.html\">Second</a> or <span class=\"c02\">dummy</span>\n</pre>"),
             std::string::npos);
   EXPECT_NE(site[3].Bytes.find("<link rel=\"prev\" href=\"s0.html\">"), std::string::npos);
-  EXPECT_NE(site[0].Bytes.find("<a class=\"f0 b3\" href=\"s1.html\">Second</a>"), std::string::npos);
+  EXPECT_NE(site[0].Bytes.find("<a class=\"c03\" href=\"s1.html\">Second</a>"), std::string::npos);
   EXPECT_NE(site[0].Bytes.find("<title>Contents - guide.hlp</title>"), std::string::npos);
-  EXPECT_NE(site[1].Bytes.find(".b1 { background-color: #0000aa; }"), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find(".c01 { color: #000000; background-color: #0000aa; }"), std::string::npos);
+  // On paper the screen's black background and light grey text go, in
+  // every pair that holds them.
+  EXPECT_NE(site[1].Bytes.find("  .c00, .c10, .c20, "), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find(".cf0 { background-color: transparent; }"), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find("  .c70, .c71, "), std::string::npos);
   EXPECT_NE(site[1].Bytes.find("@media print {"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<ol id=\"results\"></ol>"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<script src=\"search-index.js\" defer></script>"), std::string::npos);
@@ -267,26 +273,43 @@ TEST(PreviewHtml, PrintedTextOfEveryColourStandsOutOnWhite) {
   const std::size_t print = css.find("@media print {");
   ASSERT_NE(print, std::string::npos);
   const std::string screen = css.substr(0, print), paper = css.substr(print);
-  // The colour a cell of text colour f on no background (b0) is printed
-  // in: the print block's rule for .fN.b0, or for .fN, else the screen's.
+  // The colour a cell of text colour f on no background (the pair f, 0) is
+  // printed in: the last rule of the print block that sets the text colour
+  // of its class, else the screen's.
   const auto colour_in = [](const std::string& block, const std::string& selector) -> std::string {
-    std::size_t at = block.find(selector + " {");
-    if (at == std::string::npos) at = block.find(selector + ",");
-    if (at == std::string::npos) at = block.find(", " + selector + " {");
-    if (at == std::string::npos) return "";
-    const std::size_t colour = block.find("color: #", at);
-    return colour == std::string::npos ? "" : block.substr(colour + 7, 7);
+    std::string found;
+    std::size_t from = 0;
+    while (from < block.size()) {
+      std::size_t end = block.find('\n', from);
+      if (end == std::string::npos) end = block.size();
+      const std::string rule = block.substr(from, end - from);
+      from = end + 1;
+      const std::size_t open = rule.find(" {");
+      if (open == std::string::npos) continue;
+      const std::size_t first = rule.find_first_not_of(' ');
+      std::string selectors = ", ";
+      selectors += rule.substr(first, open - first);
+      selectors += ',';
+      std::string wanted = ", ";
+      wanted += selector;
+      wanted += ',';
+      if (selectors.find(wanted) == std::string::npos) continue;
+      const std::size_t colour = rule.find("{ color: #", open);
+      if (colour != std::string::npos) found = rule.substr(colour + 9, 7);
+    }
+    return found;
   };
   for (int f = 0; f < 16; ++f) {
-    const std::string name = ".f" + std::to_string(f);
-    std::string colour = colour_in(paper, name + ".b0");
-    if (colour.empty()) colour = colour_in(paper, name);
+    std::string name = ".";  // built up in steps: gcc 12 warns wrongly about "." + std::string
+    name += read::PaletteClass(f, 0);
+    std::string colour = colour_in(paper, name);
     if (colour.empty()) colour = colour_in(screen, name);
     ASSERT_EQ(colour.size(), 7u) << name;
     EXPECT_GE(ContrastOnWhite(colour), 4.5) << name << " is printed in " << colour;
   }
   // Where the author set a background, the text keeps its screen colour.
-  EXPECT_EQ(paper.find(".f14 {"), std::string::npos);
+  EXPECT_EQ(paper.find(".ce1 {"), std::string::npos);
+  EXPECT_EQ(paper.find(".ce1,"), std::string::npos);
 }
 
 TEST(PreviewHtml, ProseWrapsAndLaidOutBlocksScroll) {
@@ -348,6 +371,32 @@ TEST(PreviewCommand, ViewAndHtml) {
   EXPECT_EQ(ReadText(dir / "site" / "s1.html"), BuildSite(ReadHelpContents(file), "f.hlp")[3].Bytes);
   EXPECT_EQ(Hlptool({"html", "--title=The Guide", f, (dir / "titled").string()}).Status, kToolSound);
   EXPECT_NE(ReadText(dir / "titled" / "s1.html").find("<title>Second - The Guide</title>"), std::string::npos);
+}
+
+// A site written over the one before replaces each page whole: a reader that
+// holds an old page open reads it as it was, the folder holds the new pages
+// and nothing else (no temporary, no old file left beside them).
+TEST(PreviewCommand, HtmlOverAnOldSite) {
+  TempDir dir;
+  const std::string site = (dir / "site").string();
+  const Bytes old_file = Compile(kTwoAreas);
+  WriteText(dir / "old.hlp", std::string(old_file.begin(), old_file.end()));
+  ASSERT_EQ(Hlptool({"html", (dir / "old.hlp").string(), site}).Status, kToolSound);
+  const std::string old_page = ReadText(dir / "site" / "s1.html");
+  std::ifstream held(dir / "site" / "s1.html", std::ios::binary);
+  const std::vector<std::string> other = {"\\area 1", "\\section First", "one", "\\section Second", "two, another"};
+  const Bytes new_file = Compile(other);
+  WriteText(dir / "new.hlp", std::string(new_file.begin(), new_file.end()));
+  ASSERT_EQ(Hlptool({"html", (dir / "new.hlp").string(), site}).Status, kToolSound);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), old_page);
+  const std::vector<SiteFile> want = BuildSite(ReadHelpContents(new_file), "new.hlp");
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir / "site")) {
+    ++entries;
+    EXPECT_TRUE(e.is_regular_file()) << e.path();
+  }
+  EXPECT_EQ(entries, want.size());
+  for (const SiteFile& f : want) EXPECT_EQ(ReadText(dir / "site" / f.Name), f.Bytes) << f.Name;
 }
 
 TEST(PreviewCommand, NoColourWinsOverAlways) {
