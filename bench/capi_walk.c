@@ -25,21 +25,23 @@ int main(int argc, char **argv) {
   struct rusage usage;
   double start, walked;
   char glyphs[1024];
-  helpc_match m = {0, 0, 0, 0};
+  helpc_match m;
+  helpc_place at = {0, 0, 0};
   if (argc < 2) {
     fprintf(stderr, "usage: capi_walk FILE [WORDS]\n");
     return 2;
   }
   start = seconds();
   code = helpc_open(argv[1], &f);
-  if (f == NULL) {
-    fprintf(stderr, "capi_walk: %s: %s\n", argv[1], helpc_strerror(code));
+  if (code != HELPC_OK) {
+    fprintf(stderr, "capi_walk: %s\n", helpc_errmsg(NULL));
     return 1;
   }
   count = helpc_section_count(f);
   for (n = HELPC_CONTENTS; n < count; ++n) {
     int lines = helpc_line_count(f, n), line, k, l = helpc_link_count(f, n);
-    text_bytes += helpc_page_text(f, n, NULL, 0);
+    int length = helpc_page_text(f, n, NULL, 0);
+    if (length > 0) text_bytes += (unsigned long long)length;
     for (line = 0; line < lines; ++line) {
       int r = helpc_run_count(f, n, line);
       for (k = 0; k < r; ++k) {
@@ -54,12 +56,12 @@ int main(int argc, char **argv) {
     }
   }
   walked = seconds();
-  while (helpc_search(f, argc > 2 ? argv[2] : "help", m.section, m.line, m.to, &m) == 1) ++matches;
+  while ((code = helpc_search(f, argc > 2 ? argv[2] : "help", HELPC_FORWARD, &at, 0, &m)) == HELPC_OK) ++matches;
   getrusage(RUSAGE_SELF, &usage);
   printf("%d sections, %llu bytes of page text, %llu runs, %llu links: walked in %.2f s\n", count, text_bytes, runs,
          links, walked - start);
   printf("%llu matches of \"%s\" over all pages in %.2f s\n", matches, argc > 2 ? argv[2] : "help", seconds() - walked);
   printf("peak RSS %ld KiB\n", usage.ru_maxrss);
   helpc_close(f);
-  return code == HELPC_OK ? 0 : 1;
+  return code == HELPC_E_NOT_FOUND ? 0 : 1;
 }

@@ -44,7 +44,8 @@ std::u32string Decoded(std::string_view utf8) {
 }
 
 std::string RunText(const helpc_file* file, int section, int line, int index) {
-  std::string text(helpc_run_text(file, section, line, index, nullptr, 0), '\0');
+  const int length = helpc_run_text(file, section, line, index, nullptr, 0);
+  std::string text(static_cast<std::size_t>(length < 0 ? 0 : length), '\0');
   helpc_run_text(file, section, line, index, text.data(), text.size() + 1);
   return text;
 }
