@@ -17,6 +17,19 @@
 
 #include "helpc/helpc.h"
 
+/* Under AddressSanitizer freed memory is held in quarantine, so that the
+ * process grows whatever is freed: LeakSanitizer checks the leaks there. */
+#if defined(__SANITIZE_ADDRESS__)
+#define HELPC_QUARANTINE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HELPC_QUARANTINE 1
+#endif
+#endif
+#ifndef HELPC_QUARANTINE
+#define HELPC_QUARANTINE 0
+#endif
+
 static int failures = 0;
 static int opened = 0, refused = 0, shown = 0, changed = 0;
 
@@ -171,7 +184,7 @@ int main(int argc, char **argv) {
     if (helpc_open_memory(bytes, size, &f) != HELPC_OK) continue;
     helpc_close(f);
   }
-  if (peak_kib() - before > 2048) fail("2000 opens grow the process", 0);
+  if (!HELPC_QUARANTINE && peak_kib() - before > 2048) fail("2000 opens grow the process", 0);
 
   printf("%d cases: %d opened, %d refused; %d pages shown, %d found changed\n", cases, opened, refused, shown,
          changed);
