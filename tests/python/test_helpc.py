@@ -282,7 +282,11 @@ def test_version():
 def test_pip_installs_the_package_offline_in_a_venv(tmp_path):
     # Debian's setuptools and wheel (python3-setuptools, python3-wheel) seen
     # from the venv build it; nothing is fetched.
-    root = os.path.join(os.path.dirname(helpc.__file__), "..")
+    import shutil
+    # A copy, so that the build leaves nothing in the source tree.
+    root = str(tmp_path / "python")
+    shutil.copytree(os.path.join(os.path.dirname(helpc.__file__), ".."), root,
+                    ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
     venv = tmp_path / "venv"
     made = subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(venv)], capture_output=True, text=True)
     if made.returncode != 0:
