@@ -265,7 +265,7 @@
     file = 0;
     const data = api._malloc(Math.max(bytes.length, 1));
     const out = api._malloc(4);
-    let code = -1;  // HELPC_E_MEMORY, where the bytes find no room
+    let code = -2;  // HELPC_E_MEMORY, where the bytes find no room
     try {
       if (data && out) {
         api.HEAPU8.set(bytes, data);
@@ -298,8 +298,9 @@
     depth = 0;
     render(m && Number(m[1]) < count ? Number(m[1]) : CONTENTS);
     history.replaceState(place(), "", "#" + (section === CONTENTS ? "contents" : "s" + section));
-    status(code === 0 ? name + ": " + count + (count === 1 ? " section" : " sections")
-                      : name + ": " + api.UTF8ToString(api._helpc_strerror(code)) + "; shown as far as it can be read");
+    // A damaged file opens as a sound one does; its faults tell it apart.
+    status(api._helpc_fault_count(file) === 0 ? name + ": " + count + (count === 1 ? " section" : " sections")
+                                              : name + ": the help file has faults; shown as far as it can be read");
   }
 
   function openChosen(chosen) {
