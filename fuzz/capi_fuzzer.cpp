@@ -1,12 +1,13 @@
-// Fuzz target: every call of the C API on the fuzzer's bytes as a help
-// file, copied and borrowed. No crash, no leak, no read outside the bytes;
-// every code one of the documented ones; every string snprintf-style (the
-// length it gives is the length it writes when there is room) and UTF-8
-// without a NUL inside; and answers that agree with each other: a match
-// holds the words it was searched for, the backward search finds the
-// forward one's places in the opposite order, a bounded search the same
-// places as an unbounded one, a title finds its section, an identifier
-// its first section, cells their line's text.
+// Fuzz target: every call of the C API on a help file (fuzz/help_input.h:
+// an input that begins with a backslash is a help source, and the help
+// file is the one helpc writes from it), copied and borrowed. No crash, no
+// leak, no read outside the bytes; every code one of the documented ones;
+// every string snprintf-style (the length it gives is the length it writes
+// when there is room, a failure a code with an empty string) and UTF-8
+// without a NUL inside; a help file that helpc wrote opens without faults;
+// a search for words the file holds finds exactly where they stand, forward,
+// backward and with a bound on each call alike; a title finds its section,
+// an identifier its first section, cells their line's text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "help_input.h"
 #include "helpc/helpc.h"
 
 namespace {
@@ -51,44 +53,130 @@ std::string CheckString(Call call) {
   return buf;
 }
 
-char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Every match of `words` in one direction, step by step with `budget`.
-std::vector<helpc_match> Matches(helpc_file* f, const std::string& words, int direction, std::size_t budget) {
-  const int count = helpc_section_count(f);
-  helpc_place at = {direction == HELPC_FORWARD ? 0 : count, 0, 0};
-  std::vector<helpc_match> found;
-  for (int steps = 0; steps < 100000; ++steps) {
-    helpc_match m{-9, -9, -9, -9};
-    const helpc_place before = at;
-    const int r = helpc_search(f, words.c_str(), direction, &at, budget, &m);
-    if (r == HELPC_E_NOT_FOUND) return found;
-    if (r == HELPC_MORE) {
-      if (budget == 0) Fail("an unbounded search stops at a bound");
-      const bool on = direction == HELPC_FORWARD ? at.section > before.section : at.section < before.section ||
-                                                                                   (at.section == before.section &&
-                                                                                    (before.line | before.column) != 0);
-      if (!on) Fail("a bounded search makes no headway");
-      continue;
+// The cells of a line as UTF-8 glyphs, one string a cell, from its runs.
+std::vector<std::string> Cells(helpc_file* f, int section, int line) {
+  std::vector<std::string> cells;
+  const int runs = helpc_run_count(f, section, line);
+  for (int k = 0; k < runs; ++k) {
+    char text[4 * 256];
+    const int got = helpc_run_text(f, section, line, k, text, sizeof text);
+    if (got < 0) Fail("a run that is there has no text");
+    const auto n = static_cast<std::size_t>(got);
+    if (n >= sizeof text) Fail("a run longer than a line");
+    for (std::size_t i = 0; i < n;) {
+      std::size_t len = 1;
+      const auto lead = static_cast<unsigned char>(text[i]);
+      if (lead >= 0xF0) len = 4; else if (lead >= 0xE0) len = 3; else if (lead >= 0xC0) len = 2;
+      cells.emplace_back(text + i, std::min(len, n - i));
+      i += len;
     }
-    if (r != HELPC_OK) Fail("a search fails otherwise than documented");
-    if (m.section < 0 || m.section >= count || m.from >= m.to || m.line < 0 || m.line >= helpc_line_count(f, m.section)) {
-      Fail("a match lies outside its page");
-    }
-    found.push_back(m);
-    if (found.size() > 4096) return found;
   }
-  Fail("a search never ends");
+  return cells;
+}
+
+bool SameLetter(const std::string& a, const std::string& b) {
+  if (a.size() != 1 || b.size() != 1) return a == b;
+  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return fold(a[0]) == fold(b[0]);
+}
+
+// Search for words that the file holds: a few cells of one of its lines,
+// chosen by the input's bytes. The matches the C API gives, in order, must
+// be those of a plain scan of every line's cells (letter case of A to Z
+// ignored, the places in one line not overlapping), and each one's cells
+// must spell the words.
+void CheckSearch(helpc_file* f, int count, const std::uint8_t* data, std::size_t size) {
+  if (count <= 0 || size < 2) return;
+  const int section = data[size - 1] % count;
+  const int lines = helpc_line_count(f, section);
+  if (lines <= 0) return;
+  const int line = data[size - 2] % lines;
+  const std::vector<std::string> cells = Cells(f, section, line);
+  if (cells.empty()) return;
+  const std::size_t from = (size > 2 ? data[size - 3] : 0) % cells.size();
+  std::size_t to = from;
+  while (to < cells.size() && to - from < 6 && cells[to] != " ") ++to;
+  if (to == from) return;
+  const std::vector<std::string> word(cells.begin() + static_cast<std::ptrdiff_t>(from),
+                                      cells.begin() + static_cast<std::ptrdiff_t>(to));
+  std::string words;
+  for (const std::string& c : word) words += c;
+  if (words.find('\0') != std::string::npos) return;
+
+  std::vector<helpc_match> expected;
+  for (int n = 0; n < count && expected.size() < 64; ++n) {
+    const int page_lines = helpc_line_count(f, n);
+    for (int l = 0; l < page_lines && expected.size() < 64; ++l) {
+      const std::vector<std::string> row = Cells(f, n, l);
+      for (std::size_t c = 0; c + word.size() <= row.size() && expected.size() < 64;) {
+        std::size_t k = 0;
+        while (k < word.size() && SameLetter(row[c + k], word[k])) ++k;
+        if (k == word.size()) {
+          expected.push_back({n, l, static_cast<int>(c), static_cast<int>(c + k)});
+          c += k;
+        } else {
+          ++c;
+        }
+      }
+    }
+  }
+  // Forward with no bound, forward a byte of bodies a call, backward from
+  // the end: the same places, the last in the opposite order.
+  const auto same = [](const helpc_match& x, const helpc_match& y) {
+    return x.section == y.section && x.line == y.line && x.from == y.from && x.to == y.to;
+  };
+  for (const std::size_t budget : {std::size_t{0}, std::size_t{1}}) {
+    helpc_place at{0, 0, 0};
+    std::size_t k = 0;
+    for (int steps = 0; k < expected.size(); ++steps) {
+      helpc_match m{-9, -9, -9, -9};
+      const helpc_place before = at;
+      const int r = helpc_search(f, words.c_str(), HELPC_FORWARD, &at, budget, &m);
+      if (r == HELPC_MORE) {
+        if (budget == 0 || at.section <= before.section || steps > 8000) Fail("a bounded search makes no headway");
+        continue;
+      }
+      if (r != HELPC_OK) Fail("a search misses words that stand in the file");
+      if (!same(m, expected[k])) Fail("a search finds the words elsewhere than they stand");
+      if (at.section != m.section || at.line != m.line || at.column != m.to) Fail("a search goes on from elsewhere");
+      ++k;
+    }
+    if (expected.size() < 64) {
+      int r;
+      do {
+        helpc_match m;
+        r = helpc_search(f, words.c_str(), HELPC_FORWARD, &at, budget, &m);
+      } while (r == HELPC_MORE);
+      if (r != HELPC_E_NOT_FOUND) Fail("a search finds words where they do not stand");
+    }
+  }
+  if (expected.size() < 64) {
+    helpc_place at{count, 0, 0};
+    for (std::size_t k = expected.size(); k > 0; --k) {
+      helpc_match m{-9, -9, -9, -9};
+      int r;
+      do r = helpc_search(f, words.c_str(), HELPC_BACKWARD, &at, 1, &m);
+      while (r == HELPC_MORE);
+      if (r != HELPC_OK || !same(m, expected[k - 1])) Fail("a backward search finds other places");
+    }
+    helpc_match m;
+    int r;
+    do r = helpc_search(f, words.c_str(), HELPC_BACKWARD, &at, 1, &m);
+    while (r == HELPC_MORE);
+    if (r != HELPC_E_NOT_FOUND) Fail("a backward search finds words before the first place");
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const helpc::fuzz::HelpInput input = helpc::fuzz::HelpInputOf(data, size);
+  if (!input.Usable) return 0;
   helpc_file* f = nullptr;
-  const int code = helpc_open_memory(data, size, &f);
+  const int code = helpc_open_memory(input.Bytes.data(), input.Bytes.size(), &f);
   {
     helpc_file* g = reinterpret_cast<helpc_file*>(&f);
-    if (helpc_open_borrowed(data, size, &g) != code || (g == nullptr) != (code != HELPC_OK)) {
+    if (helpc_open_borrowed(input.Bytes.data(), input.Bytes.size(), &g) != code || (g == nullptr) != (code != HELPC_OK)) {
       Fail("the borrowing open answers otherwise than the copying one");
     }
     helpc_close(g);
@@ -96,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (code != HELPC_OK) {
     if (!Documented(code) || f != nullptr) Fail("an opening fails otherwise than documented");
     if (code != HELPC_E_FORMAT && code != HELPC_E_MEMORY) Fail("bytes fail to open for a reason of a file");
+    if (input.Compiled) Fail("a help file that helpc wrote does not open");
     if (helpc_errmsg(nullptr)[0] == '\0') Fail("a failed open tells no reason");
     return 0;
   }
@@ -112,12 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int faults = helpc_fault_count(f);
   if (faults < 0) Fail("a fault count below 0");
+  if (input.Compiled && faults != 0) Fail("a help file that helpc wrote opens with faults");
   for (int i = 0; i < faults && i < 8; ++i) {
     std::uint64_t offset = 0;
     CheckString([&](char* b, std::size_t n) { return helpc_fault(f, i, &offset, b, n); });
-    if (offset > size) Fail("a fault lies past the end of the file");
+    if (offset > input.Bytes.size()) Fail("a fault lies past the end of the file");
   }
-  std::string words;  // words that stand on a page, for the search below
   for (int n = HELPC_CONTENTS; n < count && n < 16; ++n) {
     const std::string title = CheckString([&](char* b, std::size_t k) { return helpc_section_title(f, n, b, k); });
     CheckString([&](char* b, std::size_t k) { return helpc_page_text(f, n, b, k); });
@@ -136,6 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (cells < 0) Fail("a line that is there has no cells");
       std::vector<helpc_cell> cell(static_cast<std::size_t>(cells));
       if (helpc_line_cells(f, n, l, cell.data(), cell.size()) != cells) Fail("a line's cells change");
+      std::string spelt;
+      for (const std::string& glyph : Cells(f, n, l)) spelt += glyph;
+      if (spelt != text) Fail("a line's text is not its runs' text");
       for (std::size_t k = 0; k < cell.size(); ++k) {
         const helpc_cell& c = cell[k];
         const std::size_t end = k + 1 < cell.size() ? static_cast<std::size_t>(cell[k + 1].offset) : text.size();
@@ -158,60 +250,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Fail("a colour outside the palette");
         }
         if (run.link < -1 || run.link >= links) Fail("a run belongs to no link");
-        const std::string glyphs =
-            CheckString([&](char* b, std::size_t m) { return helpc_run_text(f, n, l, k, b, m); });
-        // Words for the search: the first run of plain letters a page holds.
-        if (n >= 0 && words.empty() && glyphs.size() >= 2 &&
-            std::all_of(glyphs.begin(), glyphs.end(), [](char ch) { return ch > ' ' && ch < 0x7f; })) {
-          words = glyphs.substr(0, 4);
+        if (run.from < 0 || run.to > cells || run.from >= run.to || cell[static_cast<std::size_t>(run.from)].link != run.link ||
+            cell[static_cast<std::size_t>(run.from)].foreground != run.foreground) {
+          Fail("a run is not its cells");
         }
+        CheckString([&](char* b, std::size_t m) { return helpc_run_text(f, n, l, k, b, m); });
       }
     }
     if (n >= 0) {
       // A section's own title finds it or a section before it of that name.
       int found = -9;
       const int r = helpc_find_section(f, title.c_str(), &found);
-      if (r == HELPC_OK ? found < 0 || found >= count : r != HELPC_E_NOT_FOUND && r != HELPC_E_ARGUMENT) {
-        Fail("a name finds no section");
+      if (r == HELPC_OK ? found < 0 || found > n : r != HELPC_E_NOT_FOUND && r != HELPC_E_ARGUMENT) {
+        Fail("a title finds no section");
       }
-      int identifier = -9, first = -9;
+      // An identifier finds the first section that has it.
+      int identifier = -9, first = -9, again = -9;
       const int i = helpc_section_identifier(f, n, &identifier);
       if (i == HELPC_OK && (helpc_find_identifier(f, identifier, &first) != HELPC_OK || first > n ||
-                            helpc_section_identifier(f, first, &identifier) != HELPC_OK)) {
+                            helpc_section_identifier(f, first, &again) != HELPC_OK || again != identifier)) {
         Fail("an identifier does not find its first section");
       }
       if (i != HELPC_OK && i != HELPC_E_NOT_FOUND) Fail("an identifier fails otherwise than documented");
     }
   }
-  // Search for words a page holds: each match holds them (letter case A to
-  // Z aside), backward gives the forward places reversed, a bound of one
-  // byte the same places.
-  if (!words.empty()) {
-    const std::vector<helpc_match> forward = Matches(f, words, HELPC_FORWARD, 0);
-    if (forward.empty()) Fail("words that a page holds are found nowhere");
-    std::vector<helpc_match> backward = Matches(f, words, HELPC_BACKWARD, 0);
-    const std::vector<helpc_match> bounded = Matches(f, words, HELPC_FORWARD, 1);
-    std::reverse(backward.begin(), backward.end());
-    const auto same = [](const std::vector<helpc_match>& a, const std::vector<helpc_match>& b) {
-      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const helpc_match& x, const helpc_match& y) {
-               return x.section == y.section && x.line == y.line && x.from == y.from && x.to == y.to;
-             });
-    };
-    if (forward.size() < 4096 && (!same(forward, backward) || !same(forward, bounded))) {
-      Fail("the directions or the bound find other places");
-    }
-    for (std::size_t k = 0; k < forward.size() && k < 32; ++k) {
-      const helpc_match& m = forward[k];
-      const int cells = helpc_line_cells(f, m.section, m.line, nullptr, 0);
-      std::vector<helpc_cell> cell(static_cast<std::size_t>(cells < 0 ? 0 : cells));
-      helpc_line_cells(f, m.section, m.line, cell.data(), cell.size());
-      if (m.to > cells || static_cast<std::size_t>(m.to - m.from) != words.size()) Fail("a match is not the words' length");
-      for (std::size_t c = 0; c < words.size(); ++c) {
-        const int glyph = cell[static_cast<std::size_t>(m.from) + c].glyph;
-        if (glyph >= 0x80 || Folded(static_cast<char>(glyph)) != Folded(words[c])) Fail("a match does not hold the words");
-      }
-    }
-  }
+  CheckSearch(f, count, data, size);
   if (helpc_page_text(f, count, nullptr, 0) != HELPC_E_ARGUMENT || helpc_line_count(f, count) != HELPC_E_ARGUMENT) {
     Fail("a page past the last section answers");
   }

@@ -1,19 +1,27 @@
-// Fuzz target: the fuzzer's bytes as a help file, shown. Every page of the
-// display model (the contents and each section) is rendered as text, plain
-// and coloured, and every file of the web site is made: the renderings are
-// UTF-8 without a control character (but LF, and the ESC of colour
-// escapes), every link's cells lie in its line, and every link leads to a
-// page that is there.
+// Fuzz target: a help file shown (fuzz/help_input.h: an input that begins
+// with a backslash is a help source, and the help file is the one helpc
+// writes from it). Every page of the display model (the contents and each
+// section) is rendered as text, plain and coloured, and every file of the
+// web site is made: the renderings are UTF-8 without a control character
+// (but LF, and the ESC of colour escapes), every link's cells lie in its
+// line, and every link leads to a page that is there. On a help file that
+// helpc wrote, each section's page has a line for each body line, and its
+// links lead, in order, to sections whose numbers pass 2 wrote behind a
+// backslash and "<" or "[" in those lines, as a plain reading of the
+// stored bytes finds them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "helpc/contents.h"
-#include "helpc/cp437.h"
-#include "helpc/page.h"
+#include "help_image.h"
+#include "help_input.h"
+#include "read/contents.h"
+#include "read/cp437.h"
+#include "read/page.h"
 #include "preview.h"
 
 namespace {
@@ -36,7 +44,7 @@ bool Shown(const std::string& s, bool escapes) {
       ++i;
       continue;
     }
-    const helpc::tool::Utf8Char c = helpc::tool::DecodeUtf8(s, i);
+    const helpc::read::Utf8Char c = helpc::read::DecodeUtf8(s, i);
     if (c.Length == 0) return false;
     if (c.Value < 0x80 ? (c.Value < 32 && c.Value != '\n') || c.Value == 0x7f : c.Value < 0xA0) return false;
     // An overlong form is no UTF-8 either.
@@ -46,12 +54,12 @@ bool Shown(const std::string& s, bool escapes) {
   return true;
 }
 
-void CheckPage(const helpc::tool::Page& page, std::size_t sections) {
-  using helpc::tool::TextColours;
+void CheckPage(const helpc::read::Page& page, std::size_t sections) {
+  using helpc::read::TextColours;
   for (const TextColours mode : {TextColours::kNone, TextColours::kAnsi16, TextColours::kTrueColour}) {
-    if (!Shown(helpc::tool::PageText(page, mode), mode != TextColours::kNone)) Fail("a page's text holds a control byte");
+    if (!Shown(helpc::read::PageText(page, mode), mode != TextColours::kNone)) Fail("a page's text holds a control byte");
   }
-  for (const helpc::tool::PageLink& link : page.Links) {
+  for (const helpc::read::PageLink& link : page.Links) {
     if (link.Target >= static_cast<int>(sections) || link.Target < -1) Fail("a link leads to no page");
     if (link.Line >= page.Lines.size() || link.From >= link.To || link.To > page.Lines[link.Line].size()) {
       Fail("a link's cells are not in its line");
@@ -59,13 +67,51 @@ void CheckPage(const helpc::tool::Page& page, std::size_t sections) {
   }
 }
 
+// The link numbers of stored body lines, read plainly: every backslash
+// directly followed by "<" or "[" and digits is a link to the section of
+// that number (32767 is DUMMY, and a link without a number leads to no
+// page either).
+std::vector<int> StoredLinks(const std::vector<std::string>& strings) {
+  std::vector<int> links;
+  for (std::size_t k = 1; k < strings.size(); ++k) {
+    const std::string& s = strings[k];
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+      if (s[i] != '\\' || (s[i + 1] != '<' && s[i + 1] != '[')) continue;
+      long number = 0;
+      std::size_t j = i + 2;
+      while (j < s.size() && s[j] >= '0' && s[j] <= '9' && number < 100000) number = number * 10 + (s[j++] - '0');
+      links.push_back(j == i + 2 || number == 32767 ? -1 : static_cast<int>(number));
+    }
+  }
+  return links;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const helpc::tool::HelpContents contents = helpc::tool::ReadHelpContents(std::span<const unsigned char>(data, size));
+  const helpc::fuzz::HelpInput input = helpc::fuzz::HelpInputOf(data, size);
+  if (!input.Usable) return 0;
+  const helpc::read::HelpContents contents = helpc::read::ReadHelpContents(std::span<const unsigned char>(input.Bytes));
   const std::size_t sections = contents.Sections.size();
-  CheckPage(helpc::tool::ContentsPage(contents), sections);
-  for (std::size_t n = 0; n < sections; ++n) CheckPage(helpc::tool::SectionPage(contents, n), sections);
+  helpc::testing::HelpImage image;
+  if (input.Compiled && !helpc::testing::DecodeHelpImage(input.Bytes, image).empty()) Fail("helpc wrote a broken file");
+  CheckPage(helpc::read::ContentsPage(contents), sections);
+  for (std::size_t n = 0; n < sections; ++n) {
+    const helpc::read::Page page = helpc::read::SectionPage(contents, n);
+    CheckPage(page, sections);
+    if (!input.Compiled) continue;
+    const std::vector<std::string>& strings = image.Sections[n].Strings;
+    if (page.Lines.size() != strings.size() - 1) Fail("a page has other lines than its section's body");
+    // A link with no text has no cells and is not one of the page's links,
+    // so those of the page are the stored ones with some left out.
+    const std::vector<int> stored = StoredLinks(strings);
+    std::size_t at = 0;
+    for (const helpc::read::PageLink& link : page.Links) {
+      while (at < stored.size() && stored[at] != link.Target) ++at;
+      if (at == stored.size()) Fail("a page's links are not those its lines hold");
+      ++at;
+    }
+  }
   for (std::size_t i = 0; i < helpc::tool::SiteFileCount(contents); ++i) {
     helpc::StringSink file;
     helpc::tool::WriteSiteFile(contents, "help", i, file);

@@ -10,10 +10,19 @@
 
 namespace helpc::fuzz {
 
+// Scratch files go to memory: /dev/shm where it is a folder (the targets
+// write a file for every input, and on a busy disk that write is most of a
+// run), the temporary folder elsewhere.
+inline std::filesystem::path ScratchRoot() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 struct TempFolder {
   std::filesystem::path Dir;
   explicit TempFolder(const std::string& prefix) {
-    std::string templ = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    std::string templ = (ScratchRoot() / (prefix + "-XXXXXX")).string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     Dir = templ;
   }

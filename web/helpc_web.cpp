@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "helpc/cp437.h"
-#include "helpc/page.h"
-#include "helpc/page_html.h"
-#include "helpc/page_search.h"
+#include "read/cp437.h"
+#include "read/page.h"
+#include "read/page_html.h"
+#include "read/page_search.h"
 
 namespace {
 
-namespace tool = helpc::tool;
+namespace read = helpc::read;
 
 std::size_t Give(const std::string& s, char* buf, std::size_t size) {
   if (buf != nullptr && size != 0) {
@@ -31,7 +31,7 @@ std::size_t Give(const std::string& s, char* buf, std::size_t size) {
 std::u32string Decoded(std::string_view utf8) {
   std::u32string out;
   for (std::size_t at = 0; at < utf8.size();) {
-    const tool::Utf8Char c = tool::DecodeUtf8(utf8, at);
+    const read::Utf8Char c = read::DecodeUtf8(utf8, at);
     if (c.Length == 0) {
       out += U'\uFFFD';
       ++at;
@@ -52,7 +52,7 @@ std::string RunText(const helpc_file* file, int section, int line, int index) {
 
 // A page as the display model has it, from the C API's account of it; false
 // when the file has no such page.
-bool PageOf(const helpc_file* file, int section, tool::Page& page) {
+bool PageOf(const helpc_file* file, int section, read::Page& page) {
   const int lines = helpc_line_count(file, section);
   const int links = helpc_link_count(file, section);
   if (lines < 0 || links < 0) return false;
@@ -61,7 +61,7 @@ bool PageOf(const helpc_file* file, int section, tool::Page& page) {
   for (int i = 0; i < links; ++i) {
     helpc_link l;
     if (helpc_get_link(file, section, i, &l) != HELPC_OK) return false;
-    page.Links.push_back({l.square != 0 ? tool::LinkStyle::kSquare : tool::LinkStyle::kAngle, l.target,
+    page.Links.push_back({l.square != 0 ? read::LinkStyle::kSquare : read::LinkStyle::kAngle, l.target,
                           static_cast<std::size_t>(l.line), static_cast<std::size_t>(l.from),
                           static_cast<std::size_t>(l.to)});
   }
@@ -69,11 +69,11 @@ bool PageOf(const helpc_file* file, int section, tool::Page& page) {
   for (int n = 0; n < lines; ++n) {
     const int runs = helpc_run_count(file, section, n);
     if (runs < 0) return false;
-    tool::PageLine& cells = page.Lines[static_cast<std::size_t>(n)];
+    read::PageLine& cells = page.Lines[static_cast<std::size_t>(n)];
     for (int r = 0; r < runs; ++r) {
       helpc_run run;
       if (helpc_get_run(file, section, n, r, &run) != HELPC_OK) return false;
-      const tool::Colours colours{static_cast<std::uint8_t>(run.foreground), static_cast<std::uint8_t>(run.background)};
+      const read::Colours colours{static_cast<std::uint8_t>(run.foreground), static_cast<std::uint8_t>(run.background)};
       for (const char32_t glyph : Decoded(RunText(file, section, n, r))) cells.push_back({glyph, colours, run.link});
     }
   }
@@ -82,18 +82,18 @@ bool PageOf(const helpc_file* file, int section, tool::Page& page) {
 
 // The matches of `words` on a page, by the reader's own search; false when
 // the file has no such page.
-bool MatchesOn(const helpc_file* file, int section, const std::u32string& words, std::vector<tool::PageMatch>& found) {
-  tool::Page page;
+bool MatchesOn(const helpc_file* file, int section, const std::u32string& words, std::vector<read::PageMatch>& found) {
+  read::Page page;
   if (!PageOf(file, section, page)) return false;
-  found = tool::SearchPage(page, words);
+  found = read::SearchPage(page, words);
   return true;
 }
 
-bool Before(const tool::PageMatch& m, std::size_t line, std::size_t column) {
+bool Before(const read::PageMatch& m, std::size_t line, std::size_t column) {
   return m.Line < line || (m.Line == line && m.From < column);
 }
 
-helpc_match MatchOf(int section, const tool::PageMatch& m) {
+helpc_match MatchOf(int section, const read::PageMatch& m) {
   return {section, static_cast<int>(m.Line), static_cast<int>(m.From), static_cast<int>(m.To)};
 }
 
@@ -103,9 +103,9 @@ extern "C" {
 
 size_t helpc_web_page_html(const helpc_file* file, int section, char* buf, size_t size) {
   try {
-    tool::Page page;
+    read::Page page;
     if (!PageOf(file, section, page)) return Give({}, buf, size);
-    return Give(tool::PageLinesHtml(page), buf, size);
+    return Give(read::PageLinesHtml(page), buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
   }
@@ -113,7 +113,7 @@ size_t helpc_web_page_html(const helpc_file* file, int section, char* buf, size_
 
 size_t helpc_web_palette_css(char* buf, size_t size) {
   try {
-    return Give(tool::PaletteStyles(), buf, size);
+    return Give(read::PaletteStyles(), buf, size);
   } catch (const std::bad_alloc&) {
     return Give({}, buf, size);
   }
@@ -131,16 +131,16 @@ int helpc_web_search(const helpc_file* file, const char* words, int section, int
     if (query.empty()) return 0;
     const bool on_section = section != HELPC_CONTENTS;
     const int start = on_section ? section : forward ? 0 : count - 1;
-    std::vector<tool::PageMatch> here;
+    std::vector<read::PageMatch> here;
     for (int k = 0; k <= count; ++k) {
       if (k == count && !on_section) break;
       const int n = forward ? (start + k) % count : ((start - k) % count + count) % count;
       // Every section has a page: only memory can fail.
       if (!MatchesOn(file, n, query, here)) return HELPC_E_MEMORY;
-      const tool::PageMatch* found = nullptr;
+      const read::PageMatch* found = nullptr;
       if (k == 0 && on_section) {
         // On the page searched from: past the place, or before it backwards.
-        for (const tool::PageMatch& m : here) {
+        for (const read::PageMatch& m : here) {
           if (forward ? !Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))
                       : Before(m, static_cast<std::size_t>(line), static_cast<std::size_t>(column))) {
             found = &m;
@@ -167,7 +167,7 @@ int helpc_web_page_matches(const helpc_file* file, const char* words, int sectio
     return HELPC_E_ARGUMENT;
   }
   try {
-    std::vector<tool::PageMatch> here;
+    std::vector<read::PageMatch> here;
     if (!MatchesOn(file, section, Decoded(words), here)) return HELPC_E_MEMORY;
     for (std::size_t i = 0; i < here.size() && i < static_cast<std::size_t>(size); ++i) {
       out[i] = MatchOf(section, here[i]);

@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "helpc/contents.h"
-#include "helpc/page.h"
-#include "helpc/page_html.h"
 #include "hlptool_fixture.h"
+#include "read/contents.h"
+#include "read/page.h"
+#include "read/page_html.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ class WebCalls : public ::testing::Test {
 };
 
 TEST_F(WebCalls, PageMarkupIsTheDisplayModelsOwn) {
-  const helpc::tool::HelpContents h = helpc::tool::ReadHelpContents(File);
-  EXPECT_EQ(Html(HELPC_CONTENTS), helpc::tool::PageLinesHtml(helpc::tool::ContentsPage(h)));
+  const helpc::read::HelpContents h = helpc::read::ReadHelpContents(File);
+  EXPECT_EQ(Html(HELPC_CONTENTS), helpc::read::PageLinesHtml(helpc::read::ContentsPage(h)));
   for (std::size_t n = 0; n < h.Sections.size(); ++n) {
-    EXPECT_EQ(Html(static_cast<int>(n)), helpc::tool::PageLinesHtml(helpc::tool::SectionPage(h, n))) << n;
+    EXPECT_EQ(Html(static_cast<int>(n)), helpc::read::PageLinesHtml(helpc::read::SectionPage(h, n))) << n;
   }
   const std::string first = Html(0);
   EXPECT_NE(first.find("<span class=\"f14 b1\">Yellow on blue</span>"), std::string::npos) << first;
@@ -71,7 +71,7 @@ TEST_F(WebCalls, StringsAreSnprintfStyleAndMissingPagesEmpty) {
   const std::size_t css = helpc_web_palette_css(nullptr, 0);
   std::string rules(css, '\0');
   helpc_web_palette_css(rules.data(), css + 1);
-  EXPECT_EQ(rules, helpc::tool::PaletteStyles());
+  EXPECT_EQ(rules, helpc::read::PaletteStyles());
   EXPECT_NE(rules.find(".f14 { color: #ffff55; }\n"), std::string::npos);
   EXPECT_NE(rules.find(".b1 { background-color: #0000aa; }\n"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-#include "helpc/byte_source.h"
+#include "read/byte_source.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace helpc {
+namespace helpc::read {
 
 namespace {
 
@@ -237,4 +237,4 @@ std::unique_ptr<ByteSource> OpenFileBytes(std::FILE* file, std::string& problem)
   return FileBytes::Of(file, problem);
 }
 
-}  // namespace helpc
+}  // namespace helpc::read

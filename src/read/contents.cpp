@@ -1,4 +1,4 @@
-#include "helpc/contents.h"
+#include "read/contents.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "scan/classify.h"
 #include "scan/name.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 namespace {
 
@@ -338,4 +338,4 @@ SectionBody ReadSectionBody(const HelpContents& h, std::size_t n) {
   return b;
 }
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -1,6 +1,6 @@
 // The contents read by tables: what is read from the source and when, and
 // a file read from disk as its bytes in memory are.
-#include "helpc/contents.h"
+#include "read/contents.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "ground/records.h"
 #include "temp_dir.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -123,4 +123,4 @@ TEST(Contents, AFileReadFromDiskAsItsBytes) {
 }
 
 }  // namespace
-}  // namespace helpc::tool
+}  // namespace helpc::read

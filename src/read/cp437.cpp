@@ -1,6 +1,6 @@
-#include "helpc/cp437.h"
+#include "read/cp437.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 namespace {
 
@@ -97,4 +97,4 @@ Utf8Char DecodeUtf8(std::string_view s, std::size_t at) {
   return {c, more + 1};
 }
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -1,4 +1,4 @@
-#include "helpc/cp437.h"
+#include "read/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace helpc::tool {
+namespace helpc::read {
 namespace {
 
 constexpr const char* kCharmap = "/usr/share/i18n/charmaps/IBM437.gz";
@@ -56,4 +56,4 @@ TEST(Cp437, Utf8) {
 }
 
 }  // namespace
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -7,7 +7,7 @@
 
 #include "scan/name.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 struct HeadingInfo {
   bool IsHeading = false;  // blanks, then \section
@@ -20,4 +20,4 @@ struct HeadingInfo {
 // scanner tells `events`, when given, what it meets in the name.
 HeadingInfo ReadHeading(std::string_view text, NameEvents* events = nullptr);
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

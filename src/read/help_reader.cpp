@@ -1,4 +1,4 @@
-#include "helpc/help_reader.h"
+#include "read/help_reader.h"
 
 #include <string>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "scan/arguments.h"
 #include "scan/classify.h"
 
-namespace helpc {
+namespace helpc::read {
 
 namespace {
 
@@ -339,4 +339,4 @@ bool ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vec
   return view.Source->ReadAt(section.Entry.BodyOffset, body);
 }
 
-}  // namespace helpc
+}  // namespace helpc::read

@@ -1,4 +1,4 @@
-#include "helpc/help_reader.h"
+#include "read/help_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "ground/records.h"
 
-namespace helpc {
+namespace helpc::read {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -16,7 +16,7 @@ using Bytes = std::vector<unsigned char>;
 // The view of the bytes, read from memory.
 HelpFileView ReadHelpFile(const Bytes& b) {
   const BorrowedBytes source(b);
-  HelpFileView v = helpc::ReadHelpFile(source);
+  HelpFileView v = read::ReadHelpFile(source);
   v.Source = nullptr;  // the source ends here
   return v;
 }
@@ -26,7 +26,7 @@ template <class Visit>
 void ForEachString(const Bytes& b, const HelpSectionView& s, Visit&& visit) {
   ASSERT_TRUE(s.BodyRead);
   const std::span<const unsigned char> body(b.data() + s.Entry.BodyOffset, s.Entry.BodySize);
-  helpc::ForEachString(body, s.Entry.BodyOffset, visit);
+  read::ForEachString(body, s.Entry.BodyOffset, visit);
 }
 
 void AppendString(Bytes& b, std::string_view s) {
@@ -188,4 +188,4 @@ TEST(HelpReader, EntriesSharingOneBodyCostNoMoreThanTheFile) {
 }
 
 }  // namespace
-}  // namespace helpc
+}  // namespace helpc::read

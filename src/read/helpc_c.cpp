@@ -21,14 +21,14 @@
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
 #include "ground/text.h"
-#include "helpc/contents.h"
-#include "helpc/cp437.h"
-#include "helpc/page.h"
-#include "helpc/page_search.h"
-#include "helpc/page_text.h"
 // The build's version; it must read as the header's HELPC_VERSION, or the
 // two definitions clash here.
 #include "helpc_version.h"
+#include "read/contents.h"
+#include "read/cp437.h"
+#include "read/page.h"
+#include "read/page_search.h"
+#include "read/page_text.h"
 #include "scan/name.h"
 
 namespace {
@@ -63,7 +63,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& name) {
 }  // namespace
 
 struct helpc_file {
-  helpc::tool::HelpContents Contents;
+  helpc::read::HelpContents Contents;
   // A file opened by its name, and what it was when opened.
   std::string Path;
   std::optional<FileIdentity> Identity;
@@ -72,27 +72,27 @@ struct helpc_file {
   // The page last asked for, its text, and the runs of its lines once they
   // are asked for.
   mutable int Shown = HELPC_CONTENTS - 1;
-  mutable helpc::tool::Page Page;
+  mutable helpc::read::Page Page;
   mutable bool TextMade = false;
   mutable std::string Text;
   mutable bool RunsMade = false;
-  mutable std::vector<std::vector<helpc::tool::CellRun>> Runs;
+  mutable std::vector<std::vector<helpc::read::CellRun>> Runs;
   // The matches of the last search on that page, so that going from match
   // to match reads and searches each page once.
   mutable bool Searched = false;
   mutable std::u32string SearchedWords;
-  mutable std::vector<helpc::tool::PageMatch> Matches;
+  mutable std::vector<helpc::read::PageMatch> Matches;
 };
 
 namespace {
 
-using helpc::tool::HelpContents;
+using helpc::read::HelpContents;
 
 // The reason of the calling thread's last failed open.
 thread_local std::string OpenError;
 
 // The bytes of a file opened from memory, a copy that the handle keeps.
-class CopiedBytes final : public helpc::ByteSource {
+class CopiedBytes final : public helpc::read::ByteSource {
  public:
   CopiedBytes(const void* bytes, std::size_t size)
       : Bytes(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size), View(Bytes) {}
@@ -101,7 +101,7 @@ class CopiedBytes final : public helpc::ByteSource {
 
  private:
   std::vector<unsigned char> Bytes;
-  helpc::BorrowedBytes View;
+  helpc::read::BorrowedBytes View;
 };
 
 // A code with its reason, kept in the handle for helpc_errmsg.
@@ -158,13 +158,13 @@ Opening OpenPath(const char* path, helpc_file** out) {
   }
   std::string problem;
   errno = 0;
-  std::unique_ptr<helpc::ByteSource> source = helpc::OpenFileBytes(name, problem);
+  std::unique_ptr<helpc::read::ByteSource> source = helpc::read::OpenFileBytes(name, problem);
   if (source == nullptr) {
     const int why = errno != 0 ? errno : EIO;
     OpenError = "cannot open " + name + ": " + problem;
     return {HELPC_E_OPEN, why};
   }
-  return Opened(helpc::tool::ReadHelpContents(std::move(source)), name, name, out);
+  return Opened(helpc::read::ReadHelpContents(std::move(source)), name, name, out);
 }
 
 // snprintf-style: the full length, at most size - 1 bytes and a NUL.
@@ -195,7 +195,7 @@ int NoPage(const helpc_file* file, int section) {
 
 // The page of a section (or of the contents), kept in the handle, into
 // *out; a code when the file has no such page or it cannot be read.
-int PageOf(const helpc_file* file, int section, const helpc::tool::Page** out) {
+int PageOf(const helpc_file* file, int section, const helpc::read::Page** out) {
   if (!HasPage(file, section)) return NoPage(file, section);
   if (file->Shown != section) {
     file->Shown = HELPC_CONTENTS - 1;
@@ -203,8 +203,8 @@ int PageOf(const helpc_file* file, int section, const helpc::tool::Page** out) {
       return Fail(file, HELPC_E_CHANGED, file->Path + " changed since it was opened");
     }
     const bool read_before = file->Contents.Source->Problem().empty();
-    file->Page = section == HELPC_CONTENTS ? helpc::tool::ContentsPage(file->Contents)
-                                           : helpc::tool::SectionPage(file->Contents, static_cast<std::size_t>(section));
+    file->Page = section == HELPC_CONTENTS ? helpc::read::ContentsPage(file->Contents)
+                                           : helpc::read::SectionPage(file->Contents, static_cast<std::size_t>(section));
     if (read_before && !file->Contents.Source->Problem().empty()) {
       return Fail(file, HELPC_E_READ, "cannot read section " + std::to_string(section) + ": " +
                                           file->Contents.Source->Problem());
@@ -223,19 +223,19 @@ int PageOf(const helpc_file* file, int section, const helpc::tool::Page** out) {
 
 // The runs of the lines of a page, kept with it.
 int RunsOf(const helpc_file* file, int section) {
-  const helpc::tool::Page* page = nullptr;
+  const helpc::read::Page* page = nullptr;
   if (const int code = PageOf(file, section, &page); code != HELPC_OK) return code;
   if (!file->RunsMade) {
     file->Runs.clear();
-    for (const helpc::tool::PageLine& line : page->Lines) file->Runs.push_back(helpc::tool::RunsOf(line));
+    for (const helpc::read::PageLine& line : page->Lines) file->Runs.push_back(helpc::read::RunsOf(line));
     file->RunsMade = true;
   }
   return HELPC_OK;
 }
 
 // Line `line` of a page, into *out.
-int LineOf(const helpc_file* file, int section, int line, const helpc::tool::PageLine** out) {
-  const helpc::tool::Page* page = nullptr;
+int LineOf(const helpc_file* file, int section, int line, const helpc::read::PageLine** out) {
+  const helpc::read::Page* page = nullptr;
   if (const int code = PageOf(file, section, &page); code != HELPC_OK) return code;
   if (line < 0 || static_cast<std::size_t>(line) >= page->Lines.size()) {
     return Fail(file, HELPC_E_ARGUMENT, "no line " + std::to_string(line) + " in that page");
@@ -244,11 +244,11 @@ int LineOf(const helpc_file* file, int section, int line, const helpc::tool::Pag
   return HELPC_OK;
 }
 
-int RunOf(const helpc_file* file, int section, int line, int index, const helpc::tool::CellRun** out) {
-  const helpc::tool::PageLine* cells = nullptr;
+int RunOf(const helpc_file* file, int section, int line, int index, const helpc::read::CellRun** out) {
+  const helpc::read::PageLine* cells = nullptr;
   if (const int code = LineOf(file, section, line, &cells); code != HELPC_OK) return code;
   if (const int code = RunsOf(file, section); code != HELPC_OK) return code;
-  const std::vector<helpc::tool::CellRun>& runs = file->Runs[static_cast<std::size_t>(line)];
+  const std::vector<helpc::read::CellRun>& runs = file->Runs[static_cast<std::size_t>(line)];
   if (index < 0 || static_cast<std::size_t>(index) >= runs.size()) {
     return Fail(file, HELPC_E_ARGUMENT, "no run " + std::to_string(index) + " in that line");
   }
@@ -258,11 +258,11 @@ int RunOf(const helpc_file* file, int section, int line, int index, const helpc:
 
 // The places of `words` on a page that the file holds, kept with it.
 int MatchesOf(const helpc_file* file, int section, const std::u32string& words,
-              const std::vector<helpc::tool::PageMatch>** out) {
-  const helpc::tool::Page* page = nullptr;
+              const std::vector<helpc::read::PageMatch>** out) {
+  const helpc::read::Page* page = nullptr;
   if (const int code = PageOf(file, section, &page); code != HELPC_OK) return code;
   if (!file->Searched || file->SearchedWords != words) {
-    file->Matches = helpc::tool::SearchPage(*page, words);
+    file->Matches = helpc::read::SearchPage(*page, words);
     file->SearchedWords = words;
     file->Searched = true;
   }
@@ -275,7 +275,7 @@ const std::array<std::pair<char32_t, unsigned char>, 256>& GlyphBytes() {
   static const std::array<std::pair<char32_t, unsigned char>, 256> table = [] {
     std::array<std::pair<char32_t, unsigned char>, 256> t{};
     for (int b = 0; b < 256; ++b) {
-      t[static_cast<std::size_t>(b)] = {helpc::tool::Cp437Glyph(static_cast<unsigned char>(b)),
+      t[static_cast<std::size_t>(b)] = {helpc::read::Cp437Glyph(static_cast<unsigned char>(b)),
                                         static_cast<unsigned char>(b)};
     }
     std::sort(t.begin(), t.end());
@@ -294,7 +294,7 @@ int ByteOfGlyph(char32_t c) {
 // UTF-8 as code points; false for bytes that are not UTF-8.
 bool Decode(std::string_view bytes, std::u32string& out) {
   for (std::size_t at = 0; at < bytes.size();) {
-    const helpc::tool::Utf8Char c = helpc::tool::DecodeUtf8(bytes, at);
+    const helpc::read::Utf8Char c = helpc::read::DecodeUtf8(bytes, at);
     if (c.Length == 0) return false;
     out += c.Value;
     at += c.Length;
@@ -333,7 +333,7 @@ std::uint64_t BodyBytes(const helpc_file* file, std::size_t n) {
   return n < sections.size() ? sections[n].Entry.BodySize : 1;
 }
 
-bool Before(const helpc::tool::PageMatch& m, std::size_t line, std::size_t column) {
+bool Before(const helpc::read::PageMatch& m, std::size_t line, std::size_t column) {
   return m.Line < line || (m.Line == line && m.From < column);
 }
 
@@ -349,14 +349,14 @@ int Search(const helpc_file* file, const std::u32string& words, int direction, h
         *at = {n, 0, 0};
         return HELPC_MORE;
       }
-      const std::vector<helpc::tool::PageMatch>* matches = nullptr;
+      const std::vector<helpc::read::PageMatch>* matches = nullptr;
       if (const int code = MatchesOf(file, n, words, &matches); code != HELPC_OK) return code;
       spent += BodyBytes(file, static_cast<std::size_t>(n));
       searched = true;
       const std::size_t line = n == at->section ? static_cast<std::size_t>(at->line) : 0;
       const std::size_t column = n == at->section ? static_cast<std::size_t>(at->column) : 0;
       const auto m = std::find_if(matches->begin(), matches->end(),
-                                  [&](const helpc::tool::PageMatch& p) { return !Before(p, line, column); });
+                                  [&](const helpc::read::PageMatch& p) { return !Before(p, line, column); });
       if (m != matches->end()) {
         *out = {n, static_cast<int>(m->Line), static_cast<int>(m->From), static_cast<int>(m->To)};
         *at = {n, out->line, out->to};
@@ -373,11 +373,11 @@ int Search(const helpc_file* file, const std::u32string& words, int direction, h
       *at = {n + 1, 0, 0};
       return HELPC_MORE;
     }
-    const std::vector<helpc::tool::PageMatch>* matches = nullptr;
+    const std::vector<helpc::read::PageMatch>* matches = nullptr;
     if (const int code = MatchesOf(file, n, words, &matches); code != HELPC_OK) return code;
     spent += BodyBytes(file, static_cast<std::size_t>(n));
     searched = true;
-    const auto m = std::find_if(matches->rbegin(), matches->rend(), [&](const helpc::tool::PageMatch& p) {
+    const auto m = std::find_if(matches->rbegin(), matches->rend(), [&](const helpc::read::PageMatch& p) {
       return !first || Before(p, static_cast<std::size_t>(at->line), static_cast<std::size_t>(at->column));
     });
     if (m != matches->rend()) {
@@ -476,7 +476,7 @@ int Title(const helpc_file* file, int section, char* buf, size_t size) {
   if (!HasPage(file, section)) return GiveNone(NoPage(file, section), buf, size);
   try {
     return Give(section == HELPC_CONTENTS ? std::string("Contents")
-                                          : helpc::tool::SectionTitle(file->Contents, static_cast<std::size_t>(section)),
+                                          : helpc::read::SectionTitle(file->Contents, static_cast<std::size_t>(section)),
                 buf, size);
   } catch (const std::bad_alloc&) {
     return GiveNone(OutOfMemory(file), buf, size);
@@ -510,7 +510,7 @@ int Fault(const helpc_file* file, int index, uint64_t* offset, char* buf, size_t
   if (file == nullptr || index < 0 || static_cast<std::size_t>(index) >= file->Contents.Faults.size()) {
     return GiveNone(Fail(file, HELPC_E_ARGUMENT, "no fault " + std::to_string(index)), buf, size);
   }
-  const helpc::HelpFault& f = file->Contents.Faults[static_cast<std::size_t>(index)];
+  const helpc::read::HelpFault& f = file->Contents.Faults[static_cast<std::size_t>(index)];
   if (offset != nullptr) *offset = f.Offset;
   return Give(f.What, buf, size);
 }
@@ -567,14 +567,14 @@ int OpenBytes(const void* bytes, size_t size, bool borrowed, helpc_file** out) {
       OpenError = "a NULL pointer";
       return HELPC_E_ARGUMENT;
     }
-    std::unique_ptr<helpc::ByteSource> source;
+    std::unique_ptr<helpc::read::ByteSource> source;
     if (borrowed) {
-      source = std::make_unique<helpc::BorrowedBytes>(
+      source = std::make_unique<helpc::read::BorrowedBytes>(
           std::span<const unsigned char>(static_cast<const unsigned char*>(bytes), size));
     } else {
       source = std::make_unique<CopiedBytes>(bytes, size);
     }
-    return Opened(helpc::tool::ReadHelpContents(std::move(source)), "the bytes", {}, out).Code;
+    return Opened(helpc::read::ReadHelpContents(std::move(source)), "the bytes", {}, out).Code;
   } catch (const std::bad_alloc&) {
     OpenError.clear();
     return HELPC_E_MEMORY;
@@ -607,10 +607,10 @@ int helpc_area_count(const helpc_file* file) {
 
 int helpc_page_text(const helpc_file* file, int section, char* buf, size_t size) {
   try {
-    const helpc::tool::Page* page = nullptr;
+    const helpc::read::Page* page = nullptr;
     if (const int code = PageOf(file, section, &page); code != HELPC_OK) return GiveNone(code, buf, size);
     if (!file->TextMade) {
-      file->Text = helpc::tool::PageText(*page, helpc::tool::TextColours::kNone);
+      file->Text = helpc::read::PageText(*page, helpc::read::TextColours::kNone);
       file->TextMade = true;
     }
     return Give(file->Text, buf, size);
@@ -621,7 +621,7 @@ int helpc_page_text(const helpc_file* file, int section, char* buf, size_t size)
 
 int helpc_palette(int index, unsigned char rgb[3]) {
   if (index < 0 || index > 15 || rgb == nullptr) return HELPC_E_ARGUMENT;
-  const helpc::tool::Rgb& c = helpc::tool::kPalette[index];
+  const helpc::read::Rgb& c = helpc::read::kPalette[index];
   rgb[0] = c.R;
   rgb[1] = c.G;
   rgb[2] = c.B;
@@ -630,7 +630,7 @@ int helpc_palette(int index, unsigned char rgb[3]) {
 
 int helpc_line_count(const helpc_file* file, int section) {
   try {
-    const helpc::tool::Page* page = nullptr;
+    const helpc::read::Page* page = nullptr;
     if (const int code = PageOf(file, section, &page); code != HELPC_OK) return code;
     return static_cast<int>(page->Lines.size());
   } catch (const std::bad_alloc&) {
@@ -640,7 +640,7 @@ int helpc_line_count(const helpc_file* file, int section) {
 
 int helpc_link_count(const helpc_file* file, int section) {
   try {
-    const helpc::tool::Page* page = nullptr;
+    const helpc::read::Page* page = nullptr;
     if (const int code = PageOf(file, section, &page); code != HELPC_OK) return code;
     return static_cast<int>(page->Links.size());
   } catch (const std::bad_alloc&) {
@@ -650,7 +650,7 @@ int helpc_link_count(const helpc_file* file, int section) {
 
 int helpc_run_count(const helpc_file* file, int section, int line) {
   try {
-    const helpc::tool::PageLine* cells = nullptr;
+    const helpc::read::PageLine* cells = nullptr;
     if (const int code = LineOf(file, section, line, &cells); code != HELPC_OK) return code;
     if (const int code = RunsOf(file, section); code != HELPC_OK) return code;
     return static_cast<int>(file->Runs[static_cast<std::size_t>(line)].size());
@@ -661,15 +661,15 @@ int helpc_run_count(const helpc_file* file, int section, int line) {
 
 int helpc_get_link(const helpc_file* file, int section, int index, helpc_link* out) {
   try {
-    const helpc::tool::Page* page = nullptr;
+    const helpc::read::Page* page = nullptr;
     if (const int code = PageOf(file, section, &page); code != HELPC_OK) return code;
     if (out == nullptr) return Fail(file, HELPC_E_ARGUMENT, "a NULL pointer");
     if (index < 0 || static_cast<std::size_t>(index) >= page->Links.size()) {
       return Fail(file, HELPC_E_ARGUMENT, "no link " + std::to_string(index) + " in that page");
     }
-    const helpc::tool::PageLink& l = page->Links[static_cast<std::size_t>(index)];
+    const helpc::read::PageLink& l = page->Links[static_cast<std::size_t>(index)];
     out->target = l.Target;
-    out->square = l.Style == helpc::tool::LinkStyle::kSquare ? 1 : 0;
+    out->square = l.Style == helpc::read::LinkStyle::kSquare ? 1 : 0;
     out->line = static_cast<int>(l.Line);
     out->from = static_cast<int>(l.From);
     out->to = static_cast<int>(l.To);
@@ -681,7 +681,7 @@ int helpc_get_link(const helpc_file* file, int section, int index, helpc_link* o
 
 int helpc_get_run(const helpc_file* file, int section, int line, int index, helpc_run* out) {
   try {
-    const helpc::tool::CellRun* run = nullptr;
+    const helpc::read::CellRun* run = nullptr;
     if (const int code = RunOf(file, section, line, index, &run); code != HELPC_OK) return code;
     if (out == nullptr) return Fail(file, HELPC_E_ARGUMENT, "a NULL pointer");
     out->from = static_cast<int>(run->From);
@@ -697,9 +697,9 @@ int helpc_get_run(const helpc_file* file, int section, int line, int index, help
 
 int helpc_run_text(const helpc_file* file, int section, int line, int index, char* buf, size_t size) {
   try {
-    const helpc::tool::CellRun* run = nullptr;
+    const helpc::read::CellRun* run = nullptr;
     if (const int code = RunOf(file, section, line, index, &run); code != HELPC_OK) return GiveNone(code, buf, size);
-    return Give(helpc::tool::Utf8Of(file->Page.Lines[static_cast<std::size_t>(line)], run->From, run->To), buf, size);
+    return Give(helpc::read::Utf8Of(file->Page.Lines[static_cast<std::size_t>(line)], run->From, run->To), buf, size);
   } catch (const std::bad_alloc&) {
     return GiveNone(OutOfMemory(file), buf, size);
   }
@@ -707,9 +707,9 @@ int helpc_run_text(const helpc_file* file, int section, int line, int index, cha
 
 int helpc_line_text(const helpc_file* file, int section, int line, char* buf, size_t size) {
   try {
-    const helpc::tool::PageLine* cells = nullptr;
+    const helpc::read::PageLine* cells = nullptr;
     if (const int code = LineOf(file, section, line, &cells); code != HELPC_OK) return GiveNone(code, buf, size);
-    return Give(helpc::tool::Utf8Of(*cells, 0, cells->size()), buf, size);
+    return Give(helpc::read::Utf8Of(*cells, 0, cells->size()), buf, size);
   } catch (const std::bad_alloc&) {
     return GiveNone(OutOfMemory(file), buf, size);
   }
@@ -717,15 +717,15 @@ int helpc_line_text(const helpc_file* file, int section, int line, char* buf, si
 
 int helpc_line_cells(const helpc_file* file, int section, int line, helpc_cell* cells, size_t count) {
   try {
-    const helpc::tool::PageLine* from = nullptr;
+    const helpc::read::PageLine* from = nullptr;
     if (const int code = LineOf(file, section, line, &from); code != HELPC_OK) return code;
     if (cells == nullptr && count != 0) return Fail(file, HELPC_E_ARGUMENT, "a NULL pointer");
     int offset = 0;
     const std::size_t n = std::min(count, from->size());
     for (std::size_t k = 0; k < n; ++k) {
-      const helpc::tool::Cell& c = (*from)[k];
+      const helpc::read::Cell& c = (*from)[k];
       std::string utf8;
-      helpc::tool::AppendUtf8(utf8, c.Glyph);
+      helpc::read::AppendUtf8(utf8, c.Glyph);
       cells[k] = {static_cast<int>(c.Glyph), ByteOfGlyph(c.Glyph), offset, c.Colour.Foreground, c.Colour.Background,
                   c.Link};
       offset += static_cast<int>(utf8.size());

@@ -1,16 +1,16 @@
-#include "helpc/page.h"
+#include "read/page.h"
 
 #include <algorithm>
 
-#include "helpc/cp437.h"
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
 #include "ground/text.h"
+#include "read/cp437.h"
 #include "read/heading.h"
 #include "scan/body_scan.h"
 #include "scan/name.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 namespace {
 
@@ -310,4 +310,4 @@ std::optional<std::size_t> FindSectionNamed(const HelpContents& h, std::string_v
   return std::nullopt;
 }
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

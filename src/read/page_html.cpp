@@ -1,12 +1,12 @@
-#include "helpc/page_html.h"
+#include "read/page_html.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "helpc/cp437.h"
-#include "helpc/help_reader.h"
+#include "read/cp437.h"
+#include "read/help_reader.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 namespace {
 
@@ -177,4 +177,4 @@ void AppendHtmlEscaped(std::string& out, char32_t glyph) {
   }
 }
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

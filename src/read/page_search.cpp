@@ -1,6 +1,6 @@
-#include "helpc/page_search.h"
+#include "read/page_search.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 std::u32string FoldedWords(std::u32string_view words) {
   std::u32string s(words);
@@ -26,4 +26,4 @@ std::vector<PageMatch> SearchPage(const Page& page, std::u32string_view words) {
   return found;
 }
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -1,6 +1,6 @@
 // The search over a page's lines: which places it finds, and the letter
 // case it ignores.
-#include "helpc/page_search.h"
+#include "read/page_search.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "helpc/cp437.h"
+#include "read/cp437.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 namespace {
 
 Page PageOfLines(std::u32string title, const std::vector<std::u32string>& lines) {
@@ -56,4 +56,4 @@ TEST(PageSearch, FoldsOnlyAToZ) {
 }
 
 }  // namespace
-}  // namespace helpc::tool
+}  // namespace helpc::read

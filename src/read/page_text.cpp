@@ -1,8 +1,8 @@
-#include "helpc/page_text.h"
+#include "read/page_text.h"
 
-#include "helpc/cp437.h"
+#include "read/cp437.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string PageText(const Page& page, TextColours colours) {
   return out;
 }
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "helpc/cp437.h"
-#include "helpc/page_search.h"
+#include "read/cp437.h"
+#include "read/page_search.h"
 
 namespace helpc::tool {
 

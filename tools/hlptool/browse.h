@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "helpc/contents.h"
-#include "helpc/page.h"
+#include "read/contents.h"
+#include "read/page.h"
 #include "view_keys.h"
 
 namespace helpc::tool {
+
+// hlptool works in the reader's terms.
+using namespace helpc::read;
 
 // The page of the help screen, in place of a section.
 inline constexpr int kHelpPage = -2;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "helpc/contents.h"
 #include "exit_status.h"
 #include "files.h"
 #include "ground/records.h"
 #include "line_search.h"
+#include "read/contents.h"
 
 namespace helpc::tool {
 

@@ -17,9 +17,12 @@
 #include "command_line.h"
 #include "files.h"
 #include "ground/sinks.h"
-#include "helpc/contents.h"
+#include "read/contents.h"
 
 namespace helpc::tool {
+
+// hlptool works in the reader's terms.
+using namespace helpc::read;
 
 // Writes the help source for the help file's `bytes` to `out`: CR LF lines,
 // the first a comment naming `source_name`. Returns kToolSound when helpc

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "helpc/contents.h"
 #include "hlptool.h"
+#include "read/contents.h"
 
 namespace helpc::tool {
 
@@ -112,7 +112,7 @@ void DumpText(const HelpContents& h, Writer& w) {
 #if HLPTOOL_HAVE_JSON
 #include <nlohmann/json.hpp>
 
-#include "helpc/cp437.h"
+#include "read/cp437.h"
 
 namespace helpc::tool {
 

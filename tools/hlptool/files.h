@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "ground/sinks.h"
-#include "helpc/contents.h"
+#include "read/contents.h"
 
 namespace helpc::tool {
+
+// hlptool works in the reader's terms.
+using namespace helpc::read;
 
 // A file name of hlptool's command line as the platform opens it: its bytes,
 // or on Windows the UTF-8 that the main made of the wide command line.

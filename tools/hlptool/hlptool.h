@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "command_line.h"
-#include "helpc/contents.h"
 #include "exit_status.h"
 #include "fault_lines.h"
 #include "files.h"
 #include "ground/sinks.h"
-#include "helpc/help_reader.h"
+#include "read/contents.h"
+#include "read/help_reader.h"
 
 namespace helpc::tool {
+
+// hlptool works in the reader's terms.
+using namespace helpc::read;
 
 // Every fault of a help file's bytes, in the order of their offsets; empty
 // when the file is sound.

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "helpc/cp437.h"
-#include "helpc/page_html.h"
 #include "preview.h"
+#include "read/cp437.h"
+#include "read/page_html.h"
 #include "site_script.h"
 
 namespace helpc::tool {

@@ -13,13 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "helpc/contents.h"
+#include "read/contents.h"
 
 namespace helpc {
 struct SectionNames;
 }
 
 namespace helpc::tool {
+
+// hlptool works in the reader's terms.
+using namespace helpc::read;
 
 // A source line found for a stored line; when none gives it exactly, the
 // closest (one line the compiler reads) and why.

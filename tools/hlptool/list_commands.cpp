@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "helpc/contents.h"
 #include "exit_status.h"
 #include "fault_lines.h"
 #include "files.h"
 #include "hlptool.h"
+#include "read/contents.h"
 
 namespace helpc::tool {
 

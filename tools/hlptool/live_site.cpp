@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "helpc/contents.h"
-#include "helpc/cp437.h"
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
 #include "preview.h"
+#include "read/contents.h"
+#include "read/cp437.h"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "command_line.h"
-#include "helpc/contents.h"
 #include "files.h"
 #include "ground/sinks.h"
-#include "helpc/page.h"
-#include "helpc/page_text.h"
+#include "read/contents.h"
+#include "read/page.h"
+#include "read/page_text.h"
 
 namespace helpc::tool {
+
+// hlptool works in the reader's terms.
+using namespace helpc::read;
 
 // `view` and `html` on a command line that fits them; return the exit status.
 // view takes over the terminal only when both of the line's streams are

@@ -14,10 +14,10 @@
 #include "driver/run.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
-#include "helpc/page.h"
-#include "preview.h"
-#include "site_script.h"
 #include "hlptool_fixture.h"
+#include "preview.h"
+#include "read/page.h"
+#include "site_script.h"
 #include "temp_dir.h"
 
 namespace helpc::tool {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 
-#include "helpc/help_reader.h"
 #include "hlptool.h"
+#include "read/help_reader.h"
 
 #ifdef HLPTOOL_HAVE_SERVE
 #include <httplib.h>

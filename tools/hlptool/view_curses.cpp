@@ -12,9 +12,9 @@
 #include <curses.h>
 
 #include "browse.h"
-#include "helpc/cp437.h"
 #include "exit_status.h"
 #include "preview.h"
+#include "read/cp437.h"
 
 namespace helpc::tool {
 

@@ -12,11 +12,11 @@
 #include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
-#include "helpc/contents.h"
 #include "ground/diagnostics.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
+#include "read/contents.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
 #include "scan/line_reader.h"
@@ -475,9 +475,9 @@ void Analyser::Pass1() {
 
 void Analyser::CheckCutLinks(const LineRecord& rec, const Text& stored) {
   if (stored.Length() < Text::kMax || rec.LinkCount == 0) return;
-  const std::vector<tool::FoundLink> found = tool::FindLinks(stored.View(), Session->State().LastSection);
+  const std::vector<read::FoundLink> found = read::FindLinks(stored.View(), Session->State().LastSection);
   std::size_t whole = 0;
-  for (const tool::FoundLink& l : found) whole += l.Kind != tool::LinkKind::kCut ? 1 : 0;
+  for (const read::FoundLink& l : found) whole += l.Kind != read::LinkKind::kCut ? 1 : 0;
   for (std::size_t k = whole; k < rec.LinkCount; ++k) {
     Add(Result.Links[rec.FirstLink + k].Range, Severity::kWarning, "cut-link-number",
         "pass 2 writes the link numbers into this line and cuts it at 255 characters: this link does not reach the "

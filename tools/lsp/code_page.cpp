@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "helpc/cp437.h"
+#include "read/cp437.h"
 
 namespace helpc::lsp {
 
@@ -23,13 +23,13 @@ std::optional<CodePage> ParseCodePage(std::string_view name) {
 char32_t ToUnicode(CodePage page, unsigned char b) {
   // Below 0x80 the editor shows the bytes as ASCII, control codes included.
   if (b < 0x80 || page == CodePage::kLatin1) return b;
-  return tool::Cp437Glyph(b);
+  return read::Cp437Glyph(b);
 }
 
 std::string BytesToUtf8(CodePage page, std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char ch : bytes) tool::AppendUtf8(out, ToUnicode(page, static_cast<unsigned char>(ch)));
+  for (const char ch : bytes) read::AppendUtf8(out, ToUnicode(page, static_cast<unsigned char>(ch)));
   return out;
 }
 
@@ -37,14 +37,14 @@ std::string Utf8ToBytes(CodePage page, std::string_view utf8, std::vector<std::u
   // The reverse of the CP437 table, for the characters it holds.
   static const auto kReverse = [] {
     std::array<unsigned char, 0x2600> r{};
-    for (int b = 0x80; b < 0x100; ++b) r[tool::Cp437Glyph(static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
+    for (int b = 0x80; b < 0x100; ++b) r[read::Cp437Glyph(static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
     return r;
   }();
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const tool::Utf8Char decoded = tool::DecodeUtf8(utf8, i);
+    const read::Utf8Char decoded = read::DecodeUtf8(utf8, i);
     if (decoded.Length == 0) {
       out += '?';
       ++i;

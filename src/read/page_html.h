@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "helpc/page.h"
+#include "read/page.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 // The name of a page's file in the web site: index.html for the contents
 // (kContentsPage), s12.html for section 12. A link's href is this name.
@@ -33,4 +33,4 @@ std::string HexColour(Rgb c);
 // Appends a glyph as it stands in HTML text or in an attribute's value.
 void AppendHtmlEscaped(std::string& out, char32_t glyph);
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "helpc/page.h"
+#include "read/page.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 // How the text of a page carries its colours.
 enum class TextColours {
@@ -19,4 +19,4 @@ enum class TextColours {
 // of the colour escapes.
 std::string PageText(const Page& page, TextColours colours);
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "helpc/page.h"
+#include "read/page.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 // The words as the search compares them: A to Z folded to a to z.
 std::u32string FoldedWords(std::u32string_view words);
@@ -27,4 +27,4 @@ struct PageMatch {
 // after the end of the one before. None for empty words.
 std::vector<PageMatch> SearchPage(const Page& page, std::u32string_view words);
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "helpc/contents.h"
+#include "read/contents.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 struct Rgb {
   std::uint8_t R, G, B;
@@ -113,4 +113,4 @@ std::string Utf8Of(const PageLine& line, std::size_t from, std::size_t to);
 // the compiler normalises section names, or else a section number.
 std::optional<std::size_t> FindSectionNamed(const HelpContents& h, std::string_view section);
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

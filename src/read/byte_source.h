@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-namespace helpc {
+namespace helpc::read {
 
 class ByteSource {
  public:
@@ -56,4 +56,4 @@ std::unique_ptr<ByteSource> OpenFileBytes(const std::string& name, std::string& 
 // read through a descriptor of its own.
 std::unique_ptr<ByteSource> OpenFileBytes(std::FILE* file, std::string& problem);
 
-}  // namespace helpc
+}  // namespace helpc::read

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "ground/records.h"
-#include "helpc/byte_source.h"
+#include "read/byte_source.h"
 
-namespace helpc {
+namespace helpc::read {
 
 // A number as decimal text, for messages and listings.
 template <class Int>
@@ -121,4 +121,4 @@ void ForEachString(std::span<const unsigned char> body, std::uint64_t body_offse
   }
 }
 
-}  // namespace helpc
+}  // namespace helpc::read

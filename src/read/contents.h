@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "helpc/byte_source.h"
-#include "helpc/help_reader.h"
+#include "read/byte_source.h"
+#include "read/help_reader.h"
 
-namespace helpc::tool {
+namespace helpc::read {
 
 enum class LinkKind {
   kSection,      // a number from 0 to LastSection, then a blank
@@ -106,4 +106,4 @@ std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& probl
 // read, or cannot be read again (see the source's Problem()).
 SectionBody ReadSectionBody(const HelpContents& h, std::size_t n);
 
-}  // namespace helpc::tool
+}  // namespace helpc::read

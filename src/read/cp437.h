@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace helpc::tool {
+namespace helpc::read {
 
 // The glyph of byte b.
 char32_t Cp437Glyph(unsigned char b);
@@ -24,4 +24,4 @@ struct Utf8Char {
 };
 Utf8Char DecodeUtf8(std::string_view s, std::size_t at);
 
-}  // namespace helpc::tool
+}  // namespace helpc::read
