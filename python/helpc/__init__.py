@@ -20,7 +20,7 @@ import ctypes
 import errno as _errno
 import os
 import threading
-from typing import Iterator, List, NamedTuple, Optional, Tuple, Union
+from typing import Any, Callable, Iterable, Iterator, List, NamedTuple, NoReturn, Optional, Tuple, Union
 
 __all__ = ["Error", "FormatError", "DamagedError", "ChangedError", "HelpFile", "Link", "Run", "Cell", "Match",
            "CONTENTS", "PALETTE", "version", "version_number"]
@@ -138,12 +138,12 @@ _release_buffer.restype = None
 
 def version() -> str:
     """The library's version, "MAJOR.MINOR.PATCH"."""
-    return _lib.helpc_version().decode()
+    return str(_lib.helpc_version().decode())
 
 
 def version_number() -> int:
     """The library's version as MAJOR * 10000 + MINOR * 100 + PATCH."""
-    return _lib.helpc_version_number()
+    return int(_lib.helpc_version_number())
 
 
 def _rgb(index: int) -> Tuple[int, int, int]:
@@ -160,8 +160,8 @@ class Error(OSError):
     """A help file that cannot be opened or read, or a call that failed:
     `code` is the library's, `faults` a list of (offset, text)."""
 
-    def __init__(self, code: int, message: Optional[str] = None, faults=(), error: int = 0,
-                 filename: Optional[str] = None):
+    def __init__(self, code: int, message: Optional[str] = None, faults: Iterable[Tuple[int, str]] = (),
+                 error: int = 0, filename: Optional[str] = None):
         self.code = code
         self.faults = list(faults)
         text = message or _lib.helpc_strerror(code).decode()
@@ -207,7 +207,7 @@ _BY_ERRNO = {_errno.ENOENT: _FileNotFound, _errno.ENOTDIR: _FileNotFound, _errno
 _BY_CODE = {_E_FORMAT: FormatError, _E_CHANGED: ChangedError}
 
 
-def _raise(code: int, message: str, error: int = 0, filename: Optional[str] = None):
+def _raise(code: int, message: str, error: int = 0, filename: Optional[str] = None) -> NoReturn:
     if code == _E_MEMORY:
         raise MemoryError(message)
     if code in (_E_OPEN, _E_READ) and error in _BY_ERRNO:
@@ -216,13 +216,13 @@ def _raise(code: int, message: str, error: int = 0, filename: Optional[str] = No
                                     filename=filename)
 
 
-def _int(value, name: str) -> int:
+def _int(value: object, name: str) -> int:
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError("%s must be an int, not %s" % (name, type(value).__name__))
     return value
 
 
-def _text(value, name: str) -> bytes:
+def _text(value: object, name: str) -> bytes:
     if not isinstance(value, str):
         raise TypeError("%s must be a str, not %s" % (name, type(value).__name__))
     if "\0" in value:
@@ -250,12 +250,11 @@ class Run(NamedTuple):
 
 
 class Cell(NamedTuple):
-    """A cell of a line: its character, the file's byte for it (code page
-    437), where it begins in the line's text (str index), its colours and
-    its link's index, or None."""
+    """A cell of a line (cell k is character k of the line's text): its
+    character, the file's byte for it (code page 437), its colours and its
+    link's index, or None."""
     char: str
     byte: int
-    index: int
     foreground: int
     background: int
     link: Optional[int]
@@ -335,7 +334,7 @@ class HelpFile:
     def __enter__(self) -> "HelpFile":
         return self
 
-    def __exit__(self, *exc) -> None:
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
     def __del__(self) -> None:
@@ -346,10 +345,10 @@ class HelpFile:
             raise ValueError("the help file is closed")
         return self._handle
 
-    def _fail(self, code: int):
+    def _fail(self, code: int) -> NoReturn:
         _raise(code, _lib.helpc_errmsg(self._handle).decode("utf-8", "replace"))
 
-    def _string(self, call, *args) -> str:
+    def _string(self, call: Callable[..., int], *args: Any) -> str:
         """A snprintf-style call's whole string, as text."""
         n = call(*args, None, 0)
         if n < 0:
@@ -358,7 +357,7 @@ class HelpFile:
         n = call(*args, buf, n + 1)
         if n < 0:
             self._fail(n)
-        return buf.raw[:n].decode("utf-8")
+        return str(buf.raw[:n].decode("utf-8"))
 
     def _count(self, n: int) -> int:
         if n < 0:
@@ -370,11 +369,11 @@ class HelpFile:
         faults = []
         for i in range(_lib.helpc_fault_count(h)):
             offset = ctypes.c_uint64()
-            text = self._string(lambda b, n: _lib.helpc_fault(h, i, ctypes.byref(offset), b, n))
+            text = self._string(lambda b, n: int(_lib.helpc_fault(h, i, ctypes.byref(offset), b, n)))
             faults.append((offset.value, text))
         return faults
 
-    def _page(self, section) -> int:
+    def _page(self, section: object) -> int:
         section = _int(section, "section")
         if section != CONTENTS and not 0 <= section < _lib.helpc_section_count(self._handle):
             raise IndexError("no section %r" % (section,))
@@ -411,7 +410,7 @@ class HelpFile:
             if code == _E_NOT_FOUND:
                 return None
             self._count(code)
-            return n.value
+            return int(n.value)
 
     def identifier(self, section: int) -> Optional[int]:
         """The section's help-context number (its heading's \\'n'), or None."""
@@ -424,7 +423,7 @@ class HelpFile:
             if code == _E_NOT_FOUND:
                 return None
             self._count(code)
-            return value.value
+            return int(value.value)
 
     def find_identifier(self, identifier: int) -> Optional[int]:
         """The first section with that help-context number, or None: what an
@@ -438,7 +437,7 @@ class HelpFile:
             if code == _E_NOT_FOUND:
                 return None
             self._count(code)
-            return n.value
+            return int(n.value)
 
     def title(self, section: int) -> str:
         with self._lock:
@@ -483,8 +482,14 @@ class HelpFile:
             count = self._count(_lib.helpc_line_cells(h, n, line, None, 0))
             raw = (_Cell * count)()
             self._count(_lib.helpc_line_cells(h, n, line, raw, count))
-            return [Cell(chr(c.glyph), c.byte, k, c.foreground, c.background, c.link if c.link >= 0 else None)
-                    for k, c in enumerate(raw)]
+            return [Cell(chr(c.glyph), c.byte, c.foreground, c.background, c.link if c.link >= 0 else None)
+                    for c in raw]
+
+    def line_text(self, section: int, line: int) -> str:
+        """The text of one line of a page, a character a cell."""
+        with self._lock:
+            h, n = self._check(), self._page(section)
+            return self._string(_lib.helpc_line_text, h, n, _int(line, "line"))
 
     def search(self, words: str, start: Tuple[int, int, int] = (0, 0, 0),
                backward: bool = False) -> Iterator[Match]:

@@ -136,6 +136,7 @@ def test_accented_titles_find_their_sections():
     with helpc.HelpFile(data) as f:
         assert f.title(0) == "Caf\u00e9" and f.find(f.title(0)) == 0 and f.find(b"CAF\x82") == 0
         assert [(c.char, c.byte) for c in f.cells(0, 0)] == [("\u00e9", 0x82), ("t", ord("t")), ("\u00e9", 0x82)]
+        assert f.line_text(0, 0) == "\u00e9t\u00e9"
         assert f.find_identifier(100) == 0
 
 
