@@ -189,6 +189,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (f == nullptr) Fail("an opening gives no handle");
+  if (input.Compiled) {
+    // The file helpc wrote, opened by its path: the same pages.
+    helpc_file* g = nullptr;
+    if (helpc_open(helpc::fuzz::PrivateCompileFolder().Help.c_str(), &g) != HELPC_OK) Fail("a help file does not open by its path");
+    const std::string by_path = CheckString([&](char* b, std::size_t k) { return helpc_page_text(g, 0, b, k); });
+    if (by_path != CheckString([&](char* b, std::size_t k) { return helpc_page_text(f, 0, b, k); })) {
+      Fail("a page read from the path is not the page read from memory");
+    }
+    helpc_close(g);
+  }
+  for (int c = HELPC_E_CHANGED; c <= HELPC_MORE; ++c) {
+    if (c != HELPC_CONTENTS && std::strcmp(helpc_strerror(c), "unknown error") == 0) Fail("a code has no name");
+  }
+  for (int k = -1; k <= 16; ++k) {
+    unsigned char rgb[3] = {1, 2, 3};
+    if ((helpc_palette(k, rgb) == HELPC_OK) != (k >= 0 && k < 16)) Fail("the palette has another size than 16");
+  }
   const int count = helpc_section_count(f);
   if (count < 1 || count > 4000) Fail("a section count out of range");
   const int areas = helpc_area_count(f);
@@ -263,6 +280,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int r = helpc_find_section(f, title.c_str(), &found);
       if (r == HELPC_OK ? found < 0 || found > n : r != HELPC_E_NOT_FOUND && r != HELPC_E_ARGUMENT) {
         Fail("a title finds no section");
+      }
+      if (r != HELPC_OK && helpc_errmsg(f)[0] == '\0') Fail("a failed lookup tells no reason");
+      // A title of plain ASCII is its own code-page bytes.
+      if (std::all_of(title.begin(), title.end(), [](char ch) { return ch > 0 && ch < 0x7f; })) {
+        int cp = -9;
+        const int r437 = helpc_find_section_cp437(f, title.data(), title.size(), &cp);
+        if (r437 != r || (r == HELPC_OK && cp != found)) Fail("a name finds another section in the code page");
       }
       // An identifier finds the first section that has it.
       int identifier = -9, first = -9, again = -9;
