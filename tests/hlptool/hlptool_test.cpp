@@ -25,6 +25,7 @@
 #include "ground/sinks.h"
 #include "helpc_version.h"
 #include "hlptool.h"
+#include "preview.h"
 #include "ground/records.h"
 #include "hlptool_fixture.h"
 #include "temp_dir.h"
@@ -427,68 +428,34 @@ TEST(HlptoolCheck, EveryPrefixAndEveryChangedByteIsHandled) {
 using test_support::Hlptool;
 using test_support::ToolRun;
 
-// --help and --version whole, byte for byte: the manual page and the docs
-// describe this text, so a change to it is a change to them too.
+void ExpectGolden(const std::string& name, const std::string& actual);
+
+// --help whole, byte for byte, against its golden file (the manual page
+// and the docs describe this text, so a change to it is a change to them
+// too; HELPC_REBASE=1 rewrites it). The file is that of a build with the
+// JSON listing and the interactive view, which add lines of their own.
 TEST(HlptoolCommandLine, HelpAndVersion) {
-  const std::string help =
-      "usage: hlptool check FILE\n"
-// dump --json is offered only where this build has it.
-#if HLPTOOL_HAVE_JSON
-      "       hlptool dump [--json] FILE\n"
-#else
-      "       hlptool dump FILE\n"
-#endif
-      "       hlptool view [--all] [--color=WHEN] FILE [SECTION]\n"
-      "       hlptool html [--title=TEXT] FILE OUTDIR\n"
-      "       hlptool serve SOURCE [--port N]\n"
-      "       hlptool decompile FILE [OUT]\n"
-      "       hlptool --help | --version\n"
-      "\n"
-      "Checks, lists and previews help files written by helpc.\n"
-      "\n"
-      "  check FILE        report every fault of FILE, one line each, naming its\n"
-      "                    byte offset; silent when FILE is sound\n"
-      "  dump FILE         list the trailer, the areas and every section of FILE\n"
-      "                    with its strings and links\n"
-#if HLPTOOL_HAVE_JSON
-      "  dump --json FILE  the same listing as one JSON document\n"
-#endif
-      "  view FILE [SECTION]\n"
-      "                    show a section (by name or number; the first when\n"
-#ifdef HLPTOOL_HAVE_CURSES
-      "                    none is named) as its reader sees it: on a terminal\n"
-      "                    interactively, otherwise as text\n"
-#else
-      "                    none is named) as its reader sees it, as text\n"
-#endif
-      "    --all           as text: every section in order\n"
-      "    --color=WHEN    colours in the text: auto (on a terminal), always,\n"
-      "                    never; NO_COLOR in the environment turns them off\n"
-      "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
-      "    --title=TEXT    what ends every page's title (default: FILE's name)\n"
-      "  serve SOURCE      serve the site of a help source on 127.0.0.1:8080 (or\n"
-      "                    --port N), compiling it again on every save\n"
-      "  decompile FILE [OUT]\n"
-      "                    write a help source that helpc compiles back to\n"
-      "                    FILE's bytes, to OUT or to standard output\n"
-      "  --help            show this help\n"
-      "  --version         show the version\n"
-      "\n"
-      "Exit status: 0 when FILE is sound, 1 when it has faults or cannot be\n"
-      "read (or, for decompile, holds a string that no source gives), 2 when\n"
-      "the command line is wrong.\n";
-  const std::vector<std::vector<std::string>> help_lines = {{"--help"}, {"-h"}, {"dump", "--help"}, {"x", "-h", "y"}};
+  const ToolRun help = Hlptool({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Err, "");
+  const std::vector<std::vector<std::string>> help_lines = {{"-h"}, {"dump", "--help"}, {"x", "-h", "y"},
+                                                            {"serve", "--port", "1", "--help"},
+                                                            {"serve", "--port", "--help"}};
   for (const std::vector<std::string>& args : help_lines) {
     const ToolRun r = Hlptool(args);
     SCOPED_TRACE(args[0]);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, help);
+    EXPECT_EQ(r.Out, help.Out);
     EXPECT_EQ(r.Err, "");
   }
   const ToolRun r = Hlptool({"--version"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out, "hlptool " HELPC_VERSION "\n");
   EXPECT_EQ(r.Err, "");
+  if (!kHaveJsonListing || !kHaveInteractiveView) {
+    GTEST_SKIP() << "the golden --help is that of a build with the JSON listing and the interactive view";
+  }
+  ExpectGolden("help.txt", help.Out);
 }
 
 TEST(HlptoolCommandLine, Usage) {

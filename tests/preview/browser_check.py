@@ -101,7 +101,7 @@ class Browser:
         self.next_id += 1
         request = {"id": self.next_id, "method": method, "params": params or {}}
         if session:
-            request["sessionId"] = self.session
+            request["sessionId"] = self.session if session is True else session
         os.write(self.to_browser, json.dumps(request).encode() + b"\0")
         while True:
             m = self.message()
@@ -136,6 +136,11 @@ class Browser:
         self.events = []
         return found
 
+    def tab(self, url):
+        """Another tab of the same browser opened on `url`: its session."""
+        target = self.call("Target.createTarget", {"url": url})["targetId"]
+        return self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+
     def load(self, url):
         self.events = []
         self.call("Page.navigate", {"url": url}, session=True)
@@ -150,9 +155,9 @@ class Browser:
             self.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": key,
                                                  "windowsVirtualKeyCode": code}, session=True)
 
-    def evaluate(self, expression, wait=False):
+    def evaluate(self, expression, wait=False, session=True):
         r = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": wait},
-                      session=True)
+                      session=session)
         if "exceptionDetails" in r:
             raise RuntimeError("the script failed: %s" % r["exceptionDetails"])
         return r["result"].get("value")

@@ -1,24 +1,31 @@
 #!/usr/bin/env python3
-"""hlptool serve, as an author uses it: the page open in headless Chromium
-follows the source's saves by itself.
+"""hlptool serve, as an author uses it: the pages open in headless Chromium
+follow the source's saves by themselves, and keep showing while the text
+is unfinished.
 
   serve_check.py CHROMIUM HLPTOOL FIXTURE_SOURCE
 
 The fixture (tests/preview/fixture.txt) is copied into a folder of its own
 and served on a free port of 127.0.0.1. The page of its second section is
-opened once; then a save that changes its text shows in that page, a save
-with an undefined link puts helpc's diagnostics in its place, and a save
-that repairs it brings the page back, with no load by hand. Requests for
-anything but the site's own files (the source beside it, a path out of the
-folder, a symbolic link in it) or under another host name are refused. A
-second server stops by itself after its --max-requests; the first is
-bounded by --exit-after and ended when the checks are done.
+opened once; then a save that changes its text shows in that page; a save
+with a link to a page not written yet, and then one with LF line ends,
+keep that page with a banner that quotes helpc's report (the error with
+its line, and for the LF source helpc's hint); a save that repairs it
+takes the banner away, with no load by hand. Eight tabs of the one browser
+all load and all follow a save. A source that never compiled shows the
+report's page with its stylesheet. At 360 pixels wide neither the banner
+nor the report's page scrolls sideways, and no page has a failed load.
+Requests for anything but the site's own files (the source beside it, a
+path out of the folder, a symbolic link in it) or under another host name
+are refused. A second server stops by itself after its --max-requests;
+the first is bounded by --exit-after and ended when the checks are done.
 
 Exits 77 (skipped) when CHROMIUM is not there.
 Standard library only.
 """
 
 import http.client
+import json
 import os
 import re
 import select
@@ -84,6 +91,31 @@ def wait_for(browser, expression, failures, what):
     return False
 
 
+NARROW = 360
+TABS = 8
+# No page scrolls sideways: only a block inside its own box may.
+NO_SIDEWAYS = "document.documentElement.scrollWidth <= document.documentElement.clientWidth"
+
+
+def to_lf(text):
+    return text.replace("\r\n", "\n")
+
+
+def check_narrow(browser, failures, what):
+    browser.width(NARROW, 640)
+    if not browser.evaluate(NO_SIDEWAYS):
+        failures.append("%s scrolls sideways at %d px: %s wide" % (
+            what, NARROW, browser.evaluate("document.documentElement.scrollWidth")))
+    browser.width(800)
+
+
+REPORT = "((document.querySelector('.live-report') || {}).textContent || '')"
+
+
+def report(browser):
+    return browser.evaluate(REPORT)
+
+
 def main(argv):
     chromium, hlptool, fixture = argv[1:4]
     if not shutil.which(chromium):
@@ -95,33 +127,27 @@ def main(argv):
     save(source, text)
     os.symlink("/etc/passwd", os.path.join(folder, "s9.html"))
     failures = []
-    server, port = start(hlptool, source, "--exit-after=120")
+    server, port = start(hlptool, source, "--exit-after=200")
     browser = None
     try:
         for path, host, status in (("/", None, 200), ("/s1.html", None, 200), ("/guide.txt", None, 404),
                                    ("/../guide.txt", None, 404), ("/%2e%2e/guide.txt", None, 404),
                                    ("/s9.html", None, 404), ("/", "example.com", 403),
-                                   ("/", "localhost:%d" % port, 200)):
+                                   ("/", "localhost:%d" % port, 200), ("/generation", None, 200)):
             got, _ = request(port, path, host)
             if got != status:
                 failures.append("GET %s (Host %s) answers %d, not %d" % (path, host, got, status))
 
-        # A reader of the events that goes away: the server's next sends to
-        # it fail, and the server goes on.
-        events = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-        events.request("GET", "/events")
-        events.getresponse().read(4)
-        events.close()
-        for _ in range(3):
-            save(source, text + "\r\n")
-            time.sleep(0.4)
-            save(source, text)
-            time.sleep(0.4)
+        # A reader that goes away before its answer: the server goes on.
+        gone = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        gone.request("GET", "/s1.html")
+        gone.close()
         if server.poll() is not None or request(port, "/")[0] != 200:
-            failures.append("the server does not outlive a reader of its events that went away")
+            failures.append("the server does not outlive a reader that went away")
 
         browser = Browser(shutil.which(chromium))
-        browser.load("http://127.0.0.1:%d/s1.html" % port)
+        page = "http://127.0.0.1:%d/s1.html" % port
+        browser.load(page)
         if "zebra" not in browser.evaluate("document.body.innerText"):
             failures.append("the page of the second section does not show its text")
         # A mark that only this load of the page has: gone once it reloads.
@@ -133,26 +159,87 @@ def main(argv):
             if browser.evaluate("window.loadedByHand === true"):
                 failures.append("the page shows the new text without having been reloaded")
 
-        save(source, text.replace("zebra", "okapi \\<No such page>"))
-        if wait_for(browser, "!!document.getElementById('diagnostics')", failures,
-                    "a save that does not compile does not show its diagnostics"):
-            shown = browser.evaluate("document.getElementById('diagnostics').textContent")
-            if "okapi \\<No such page>" not in shown:
-                failures.append("the diagnostics do not show the faulty line: %r" % shown)
+        # Unfinished text: the page stays, under helpc's report.
+        unfinished = (("a link to a page not written yet", text.replace("zebra", "okapi \\<No such page>"),
+                       ["okapi \\<No such page>", " at line "]),
+                      ("LF line ends", to_lf(text.replace("zebra", "okapi")),
+                       ["end in LF alone", "No sections", "lines must end in CR LF"]))
+        for what, saved, shown in unfinished:
+            save(source, saved)
+            if not wait_for(browser, REPORT + ".includes(%s)" % json.dumps(shown[0]), failures,
+                            "a save with %s does not show helpc's report" % what):
+                continue
+            got = report(browser)
+            for part in shown:
+                if part not in got:
+                    failures.append("with %s the report lacks %r: %r" % (what, part, got))
+            if "okapi" not in browser.evaluate("document.querySelector('main').innerText"):
+                failures.append("with %s the last good page is not shown under the report" % what)
+            check_narrow(browser, failures, "the page with %s" % what)
 
         save(source, text)
-        wait_for(browser, "!document.getElementById('diagnostics') && document.body.innerText.includes('zebra')",
+        wait_for(browser, "!document.querySelector('.live-report') && document.body.innerText.includes('zebra')",
                  failures, "the repaired source does not bring the page back")
-        # The browser asks for an icon of its own accord, and the stream of
-        # events is cut when a page reloads: neither is a fault.
+
+        # Every tab of one browser loads and follows a save: no open page
+        # holds one of the browser's few connections to the server.
+        tabs = [browser.tab(page) for _ in range(TABS)]
+        deadline = time.time() + WAIT
+        loaded = []
+        while time.time() < deadline and len(loaded) < TABS:
+            loaded = [t for t in tabs if browser.evaluate("document.readyState === 'complete' && "
+                                                          "document.body.innerText.includes('zebra')", session=t)]
+            time.sleep(0.2)
+        if len(loaded) < TABS:
+            failures.append("only %d of %d tabs of one browser load" % (len(loaded), TABS))
+        save(source, text.replace("zebra", "gnu"))
+        deadline = time.time() + WAIT
+        followed = []
+        while time.time() < deadline and len(followed) < TABS:
+            followed = []
+            for t in tabs:
+                try:
+                    if browser.evaluate("document.body.innerText.includes('gnu')", session=t):
+                        followed.append(t)
+                except RuntimeError:
+                    pass  # the page is being replaced
+            time.sleep(0.2)
+        if len(followed) < TABS:
+            failures.append("only %d of %d tabs follow a save" % (len(followed), TABS))
+        # The browser asks for an icon of its own accord, and a page's asking
+        # for the generation is cut when it reloads: neither is a fault.
         for problem in browser.problems():
-            if "events" not in problem and "favicon.ico" not in problem:
+            if "generation" not in problem and "favicon.ico" not in problem:
                 failures.append("the page: " + problem)
     finally:
         if browser:
             browser.close()
         server.terminate()
         server.wait(timeout=30)
+
+    # A source that never compiled: the report's page, whole, with its
+    # stylesheet, at 360 px.
+    save(source, to_lf(text))
+    never, port = start(hlptool, source, "--exit-after=60")
+    browser = Browser(shutil.which(chromium))
+    try:
+        browser.load("http://127.0.0.1:%d/s1.html" % port)
+        got = report(browser)
+        for part in ("does not compile", "No sections", "end in LF alone"):
+            if part not in browser.evaluate("document.body.innerText"):
+                failures.append("the page of a source that never compiled lacks %r: %r" % (part, got))
+        if not browser.evaluate("(function () { var e = document.querySelector('.live-report');"
+                                " return !!e && getComputedStyle(e).borderBottomStyle === 'solid'; })()"):
+            failures.append("the page of a source that never compiled has no stylesheet")
+        check_narrow(browser, failures, "the page of a source that never compiled")
+        for problem in browser.problems():
+            if "favicon.ico" not in problem:
+                failures.append("the page of a source that never compiled: " + problem)
+    finally:
+        browser.close()
+        never.terminate()
+        never.wait(timeout=30)
+    save(source, text)
 
     # A server with a bound stops by itself once it has answered that many.
     bounded, port = start(hlptool, source, "--max-requests=2", "--exit-after=60")
@@ -172,7 +259,8 @@ def main(argv):
         print("FAIL: " + f)
     if failures:
         return 1
-    print("serve: saves show in the open page, errors come and go, only the site's files are served")
+    print("serve: saves show in every open tab, unfinished text keeps the pages under helpc's report, "
+          "only the site's files are served")
     return 0
 
 

@@ -1,6 +1,5 @@
 // hlptool's command line, read once: the operands (the command first), and
-// the options wherever they stand. serve reads its own options: what
-// follows its name goes to it as operands, as written.
+// the options wherever they stand, their values judged.
 #pragma once
 
 #include <optional>
@@ -27,6 +26,11 @@ struct CommandLine {
   std::vector<std::string> ViewOptions;  // --all and --color=WHEN as written
   std::string ColourProblem;             // a --color=WHEN of another WHEN
   std::optional<std::string> Title;      // --title=TEXT
+  // serve's: --port N (or --port=N), --exit-after=SECONDS, --max-requests=N.
+  std::optional<int> Port;
+  std::optional<long> ExitAfter, MaxRequests;
+  std::vector<std::string> ServeOptions;  // those of them as written
+  std::string ServeProblem;               // the first of their values that is none
   std::string Unknown;                   // the first option that is none of these
   Terminal Streams;
 };

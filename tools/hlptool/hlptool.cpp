@@ -29,6 +29,7 @@ struct Command {
   bool Json;                              // --json
   int (*Run)(const CommandLine&, OutputSink&, OutputSink&);
   bool Title = false;  // --title=TEXT
+  bool Serve = false;  // --port N, --exit-after=SECONDS, --max-requests=N
 };
 
 constexpr Command kCommands[] = {
@@ -67,11 +68,15 @@ constexpr Command kCommands[] = {
      "  html FILE OUTDIR  write FILE as a web site into OUTDIR\n"
      "    --title=TEXT    what ends every page's title (default: FILE's name)\n",
      {"FILE", "OUTDIR"}, 2, true, false, false, RunHtml, true},
-    // serve reads the rest of its line itself (its options follow its name).
-    {"serve", "serve SOURCE [--port N]",
-     "  serve SOURCE      serve the site of a help source on 127.0.0.1:8080 (or\n"
-     "                    --port N), compiling it again on every save\n",
-     {"SOURCE", {}}, kServeOperandsAtMost, false, false, false, RunServe},
+    {"serve", "serve [--port N] [--title=TEXT] SOURCE",
+     "  serve SOURCE      serve the site of a help source on http://127.0.0.1:N/\n"
+     "                    (this machine only), compiling it again on every\n"
+     "                    save; the pages open in a browser follow\n"
+     "    --port N        the port (default 8080; 0: any free one)\n"
+     "    --title=TEXT    what ends every page's title (default: SOURCE's name)\n"
+     "    --exit-after=SECONDS, --max-requests=N\n"
+     "                    stop after that long, or after that many requests\n",
+     {"SOURCE", {}}, 1, false, false, false, RunServe, true, true},
     {"decompile", "decompile FILE [OUT]",
      "  decompile FILE [OUT]\n"
      "                    write a help source that helpc compiles back to\n"
@@ -123,7 +128,9 @@ std::string OptionProblem(const Command& c, const CommandLine& line) {
   if (line.Json && !c.Json) return "--json goes with dump only";
   if (c.Preview && !line.ColourProblem.empty()) return line.ColourProblem;
   if (!c.ViewOptions && !line.ViewOptions.empty()) return line.ViewOptions[0] + " goes with view only";
-  if (!c.Title && line.Title) return "--title goes with html only";
+  if (!c.Title && line.Title) return "--title goes with html and serve only";
+  if (!c.Serve && !line.ServeOptions.empty()) return line.ServeOptions[0] + " goes with serve only";
+  if (c.Serve && !line.ServeProblem.empty()) return line.ServeProblem;
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "driver/run.h"
+#include "hints.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
 #include "preview.h"
@@ -22,25 +23,62 @@ namespace helpc::tool {
 namespace {
 
 constexpr std::string_view kLiveScriptName = "live.js";
+constexpr std::string_view kLiveStyleName = "live.css";
 
-// Reloads the page when the events tell of a compile after the one that
-// made it.
+// Asks for the generation a few times a second (at once when the page is
+// shown again) and reloads the page when it is another compile's.
 constexpr std::string_view kLiveScript = R"js("use strict";
 (function () {
   var generation = document.querySelector("script[data-generation]").dataset.generation;
-  var events = new EventSource("events");
-  events.onmessage = function (e) {
-    if (e.data !== generation) {
-      events.close();
-      location.reload();
-    }
-  };
+  var timer = 0, asking = false;
+  function later(ms) {
+    clearTimeout(timer);
+    timer = setTimeout(ask, ms);
+  }
+  function ask() {
+    if (asking) return;
+    asking = true;
+    fetch("generation", {cache: "no-store"}).then(function (r) {
+      return r.ok ? r.text() : generation;
+    }).then(function (now) {
+      asking = false;
+      if (now.trim() !== generation) {
+        location.reload();
+      } else {
+        later(250);
+      }
+    }, function () {
+      asking = false;
+      later(1000);
+    });
+  }
+  document.addEventListener("visibilitychange", function () {
+    if (!document.hidden) ask();
+  });
+  ask();
 })();
 )js";
 
-// The diagnostics as text to show: the source's bytes in its code page,
-// lines ended by LF alone.
-std::string ShownDiagnostics(std::string_view printed) {
+// The banner over the pages and the page of the report alone: readable on
+// any page's colours, as wide as the window and no wider (the report's
+// lines scroll inside their own box).
+constexpr std::string_view kLiveStyle = R"css(.live-report {
+  box-sizing: border-box; max-width: 100%; margin: 0; padding: 8px 16px;
+  background: #fff4d6; color: #1a1a1a; border-bottom: 4px solid #b3261e;
+  font: 16px/24px sans-serif;
+}
+.live-report h1, .live-report p, .live-report li { margin: 4px 0; font-size: 16px; overflow-wrap: anywhere; }
+.live-report ul { margin: 4px 0; padding-left: 24px; }
+.live-report pre {
+  margin: 8px 0; padding: 8px; max-height: 40vh; overflow: auto;
+  background: #ffffff; color: #1a1a1a; border: 1px solid #8a6d00; font: 14px/20px monospace;
+}
+body.live-errors { margin: 0; background: #ffffff; color: #1a1a1a; }
+)css";
+
+// The report as text to show: the source's bytes in its code page, lines
+// ended by LF alone.
+std::string ShownReport(std::string_view printed) {
   std::string out;
   for (const char ch : printed) {
     const auto b = static_cast<unsigned char>(ch);
@@ -54,20 +92,48 @@ std::string ShownDiagnostics(std::string_view printed) {
   return HtmlEscaped(out);
 }
 
-std::string ScriptTag(int generation) {
-  return "<script src=\"" + std::string(kLiveScriptName) + "\" data-generation=\"" + Num(generation) +
-         "\" defer></script>\n";
+std::string HeadTags(int generation) {
+  return "<link rel=\"stylesheet\" href=\"" + std::string(kLiveStyleName) + "\">\n<script src=\"" +
+         std::string(kLiveScriptName) + "\" data-generation=\"" + Num(generation) + "\" defer></script>\n";
+}
+
+// What the last compile reported, as the block that heads a page: helpc's
+// hints first, as a list, then its diagnostics as it printed them.
+std::string ReportBlock(const LivePages& pages, const std::string& source, bool alone) {
+  constexpr std::string_view kHint = "helpc: hint: ";
+  std::string printed, hints;
+  for (std::size_t at = 0; at < pages.Report.size();) {
+    const std::size_t lf = pages.Report.find('\n', at);
+    const std::size_t end = lf == std::string::npos ? pages.Report.size() : lf + 1;
+    const std::string_view line = std::string_view(pages.Report).substr(at, end - at);
+    if (line.starts_with(kHint)) {
+      hints += "<li>" + ShownReport(line.substr(kHint.size())) + "</li>\n";
+    } else {
+      printed += line;
+    }
+    at = end;
+  }
+  const std::string name = HtmlEscaped(source);
+  std::string block = "<div class=\"live-report\" role=\"alert\">\n";
+  if (!pages.Failed) {
+    block += "<p><strong>" + name + "</strong> compiled; helpc adds:</p>\n";
+  } else if (alone) {
+    block += "<h1>" + name + " does not compile</h1>\n";
+  } else {
+    block += "<p><strong>" + name +
+             " does not compile</strong>: this page is from its last compile that succeeded.</p>\n";
+  }
+  if (!hints.empty()) block += "<ul class=\"live-hints\">\n" + hints + "</ul>\n";
+  if (!printed.empty()) block += "<p>helpc reports:</p>\n<pre id=\"diagnostics\">" + ShownReport(printed) + "</pre>\n";
+  if (pages.Failed) block += "<p>The pages follow again as soon as it compiles.</p>\n";
+  return block + "</div>\n";
 }
 
 std::string ErrorPage(const LivePages& pages, const std::string& source) {
-  const std::string name = HtmlEscaped(source);
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Errors - " +
-         name + "</title>\n" + (pages.Files.contains("help.css") ? "<link rel=\"stylesheet\" href=\"help.css\">\n" : "") +
-         ScriptTag(pages.Generation) + "</head>\n<body>\n<main>\n<h1>" + name +
-         " does not compile</h1>\n<p>helpc reports:</p>\n<pre id=\"diagnostics\">" +
-         ShownDiagnostics(pages.Diagnostics) +
-         "</pre>\n<p>The pages come back as soon as it compiles again.</p>\n</main>\n</body>\n</html>\n";
+         HtmlEscaped(source) + "</title>\n" + HeadTags(pages.Generation) + "</head>\n<body class=\"live-errors\">\n" +
+         ReportBlock(pages, source, true) + "</body>\n</html>\n";
 }
 
 // A name that the site gives its pages: the contents, the search and
@@ -113,49 +179,69 @@ std::string PrivateFolder(std::string& problem) {
 LivePages CompileLive(const std::string& source, const std::string& title, const LivePages& last) {
   LivePages next;
   next.Generation = last.Generation + 1;
+  next.Site = last.Site;
+  next.Failed = true;
   std::string problem;
   const std::string folder = PrivateFolder(problem);
   if (folder.empty()) {
-    next.Files = last.Files;
-    next.Compiled = last.Compiled;
-    next.Diagnostics = "hlptool: " + problem + "\n";
+    next.Report = "hlptool: " + problem + "\n";
     return next;
   }
   const std::string help_file = (std::filesystem::path(folder) / "preview.hlp").string();
+  const std::vector<NativeName> parameters = {PathOf(source).native(), PathOf(help_file).native()};
   StringSink diagnostics, errors;
-  const int status = RunHelpc({PathOf(source).native(), PathOf(help_file).native()}, diagnostics, errors);
+  const int status = RunHelpc(parameters, diagnostics, errors);
   // Read by its tables from the descriptor it was opened on, which the
   // folder's removal leaves open.
-  const auto contents = status == kExitClean ? OpenHelpContents(help_file, problem) : std::nullopt;
+  auto contents = status == kExitClean ? OpenHelpContents(help_file, problem) : std::nullopt;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+  next.Report = diagnostics.Written + errors.Written + MakeHints(parameters, status, PlatformFiles());
   if (status == kExitClean && contents) {
-    for (SiteFile& f : BuildSite(*contents, title)) next.Files.emplace(std::move(f.Name), std::move(f.Bytes));
-    next.Compiled = true;
+    auto site = std::make_shared<LiveSite>();
+    site->Contents = std::move(*contents);
+    site->Title = title;
+    for (std::size_t i = 0; i < SiteFileCount(site->Contents); ++i) site->Files.emplace(SiteFileName(site->Contents, i), i);
+    next.Site = std::move(site);
+    next.Failed = false;
     return next;
   }
-  next.Files = last.Files;
-  next.Compiled = last.Compiled;
-  next.Diagnostics = diagnostics.Written + errors.Written;
-  if (next.Diagnostics.empty()) next.Diagnostics = "hlptool: cannot read the help file: " + problem + "\n";
+  if (status == kExitClean) next.Report += "hlptool: cannot read the help file: " + problem + "\n";
   return next;
 }
 
 LiveAnswer AnswerLive(const LivePages& pages, std::string_view path, const std::string& source) {
   std::string_view name = path.starts_with('/') ? path.substr(1) : path;
   if (name.empty()) name = "index.html";
-  if (name == kLiveScriptName) return {200, TypeOf(name), std::string(kLiveScript)};
-  const auto file = pages.Files.find(name);
+  if (name == kLiveScriptName) return {200, TypeOf(name), std::string(kLiveScript), {}};
+  if (name == kLiveStyleName) return {200, TypeOf(name), std::string(kLiveStyle), {}};
+  if (name == kLiveGeneration.substr(1)) return {200, "text/plain; charset=utf-8", Num(pages.Generation), {}};
+  const LiveSite* site = pages.Site.get();
+  const auto file = site != nullptr ? site->Files.find(name) : std::map<std::string, std::size_t>::const_iterator{};
+  const bool found = site != nullptr && file != site->Files.end();
   const bool page = name.ends_with(".html");
-  if (page && !pages.Diagnostics.empty() && IsPageName(name)) {
-    return {200, TypeOf(name), ErrorPage(pages, source)};
+  if (page && pages.Failed && !found && IsPageName(name)) return {200, TypeOf(name), ErrorPage(pages, source), {}};
+  if (!found) return {404, "text/plain; charset=utf-8", "no such file in the site\n", {}};
+  if (!page) {
+    return {200, TypeOf(name), {}, [held = pages.Site, i = file->second](OutputSink& out) {
+              WriteSiteFile(held->Contents, held->Title, i, out);
+            }};
   }
-  if (file == pages.Files.end()) return {404, "text/plain; charset=utf-8", "no such file in the site\n"};
-  if (!page) return {200, TypeOf(name), file->second};
-  std::string body = file->second;
+  StringSink made;
+  WriteSiteFile(site->Contents, site->Title, file->second, made);
+  std::string body = std::move(made.Written);
   const std::size_t head = body.find("</head>");
-  if (head != std::string::npos) body.insert(head, ScriptTag(pages.Generation));
-  return {200, TypeOf(name), std::move(body)};
+  if (head != std::string::npos) body.insert(head, HeadTags(pages.Generation));
+  if (!pages.Report.empty()) {
+    const std::size_t open = body.find("<body");
+    const std::size_t after = open == std::string::npos ? std::string::npos : body.find('>', open);
+    if (after != std::string::npos) {
+      std::string block = "\n";
+      block += ReportBlock(pages, source, false);
+      body.insert(after + 1, block);
+    }
+  }
+  return {200, TypeOf(name), std::move(body), {}};
 }
 
 }  // namespace helpc::tool

@@ -329,7 +329,7 @@ TEST(PreviewCommand, WrongCommandLines) {
       {{"view", "--all", "f", "s"}, "--all shows every section: no SECTION goes with it"},
       {{"view", "--color=sometimes", "f"}, "--color takes always, never or auto, not 'sometimes'"},
       {{"html", "--all", "f", "d"}, "--all goes with view only"},
-      {{"view", "--title=T", "f"}, "--title goes with html only"},
+      {{"view", "--title=T", "f"}, "--title goes with html and serve only"},
       {{"check", "--color=never", "f"}, "--color=never goes with view only"},
       {{"view", "--json", "f"}, "--json goes with dump only"},
   };

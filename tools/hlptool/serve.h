@@ -3,20 +3,14 @@
 // is compiled again and the open pages reload themselves.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "command_line.h"
 #include "ground/sinks.h"
 
 namespace helpc::tool {
 
-// `hlptool serve SOURCE [--port N] ...`: the line's operands are "serve"
-// and the rest of the command line as written, which serve reads itself.
-// Returns the exit status; in a build without cpp-httplib it says so.
+// `hlptool serve [OPTIONS] SOURCE` on a command line that fits it (the one
+// command table checks its operands and options). Returns the exit status;
+// on a system without serve's sockets it says so.
 int RunServe(const CommandLine& line, OutputSink& out, OutputSink& err);
-
-// What the rest of serve's line may hold: SOURCE and its options.
-inline constexpr int kServeOperandsAtMost = 16;
 
 }  // namespace helpc::tool

@@ -9,7 +9,7 @@
 # --without tries the build as it is where those optional packages cannot be
 # had: they are not installed, configure is told not to look for their
 # libraries, and the tests run with a PATH that lacks their programs (for
-# nlohmann-json3-dev, libncurses-dev, libcpp-httplib-dev, chromium, neovim,
+# nlohmann-json3-dev, libncurses-dev, chromium, neovim,
 # mandoc, tmux, tidy).
 set -eu
 cd "$(dirname "$0")/../.."
@@ -29,7 +29,7 @@ is_without() {
 
 need_packages g++ cmake make libgtest-dev
 optional=
-for package in ninja-build nlohmann-json3-dev libncurses-dev libcpp-httplib-dev mandoc neovim tmux chromium tidy python3 python3-pytest python3-venv python3-setuptools python3-wheel mypy pkgconf strace; do
+for package in ninja-build nlohmann-json3-dev libncurses-dev mandoc neovim tmux chromium tidy python3 python3-pytest python3-venv python3-setuptools python3-wheel mypy pkgconf strace; do
   is_without "$package" || optional="$optional $package"
 done
 # npm fetches axe-core for the accessibility check; a Node.js that brings
@@ -41,7 +41,6 @@ want_packages $optional
 configure=
 is_without nlohmann-json3-dev && configure="$configure -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON"
 is_without libncurses-dev && configure="$configure -DCMAKE_DISABLE_FIND_PACKAGE_Curses=ON"
-is_without libcpp-httplib-dev && configure="$configure -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON"  # serve's only use of it
 if [ -n "$without" ]; then
   # A PATH of links to every program but those of the packages left out.
   # Configure looks in the system's folders too: it is told that the
