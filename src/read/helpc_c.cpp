@@ -122,7 +122,8 @@ struct Opening {
   int Errno = 0;
 };
 
-Opening Opened(HelpContents contents, std::string label, std::string path, helpc_file** out) {
+Opening Opened(HelpContents contents, std::string label, std::string path, std::optional<FileIdentity> identity,
+               helpc_file** out) {
   if (!contents.Source->Problem().empty()) {
     OpenError = "cannot read " + label + ": " + contents.Source->Problem();
     return {HELPC_E_READ, EIO};
@@ -134,10 +135,8 @@ Opening Opened(HelpContents contents, std::string label, std::string path, helpc
   }
   auto file = std::make_unique<helpc_file>();
   file->Contents = std::move(contents);
-  if (!path.empty()) {
-    file->Identity = IdentityOf(path);
-    file->Path = std::move(path);
-  }
+  file->Identity = identity;
+  file->Path = std::move(path);
   *out = file.release();
   return {HELPC_OK, 0};
 }
@@ -156,6 +155,9 @@ Opening OpenPath(const char* path, helpc_file** out) {
     OpenError = "cannot open " + name + ": " + std::generic_category().message(EISDIR);
     return {HELPC_E_OPEN, EISDIR};
   }
+  // What the file is before its first byte is read, so that a change
+  // while it is opened is found too.
+  const std::optional<FileIdentity> identity = IdentityOf(name);
   std::string problem;
   errno = 0;
   std::unique_ptr<helpc::read::ByteSource> source = helpc::read::OpenFileBytes(name, problem);
@@ -164,7 +166,7 @@ Opening OpenPath(const char* path, helpc_file** out) {
     OpenError = "cannot open " + name + ": " + problem;
     return {HELPC_E_OPEN, why};
   }
-  return Opened(helpc::read::ReadHelpContents(std::move(source)), name, name, out);
+  return Opened(helpc::read::ReadHelpContents(std::move(source)), name, name, identity, out);
 }
 
 // snprintf-style: the full length, at most size - 1 bytes and a NUL.
@@ -574,7 +576,7 @@ int OpenBytes(const void* bytes, size_t size, bool borrowed, helpc_file** out) {
     } else {
       source = std::make_unique<CopiedBytes>(bytes, size);
     }
-    return Opened(helpc::read::ReadHelpContents(std::move(source)), "the bytes", {}, out).Code;
+    return Opened(helpc::read::ReadHelpContents(std::move(source)), "the bytes", {}, std::nullopt, out).Code;
   } catch (const std::bad_alloc&) {
     OpenError.clear();
     return HELPC_E_MEMORY;
