@@ -278,6 +278,10 @@ def test_version():
     assert helpc.version().count(".") == 2
     major, minor, patch = map(int, helpc.version().split("."))
     assert helpc.version_number() == major * 10000 + minor * 100 + patch
+    # pip's metadata names the same version.
+    pyproject = os.path.join(os.path.dirname(helpc.__file__), "..", "pyproject.toml")
+    with open(pyproject, encoding="utf-8") as f:
+        assert 'version = "%s"' % helpc.version() in f.read()
 
 
 def test_pip_installs_the_package_offline_in_a_venv(tmp_path):
