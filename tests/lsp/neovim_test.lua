@@ -152,6 +152,107 @@ local ok, err = pcall(function()
     check(left == 0, 'the warning goes once the line is mended', left)
   end
 
+  -- LF sources. The server reads what the file will be on disk; the line-end
+  -- fix leaves a file that helpc compiles.
+  local dir = vim.fn.fnamemodify(fixture, ':h')
+  local lf = {'\\area 1', '\\section Intro', 'see \\<Next>', '\\section Next', 'back to \\[intro]'}
+  local function write_lf(name)
+    local path = dir .. '/' .. name
+    local f = assert(io.open(path, 'wb'))
+    f:write(table.concat(lf, '\n') .. '\n')
+    f:close()
+    return path
+  end
+  local function read(path)
+    local f = assert(io.open(path, 'rb'))
+    local bytes = f:read('*a')
+    f:close()
+    return bytes
+  end
+  local function codes(b)
+    local list = {}
+    for _, d in ipairs(vim.diagnostic.get(b)) do table.insert(list, d.code or '?') end
+    table.sort(list)
+    return table.concat(list, ',')
+  end
+  local function compiles(path)
+    vim.fn.system({'helpc', path, path .. '.hlp'})
+    return vim.v.shell_error == 0
+  end
+
+  -- A LF file: LF lines in the buffer, its warning, and the fix offered with
+  -- the cursor anywhere on the warning's line; applied as Neovim applies a
+  -- code action, it makes the buffer write CR LF, the warning goes, no line
+  -- is doubled, and the file saved compiles.
+  local fixed = write_lf('lf_fix.txt')
+  vim.cmd('edit ++ff=unix ' .. vim.fn.fnameescape(fixed))
+  local fix_buf = vim.api.nvim_get_current_buf()
+  vim.wait(5000, function() return attached(fix_buf) ~= nil end, 20)
+  vim.wait(10000, function() return codes(fix_buf):find('lf-line-end', 1, true) ~= nil end, 20)
+  check(vim.bo.fileformat == 'unix' and codes(fix_buf):find('lf-line-end', 1, true) ~= nil,
+        'a LF buffer gets the LF warning', vim.bo.fileformat .. ' ' .. codes(fix_buf))
+  vim.api.nvim_win_set_cursor(0, {1, 4})
+  local offered = {}
+  local select = vim.ui.select
+  vim.ui.select = function(items, opts, on_choice)
+    for _, item in ipairs(items) do
+      local title = opts.format_item and opts.format_item(item) or item[2].title
+      table.insert(offered, title)
+      if item[2].title == 'Make every line end CR LF' then return on_choice(item) end
+    end
+    on_choice(nil)
+  end
+  vim.lsp.buf.code_action()
+  vim.wait(5000, function() return vim.bo[fix_buf].fileformat == 'dos' end, 20)
+  vim.ui.select = select
+  check(vim.bo[fix_buf].fileformat == 'dos', 'the fix, offered on line 1, makes the buffer write CR LF',
+        table.concat(offered, ' | '))
+  vim.wait(5000, function() return codes(fix_buf) == '' end, 20)
+  check(codes(fix_buf) == '', 'its warning goes and the sections are found', codes(fix_buf))
+  check(#vim.api.nvim_buf_get_lines(fix_buf, 0, -1, false) == #lf, 'no line is doubled',
+        #vim.api.nvim_buf_get_lines(fix_buf, 0, -1, false))
+  vim.cmd('silent write')
+  check(read(fixed) == table.concat(lf, '\r\n') .. '\r\n', 'the file is saved with CR LF', read(fixed))
+  check(compiles(fixed), 'helpc compiles the saved file')
+
+  -- :make on a misspelt link and a duplicate name: the quickfix list holds
+  -- the error at the link's column and the notes at the headings meant.
+  local typo = dir .. '/typo.txt'
+  local f = assert(io.open(typo, 'wb'))
+  f:write(table.concat({'\\area 1', '\\section Printing', 'see \\<Printng> here', '\\section printing'}, '\r\n') .. '\r\n')
+  f:close()
+  vim.cmd('edit ' .. vim.fn.fnameescape(typo))
+  vim.cmd('silent make')
+  local places = {}
+  for _, item in ipairs(vim.fn.getqflist()) do
+    if item.valid == 1 then table.insert(places, ('%d:%d:%s'):format(item.lnum, item.col, item.type)) end
+  end
+  check(table.concat(places, ' ') == '3:5:e 2:10:n 4:10:e 2:10:n',
+        ':make jumps to the link, the name meant, the duplicate and the first heading', table.concat(places, ' '))
+  vim.cmd('cclose')
+
+  -- A LF buffer set to write CR LF ('fileformat' dos) and saved: the server
+  -- reads it as CR LF from then on, with positions in the buffer's lines,
+  -- also for lines typed after.
+  local switched = write_lf('lf_dos.txt')
+  vim.cmd('edit ++ff=unix ' .. vim.fn.fnameescape(switched))
+  local dos_buf = vim.api.nvim_get_current_buf()
+  vim.wait(5000, function() return attached(dos_buf) ~= nil end, 20)
+  vim.wait(10000, function() return codes(dos_buf):find('lf-line-end', 1, true) ~= nil end, 20)
+  vim.bo.fileformat = 'dos'
+  vim.cmd('silent write')
+  vim.wait(5000, function() return codes(dos_buf) == '' end, 20)
+  check(codes(dos_buf) == '', 'saved with fileformat=dos, the buffer is read as CR LF', codes(dos_buf))
+  vim.api.nvim_buf_set_lines(dos_buf, 5, 5, false, {'and \\<Nowhere> too'})
+  vim.wait(5000, function() return codes(dos_buf) == 'undefined-target' end, 20)
+  local undefined = vim.diagnostic.get(dos_buf)[1]
+  check(undefined ~= nil and undefined.lnum == 5 and undefined.col == 4 and undefined.end_col == 14,
+        'a link typed after stands where it was typed', undefined and ('%d:%d-%d'):format(undefined.lnum, undefined.col, undefined.end_col))
+  vim.api.nvim_win_set_cursor(0, {3, 6})
+  vim.lsp.buf.definition()
+  vim.wait(5000, function() return vim.api.nvim_win_get_cursor(0)[1] == 4 end, 20)
+  check(vim.api.nvim_win_get_cursor(0)[1] == 4, 'definition jumps to the heading', vim.api.nvim_win_get_cursor(0)[1])
+
   -- The example manual: the server publishes its diagnostics, and there
   -- are none.
   local published = {}

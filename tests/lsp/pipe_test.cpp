@@ -286,6 +286,37 @@ TEST(Pipe, WaitingChangesAreAnalysedOnce) {
   EXPECT_EQ((*published[0])["diagnostics"][0]["message"], "'T51' undefined");
 }
 
+// The text an editor sends for a CR LF file it holds with LF alone (Emacs's
+// undecided-dos), through the built server: read as the file is on disk
+// (its sections, no LF warning, an undefined target at its link), and the
+// same text of a file that is LF on disk gets the LF warning.
+TEST(Pipe, LfTextOfACrLfFileIsReadAsOnDisk) {
+  const std::string dir = ::testing::TempDir();
+  const std::string lf = R"(\\area 1\n\\section A\nsee \\<B>\n)";  // as JSON writes it
+  for (const bool crlf : {true, false}) {
+    SCOPED_TRACE(crlf ? "CR LF on disk" : "LF on disk");
+    const std::string path = dir + "/lsp_pipe_line_ends_" + std::to_string(::getpid()) + (crlf ? "_crlf.txt" : "_lf.txt");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(crlf ? "\\area 1\r\n\\section A\r\nsee \\<B>\r\n" : "\\area 1\n\\section A\nsee \\<B>\n", f);
+    std::fclose(f);
+    const Outcome r = Spawn(kStart + Notification("textDocument/didOpen", R"({"textDocument": {"uri": "file://)" + path +
+                                                                               R"(", "version": 1, "text": ")" + lf + R"("}})") +
+                            kStop);
+    std::remove(path.c_str());
+    EXPECT_EQ(r.Status, 0) << r.Errors;
+    const auto published = r.Notes("textDocument/publishDiagnostics");
+    ASSERT_EQ(published.size(), 1u);
+    std::vector<std::string> codes;
+    for (const Json& d : (*published[0])["diagnostics"]) codes.push_back(d["code"].get<std::string>() + "@" + d["range"]["start"].dump());
+    if (crlf) {
+      EXPECT_EQ(codes, (std::vector<std::string>{R"(undefined-target@{"character":4,"line":2})"}));
+    } else {
+      EXPECT_EQ(codes, (std::vector<std::string>{R"(no-sections@{"character":0,"line":0})", R"(lf-line-end@{"character":7,"line":0})"}));
+    }
+  }
+}
+
 // What the flood below may add to an idle server's peak; AddressSanitizer
 // keeps freed blocks in quarantine, so that its build holds more.
 #if defined(__SANITIZE_ADDRESS__)

@@ -52,7 +52,15 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        "f:3:7: error: Foreground palette number > 15 [foreground-palette-number-15]\n"
        "f:4:1: error: 'NOWHERE' undefined [undefined-target]\n"
        "f:5:7: error: Invalid or missing repeat count [invalid-or-missing-repeat-count]\n"
-       "f:6:1: error: 'B' undefined [undefined-target]\n"},
+       "f:6:1: error: 'B' undefined [undefined-target]\n"
+       "f:2:10: note: did you mean 'A' (section 0)?\n"},
+      {"an undefined target at its link's column with the names meant; a duplicate name with the first heading",
+       Crlf({"\\area 1", "\\section Printing", "see \\<Printer> and \\[Prnting\\=printng].", "\\section printing"}),
+       "f:3:5: error: 'PRINTER' undefined [undefined-target]\n"
+       "f:3:20: error: 'PRINTNG' undefined [undefined-target]\n"
+       "f:2:10: note: did you mean 'Printing' (section 0)?\n"
+       "f:4:10: error: Duplicate section name  [duplicate-section-name]\n"
+       "f:2:10: note: section 0 has this name first\n"},
       {"a logical line of three physical lines: the caret on the physical line that holds it",
        Crlf({"\\area 1", "\\section A", "text \\", "more \\", "\\(1,99) end"}),
        "f:5:7: error: Background palette number > 15 [background-palette-number-15]\n"},
@@ -84,7 +92,8 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        Crlf({"\\area 1", "", "stray text", "\\section A\\'7'", "\\section B\\'7'", "\\section C", "\\<C>"}),
        "f:3:1: warning: body line before the first section: the help file does not keep it [body-before-section]\n"
        "f:5:10: note: no link leads to section B [unreferenced-section]\n"
-       "f:5:10: warning: section B has the identifier 7 of section A [duplicate-identifier]\n"},
+       "f:5:10: warning: section B has the identifier 7 of section A [duplicate-identifier]\n"
+       "f:4:10: note: section A has identifier 7\n"},
       {"a link whose number the 255 cut shortens",
        "\\area 1\r\n" + ten_sections + "\\section A\r\n" + Repeat('x', 251) + "\\<A>\r\n",
        "f:23:252: warning: pass 2 writes the link numbers into this line and cuts it at 255 characters: this link does "
@@ -219,8 +228,8 @@ TEST(Check, StatusAndWerror) {
   // Control characters of a message are shown escaped, high bytes through
   // the code page.
   const std::string odd = Crlf({"\\area 1", "\\section A", "\\<\\{9}\x82>"});
-  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\n");
-  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\n");
+  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
+  EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
   fs::remove_all(dir);
 }
 

@@ -13,6 +13,7 @@
 #endif
 
 #include "document.h"
+#include "fix.h"
 
 namespace helpc::lsp {
 
@@ -92,14 +93,37 @@ bool ReadFile(const std::string& name, std::string& bytes, std::string& problem)
 
 }  // namespace
 
-std::string FormatDiagnostics(std::string_view file, std::string_view bytes, const Analysis& a, CodePage page) {
+namespace {
+
+// Each line as it is made, to `emit`.
+template <class Emit>
+void EachLine(std::string_view file, std::string_view bytes, const Analysis& a, CodePage page, Emit&& emit) {
+  if (a.Diagnostics.empty()) return;  // a clean source needs no lines
   const EditorLines lines(bytes);
-  std::string out;
-  for (const Diagnostic& d : a.Diagnostics) {
-    const Position p = lines.ToPosition(d.Range.Begin);
-    out += std::string(file) + ":" + std::to_string(p.Line + 1) + ":" + std::to_string(p.Character + 1) + ": " +
-           LevelName(d.Level) + ": " + Shown(d.Message, page) + " [" + d.Code + "]\n";
+  const auto place = [&](std::uint32_t offset) {
+    const Position p = lines.ToPosition(offset);
+    return std::string(file) + ":" + std::to_string(p.Line + 1) + ":" + std::to_string(p.Character + 1) + ": ";
+  };
+  // Each diagnostic at the column the compiler names, an undefined target
+  // at its link's (the compiler names none), a duplicate name at the name;
+  // and its related places after it as notes, as compilers print them:
+  // "did you mean" with each nearest name, the heading that has a
+  // duplicate name first.
+  const std::vector<Diagnostic> shown = EditorDiagnostics(bytes, lines, a);
+  for (std::size_t i = 0; i < a.Diagnostics.size(); ++i) {
+    const Diagnostic& d = a.Diagnostics[i];
+    const Diagnostic& e = shown[i];
+    const bool moved = d.Code == "undefined-target" || d.Code == "duplicate-section-name";
+    emit(place(moved ? e.Range.Begin : d.Range.Begin) + LevelName(d.Level) + ": " + Shown(d.Message, page) + " [" + d.Code + "]\n");
+    for (const RelatedPlace& r : e.Related) emit(place(r.Range.Begin) + "note: " + Shown(r.Message, page) + "\n");
   }
+}
+
+}  // namespace
+
+std::string FormatDiagnostics(std::string_view file, std::string_view bytes, const Analysis& a, CodePage page) {
+  std::string out;
+  EachLine(file, bytes, a, page, [&](const std::string& line) { out += line; });
   return out;
 }
 
@@ -123,13 +147,17 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options,
         status = kCheckUsage;
         continue;
       }
-      const Analysis a = Analyse(bytes);
+      AnalyseLimits limits;
+      limits.CompilerOutput = false;  // what helpc would print is not shown
+      const Analysis a = Analyse(bytes, limits);
       if (!a.Failure.empty()) {
         err.Write("helpc-lsp: cannot check " + file + ": " + a.Failure + "\n");
         status = kCheckUsage;
         continue;
       }
-      out.Write(FormatDiagnostics(file, bytes, a, options.Page));
+      // Written line by line: a source with an error on every line has
+      // millions of them.
+      EachLine(file, bytes, a, options.Page, [&](const std::string& line) { out.Write(line); });
       if (Fails(a, options.Werror) && status == kCheckClean) status = kCheckFailed;
     } catch (const std::bad_alloc&) {
       err.Write("helpc-lsp: cannot check " + file + ": out of memory\n");

@@ -7,6 +7,12 @@
 //
 // A Document is one open source: its bytes, where they came from in the
 // editor's text, its lines and its last analysis.
+//
+// The bytes are what the file will be on disk. An editor may hold a CR LF
+// file with LF alone (Emacs's `dos` coding, Vim's 'fileformat' dos) and
+// write CR LF on save; such a document is kept with CR LF where the editor
+// sends LF alone (CrLf), and the positions are the same in both, as the
+// protocol counts a CR LF and an LF as one line end each.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +40,10 @@ class EditorLines {
   // The byte offset of a position; beyond the end of its line, the line's
   // end; beyond the last line, the end of the text.
   std::uint32_t ToOffset(Position p) const;
+  // The lines of `bytes`, which are the bytes these lines were made of with
+  // [a, b) replaced by `inserted` bytes, and the wide characters of them:
+  // the lines around the edit read again, those after it moved.
+  void Replace(std::string_view bytes, std::uint32_t a, std::uint32_t b, std::uint32_t inserted, std::vector<std::uint32_t> wide);
   std::size_t LineCount() const { return Starts.size(); }
   std::uint32_t LineStart(std::size_t line) const { return Starts[line]; }
   std::uint32_t LineEnd(std::size_t line) const { return Ends[line]; }
@@ -52,7 +62,21 @@ struct Document {
   Analysis Result;
   std::int64_t Version = 0;
   bool Stale = false;  // the bytes changed since Result was made of them
+  // Every LF alone that the editor sends stands for CR LF on disk.
+  bool CrLf = false;
 };
+
+// Whether the editor's text holds a CR.
+bool HoldsCr(std::string_view utf8);
+// Makes every LF alone in the document CR LF, from now on too.
+void UseCrLf(Document& d);
+// Whether the file that a `file:` URI names ends its first line with CR
+// LF on disk (false for any other URI, a file that cannot be read, one
+// with no line end in its first 64 KiB).
+bool FileEndsLinesCrLf(std::string_view uri);
+// Text of the document's bytes as the editor holds it: CR LF as LF where
+// the editor holds LF alone.
+std::string ForEditor(const Document& d, std::string_view bytes);
 
 // The document's text set anew from the editor's UTF-8.
 void SetText(Document& d, CodePage page, std::string_view utf8);

@@ -1,6 +1,7 @@
 #include "fix.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "ground/scan_state.h"
@@ -13,17 +14,29 @@ namespace helpc::lsp {
 
 namespace {
 
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+// The edit distance of a and b where it is at most `most`, otherwise
+// more than `most`: only the band of the table within `most` of its
+// diagonal is filled, and the rows stop once all of it is past `most`.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
+  const std::size_t over = most + 1;
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most) return over;
+  std::vector<std::size_t> row(b.size() + 1, over);
+  for (std::size_t j = 0; j <= std::min(b.size(), most); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
+    const std::size_t from = i > most ? i - most : 1;
+    const std::size_t to = std::min(b.size(), i + most);
+    std::size_t diagonal = row[from - 1];
+    row[from - 1] = from == 1 && i <= most ? i : over;
+    std::size_t least = row[from - 1];
+    for (std::size_t j = from; j <= to; ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row[j] = std::min({std::min(row[j], over) + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row[j] = std::min(row[j], over);
       diagonal = above;
+      least = std::min(least, row[j]);
     }
+    if (to + 1 <= b.size()) row[to + 1] = over;
+    if (least > most) return over;
   }
   return row[b.size()];
 }
@@ -53,13 +66,30 @@ std::vector<int> NearestSections(const Analysis& a, std::string_view target, std
     // Names that differ in length by more than the bound cannot be near.
     const std::size_t gap = s.Name.size() > target.size() ? s.Name.size() - target.size() : target.size() - s.Name.size();
     if (gap > within) continue;
-    const std::size_t distance = EditDistance(s.Name, target);
+    const std::size_t distance = EditDistance(s.Name, target, within);
     if (distance <= within) near.emplace_back(distance, s.Number);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<int> list;
   for (std::size_t i = 0; i < near.size() && i < most; ++i) list.push_back(near[i].second);
   return list;
+}
+
+void NearestNames::Use(const Analysis& a) {
+  // FNV-1a over the names, each closed by a byte no name holds.
+  std::uint64_t h = 14695981039346656037ull;
+  for (const SectionInfo& s : a.Sections) {
+    for (const char ch : s.Name) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    h = (h ^ 0x100u) * 1099511628211ull;
+  }
+  if (h != Names || Known.size() > 100000) Known.clear();
+  Names = h;
+}
+
+const std::vector<int>& NearestNames::Of(const Analysis& a, std::string_view target) {
+  const auto found = Known.find(std::string(target));
+  if (found != Known.end()) return found->second;
+  return Known.emplace(std::string(target), NearestSections(a, target)).first->second;
 }
 
 std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
@@ -71,7 +101,7 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
     for (const int n : NearestSections(d.Result, d.Result.Target(link))) {
       const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
       actions.push_back({"Link to '" + s.Written + "' (section " + std::to_string(n) + ")", first,
-                         {{replaced, LinkTextOf(s.Written, static_cast<unsigned char>(link.Closing))}}});
+                         {{replaced, LinkTextOf(s.Written, static_cast<unsigned char>(link.Closing))}}, {}});
       first = false;
     }
     // A target that a heading could not take (empty, or with a further \=)
@@ -80,32 +110,57 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
     const auto spans = NameEscapes(name);
     const bool target = std::any_of(spans.begin(), spans.end(), [](const EscapeSpan& e) { return e.Kind == EscapeKind::kTarget; });
     if (link.TargetLength != 0 && !target) {
-      actions.push_back({"Add a section '" + std::string(name) + "'", false, {NewSection(d, link)}});
+      actions.push_back({"Add a section '" + std::string(name) + "'", false, {NewSection(d, link)}, {}});
     }
   }
+  // The line-end fixes are offered anywhere on their warning's line, and on
+  // every line that such a line end ends.
+  const auto on_line = [&](std::uint32_t offset) {
+    const std::uint32_t line = d.Lines.ToPosition(offset).Line;
+    return Overlaps({d.Lines.LineStart(line), d.Lines.LineEnd(line) + 1}, range);
+  };
+  const auto range_ends_with = [&](auto&& ending) {
+    const std::uint32_t first = d.Lines.ToPosition(range.Begin).Line, last = d.Lines.ToPosition(range.End).Line;
+    for (std::uint32_t line = first; line <= last && line + 1 < d.Lines.LineCount(); ++line) {
+      if (ending(d.Lines.LineEnd(line))) return true;
+    }
+    return false;
+  };
+  const auto lone_at = [&](std::uint32_t i) { return i < d.Bytes.size() && d.Bytes[i] == '\n'; };
+  const auto doubled_at = [&](std::uint32_t i) {
+    return i + 2 < d.Bytes.size() && d.Bytes[i] == '\r' && d.Bytes[i + 1] == '\r' && d.Bytes[i + 2] == '\n';
+  };
   bool lone = false, doubled = false;
   for (const Diagnostic& diag : d.Result.Diagnostics) {
+    if (diag.Code == "lf-line-end") {
+      lone = on_line(diag.Range.Begin) || range_ends_with(lone_at);
+      continue;
+    }
+    if (diag.Code == "cr-cr-lf-line-end") {
+      doubled = on_line(diag.Range.Begin) || range_ends_with(doubled_at);
+      continue;
+    }
     if (!Overlaps(diag.Range, range)) continue;
-    lone |= diag.Code == "lf-line-end";
-    doubled |= diag.Code == "cr-cr-lf-line-end";
     if (!diag.Fix.empty()) {
-      actions.push_back({"Write " + diag.Fix + " for " + std::string(Bytes(d, diag.Range)), true, {{diag.Range, diag.Fix}}});
+      actions.push_back({"Write " + diag.Fix + " for " + std::string(Bytes(d, diag.Range)), true, {{diag.Range, diag.Fix}}, {}});
     }
   }
   if (lone) {
-    CodeAction convert{"Make every line end CR LF", false, {}};
-    for (std::size_t i = 0; i < d.Bytes.size(); ++i) {
-      if (d.Bytes[i] == '\n' && (i == 0 || d.Bytes[i - 1] != '\r')) {
+    // Each LF alone replaced by CR LF (never a CR inserted before it: to
+    // the protocol a CR alone is a line end of its own).
+    CodeAction convert{"Make every line end CR LF", false, {}, std::string(kLineEndsCrLf)};
+    for (std::size_t i = d.Bytes.find('\n'); i != std::string::npos; i = d.Bytes.find('\n', i + 1)) {
+      if (i == 0 || d.Bytes[i - 1] != '\r') {
         const auto at = static_cast<std::uint32_t>(i);
-        convert.Edits.push_back({{at, at}, "\r"});
+        convert.Edits.push_back({{at, at + 1}, "\r\n"});
       }
     }
     actions.push_back(std::move(convert));
   }
   if (doubled) {
-    CodeAction convert{"Make every CR CR LF line end CR LF", false, {}};
+    CodeAction convert{"Make every CR CR LF line end CR LF", false, {}, {}};
     for (std::size_t i = 0; i + 2 < d.Bytes.size(); ++i) {
-      if (d.Bytes[i] == '\r' && d.Bytes[i + 1] == '\r' && d.Bytes[i + 2] == '\n') {
+      if (doubled_at(static_cast<std::uint32_t>(i))) {
         const auto at = static_cast<std::uint32_t>(i);
         convert.Edits.push_back({{at, at + 1}, ""});
       }
@@ -124,7 +179,14 @@ struct HeadingName {
   std::string Name;
 };
 
-std::optional<HeadingName> HeadingOnLine(const Document& d, std::uint32_t line) {
+// The source and its analysis, as the editor's diagnostics are made of them.
+struct SourceView {
+  std::string_view Bytes;
+  const EditorLines& Lines;
+  const Analysis& Result;
+};
+
+std::optional<HeadingName> HeadingOnLine(const SourceView& d, std::uint32_t line) {
   const std::uint32_t start = d.Lines.LineStart(line), end = d.Lines.LineEnd(line);
   const std::string_view text = std::string_view(d.Bytes).substr(start, end - start);
   if (text.size() > static_cast<std::size_t>(Text::kMax)) return std::nullopt;
@@ -143,33 +205,50 @@ std::optional<HeadingName> HeadingOnLine(const Document& d, std::uint32_t line) 
 
 }  // namespace
 
-std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
+std::vector<Diagnostic> EditorDiagnostics(const Document& doc, NearestNames* nearest_names) {
+  return EditorDiagnostics(doc.Bytes, doc.Lines, doc.Result, nearest_names);
+}
+
+std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a,
+                                          NearestNames* nearest_names) {
+  const SourceView d{bytes, lines, a};
+  NearestNames local;
+  NearestNames& names = nearest_names != nullptr ? *nearest_names : local;
+  names.Use(a);
   std::vector<Diagnostic> list = d.Result.Diagnostics;
+  const std::vector<LinkInfo>& links = d.Result.Links;
   // The compiler reports a target it cannot resolve without a column; the
   // k-th such report on a line is the k-th link on it that leads nowhere,
-  // and the report is moved onto that link.
-  std::size_t link = 0;
+  // and the report is moved onto that link. The reports come in the order
+  // of the source, and so do the links: one walk over both pairs them.
+  std::size_t next = 0;  // the first link not yet passed
   std::uint32_t last_line = ~0u;
-  std::size_t nth = 0;
+  // The nearest names of each target that leads nowhere, ranked once.
+  std::unordered_map<std::string_view, std::vector<RelatedPlace>> nearest;
+  // The section that has each name first, for duplicate names.
+  std::unordered_map<std::string_view, const SectionInfo*> first_of;
   for (Diagnostic& diag : list) {
     if (diag.Code == "undefined-target") {
       const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
-      nth = line == last_line ? nth + 1 : 0;
-      last_line = line;
       const std::uint32_t start = d.Lines.LineStart(line);
-      std::size_t seen = 0;
-      for (link = 0; link < d.Result.Links.size(); ++link) {
-        const LinkInfo& l = d.Result.Links[link];
-        if (l.Section != -1 || l.Range.Begin < start || l.Range.Begin > diag.Range.End) continue;
-        if (seen++ == nth) break;
+      if (line != last_line) {
+        while (next < links.size() && links[next].Range.Begin < start) ++next;
+        last_line = line;
       }
-      if (link == d.Result.Links.size()) continue;
-      const LinkInfo& l = d.Result.Links[link];
+      std::size_t link = next;
+      while (link < links.size() && links[link].Section != -1 && links[link].Range.Begin <= diag.Range.End) ++link;
+      if (link == links.size() || links[link].Range.Begin > diag.Range.End) continue;
+      next = link + 1;
+      const LinkInfo& l = links[link];
       diag.Range = l.Range;
-      for (const int n : NearestSections(d.Result, d.Result.Target(l))) {
-        const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
-        diag.Related.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
+      auto [it, fresh] = nearest.try_emplace(d.Result.Target(l));
+      if (fresh) {
+        for (const int n : names.Of(d.Result, d.Result.Target(l))) {
+          const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
+          it->second.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
+        }
       }
+      diag.Related = it->second;
     } else if (diag.Pass != 0 && diag.Range.End == diag.Range.Begin + 1) {
       // An error at one character of an attribute or a code list (a number
       // out of range, a missing bracket) is marked on the whole escape.
@@ -191,10 +270,13 @@ std::vector<Diagnostic> EditorDiagnostics(const Document& d) {
       const auto heading = HeadingOnLine(d, d.Lines.ToPosition(diag.Range.Begin).Line);
       if (!heading) continue;
       diag.Range = heading->Range;
-      for (const SectionInfo& s : d.Result.Sections) {
-        if (s.Name != heading->Name) continue;
+      if (first_of.empty()) {
+        for (const SectionInfo& s : d.Result.Sections) first_of.try_emplace(s.Name, &s);
+      }
+      const auto first = first_of.find(heading->Name);
+      if (first != first_of.end()) {
+        const SectionInfo& s = *first->second;
         diag.Related.push_back({s.NameRange, "section " + std::to_string(s.Number) + " has this name first"});
-        break;
       }
     }
   }

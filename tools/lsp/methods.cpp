@@ -57,31 +57,53 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
     s.Notify("window/showMessage", {{"type", 1}, {"message", "helpc-lsp cannot analyse " + uri + ": " + d.Result.Failure}});
     return;
   }
-  Json list = Json::array();
-  for (const Diagnostic& diag : EditorDiagnostics(d)) {
-    Json j = {{"range", RangeJson(d, diag.Range)},
-              {"severity", static_cast<int>(diag.Level)},
-              {"code", diag.Code},
-              {"source", "helpc"},
-              {"message", Utf8(s, diag.Message)}};
+  // Written as JSON text as it is made: a document may show thousands of
+  // diagnostics, each with its related places.
+  std::string text = R"({"uri":)";
+  AppendJsonString(text, uri);
+  text += R"(,"version":)" + std::to_string(d.Version) + R"(,"diagnostics":[)";
+  const auto range = [&](ByteRange r) {
+    const Position a = d.Lines.ToPosition(r.Begin), b = d.Lines.ToPosition(r.End);
+    text += R"({"start":{"line":)" + std::to_string(a.Line) + R"(,"character":)" + std::to_string(a.Character) +
+            R"(},"end":{"line":)" + std::to_string(b.Line) + R"(,"character":)" + std::to_string(b.Character) + "}}";
+  };
+  bool first = true;
+  const auto diagnostic = [&](const Diagnostic& diag) {
+    text += first ? "{" : ",{";
+    first = false;
+    text += R"("range":)";
+    range(diag.Range);
+    text += R"(,"severity":)" + std::to_string(static_cast<int>(diag.Level)) + R"(,"code":)";
+    AppendJsonString(text, diag.Code);
+    text += R"(,"source":"helpc","message":)";
+    AppendJsonString(text, Utf8(s, diag.Message));
     if (!diag.Related.empty()) {
-      Json related = Json::array();
-      for (const RelatedPlace& r : diag.Related) {
-        related.push_back({{"location", LocationJson(uri, d, r.Range)}, {"message", Utf8(s, r.Message)}});
+      text += R"(,"relatedInformation":[)";
+      for (std::size_t i = 0; i < diag.Related.size(); ++i) {
+        const RelatedPlace& r = diag.Related[i];
+        text += i == 0 ? R"({"location":{"uri":)" : R"(,{"location":{"uri":)";
+        AppendJsonString(text, uri);
+        text += R"(,"range":)";
+        range(r.Range);
+        text += R"(},"message":)";
+        AppendJsonString(text, Utf8(s, r.Message));
+        text += "}";
       }
-      j["relatedInformation"] = std::move(related);
+      text += "]";
     }
-    list.push_back(std::move(j));
-  }
+    text += "}";
+  };
+  for (const Diagnostic& diag : EditorDiagnostics(d, &s.Nearest[uri])) diagnostic(diag);
   if (d.Result.DiagnosticsLeftOut != 0) {
-    list.push_back({{"range", RangeJson(d, {0, 0})},
-                    {"severity", static_cast<int>(Severity::kInformation)},
-                    {"code", "diagnostics-left-out"},
-                    {"source", "helpc"},
-                    {"message", std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
-                                    std::to_string(d.Result.Diagnostics.size()) + " are not shown"}});
+    Diagnostic note;
+    note.Level = Severity::kInformation;
+    note.Code = "diagnostics-left-out";
+    note.Message = std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
+                   std::to_string(d.Result.Diagnostics.size()) + " are not shown";
+    diagnostic(note);
   }
-  s.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"version", d.Version}, {"diagnostics", std::move(list)}});
+  text += "]}";
+  s.NotifyJson("textDocument/publishDiagnostics", text);
 }
 
 // ---------------------------------------------------------------- params
@@ -137,6 +159,13 @@ Result<Json> Initialize(Session& s, const Json& params) {
       const auto page = ParseCodePage(o["codePage"].get<std::string>());
       if (!page) return RpcError{kInvalidParams, "unknown code page " + o["codePage"].get<std::string>()};
       s.Options.Page = *page;
+    }
+    if (o.is_object() && o.contains("lineEnds")) {
+      const Json& e = o["lineEnds"];
+      if (!e.is_string() || (e != "crlf" && e != "asSent")) {
+        return RpcError{kInvalidParams, "invalid params: 'lineEnds' is \"crlf\" or \"asSent\""};
+      }
+      s.Options.WritesCrLf = e == "crlf";
     }
   }
   s.Initialized = true;
@@ -241,7 +270,7 @@ Result<Json> RenameRequest(Session& s, const Json& params) {
   if (const auto* refused = std::get_if<RenameRefused>(&edits)) return RpcError{kRequestFailed, refused->Message};
   Json list = Json::array();
   for (const TextEdit& e : std::get<std::vector<TextEdit>>(edits)) {
-    list.push_back({{"range", RangeJson(d, e.Range)}, {"newText", Utf8(s, e.NewText)}});
+    list.push_back({{"range", RangeJson(d, e.Range)}, {"newText", Utf8(s, ForEditor(d, e.NewText))}});
   }
   return Json{{"changes", {{at->Where.Uri, std::move(list)}}}};
 }
@@ -271,9 +300,14 @@ Result<Json> CodeActionRequest(Session& s, const Json& params) {
   Json list = Json::array();
   for (const CodeAction& a : CodeActions(d, over->Range)) {
     Json edits = Json::array();
-    for (const TextEdit& e : a.Edits) edits.push_back({{"range", RangeJson(d, e.Range)}, {"newText", Utf8(s, e.NewText)}});
+    for (const TextEdit& e : a.Edits) {
+      edits.push_back({{"range", RangeJson(d, e.Range)}, {"newText", Utf8(s, ForEditor(d, e.NewText))}});
+    }
     Json j = {{"title", Utf8(s, a.Title)}, {"kind", "quickfix"}, {"edit", {{"changes", {{over->Where.Uri, std::move(edits)}}}}}};
     if (a.Preferred) j["isPreferred"] = true;
+    if (!a.Command.empty()) {
+      j["command"] = {{"title", Utf8(s, a.Title)}, {"command", a.Command}, {"arguments", Json::array({over->Where.Uri})}};
+    }
     list.push_back(std::move(j));
   }
   return list;
@@ -347,6 +381,9 @@ Result<Json> DidOpen(Session& s, const Json& params) {
   if (!text) return text.Error();
   Document d;
   d.Version = version->value_or(0);
+  // Text without a CR of a file that the editor writes with CR LF: the
+  // file on disk ends its lines CR LF, or the editor said it writes so.
+  d.CrLf = !HoldsCr(*text) && (s.Options.WritesCrLf || FileEndsLinesCrLf(*uri));
   SetText(d, s.Options.Page, *text);
   d.Stale = true;
   s.Documents[*uri] = std::move(d);
@@ -402,11 +439,53 @@ Result<Json> DidChange(Session& s, const Json& params) {
   return Json(nullptr);
 }
 
+// A document saved with CR LF line ends while the editor holds LF alone
+// (Vim's 'fileformat' set to dos after the file was opened): from now on
+// it is read with CR LF.
+Result<Json> DidSave(Session& s, const Json& params) {
+  const auto t = OpenDocument(s, params);
+  if (!t) return t.Error();
+  if (!t->Doc->CrLf && FileEndsLinesCrLf(t->Uri)) UseCrLf(*t->Doc);
+  return Json(nullptr);
+}
+
+// The commands of the line-end fix (fix.h): the editor that runs
+// kLineEndsCrLf itself says with kEditorWritesCrLf that it writes the
+// document with CR LF now; one that leaves kLineEndsCrLf to the server is
+// told how, unless its text already ends every line CR LF.
+Result<Json> ExecuteCommand(Session& s, const Json& params) {
+  const auto name = StringMember(params, "command");
+  if (!name) return name.Error();
+  if (*name != kLineEndsCrLf && *name != kEditorWritesCrLf) return RpcError{kInvalidParams, "unknown command " + *name};
+  const auto args = Member(params, "arguments");
+  if (!args) return args.Error();
+  if (!(*args)->is_array() || (*args)->empty() || !(**args)[0].is_string()) {
+    return RpcError{kInvalidParams, "invalid params: 'arguments' is not [uri]"};
+  }
+  const std::string uri = (**args)[0].get<std::string>();
+  const auto it = s.Documents.find(uri);
+  if (it == s.Documents.end()) return RpcError{kRequestFailed, "document not open: " + uri};
+  Document& d = it->second;
+  if (*name == kEditorWritesCrLf) {
+    UseCrLf(d);
+  } else if (!d.CrLf && d.Bytes.find('\n') != std::string::npos &&
+             std::any_of(d.Result.Diagnostics.begin(), d.Result.Diagnostics.end(),
+                         [](const Diagnostic& diag) { return diag.Code == "lf-line-end"; })) {
+    s.Notify("window/showMessage",
+             {{"type", 2},
+              {"message", "helpc-lsp: the editor keeps the LF line ends of " + uri +
+                              "; helpc needs CR LF: have the editor write it so (Vim and Neovim: :set fileformat=dos; "
+                              "Emacs: C-x RET f dos) and save it"}});
+  }
+  return Json(nullptr);
+}
+
 Result<Json> DidClose(Session& s, const Json& params) {
   const auto uri = DocumentUri(params);
   if (!uri) return uri.Error();
   const auto it = s.Documents.find(*uri);
   if (it != s.Documents.end()) s.Documents.erase(it);
+  s.Nearest.erase(*uri);
   s.Notify("textDocument/publishDiagnostics", {{"uri", *uri}, {"diagnostics", Json::array()}});
   return Json(nullptr);
 }
@@ -414,7 +493,9 @@ Result<Json> DidClose(Session& s, const Json& params) {
 constexpr std::array kMethods = {
     Method{"initialize", true, Initialize, "", ""},
     Method{"shutdown", true, Shutdown, "", ""},
-    Method{"textDocument/didOpen", false, DidOpen, "textDocumentSync", R"({"openClose": true, "change": 2})"},
+    Method{"textDocument/didOpen", false, DidOpen, "textDocumentSync",
+           R"({"openClose": true, "change": 2, "save": {"includeText": false}})"},
+    Method{"textDocument/didSave", false, DidSave, "", ""},
     Method{"textDocument/didChange", false, DidChange, "", ""},
     Method{"textDocument/didClose", false, DidClose, "", ""},
     Method{"textDocument/definition", true, DefinitionRequest, "definitionProvider", "true"},
@@ -427,6 +508,8 @@ constexpr std::array kMethods = {
     Method{"textDocument/prepareRename", true, PrepareRenameRequest, "", ""},
     Method{"textDocument/rename", true, RenameRequest, "renameProvider", R"({"prepareProvider": true})"},
     Method{"textDocument/codeAction", true, CodeActionRequest, "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})"},
+    Method{"workspace/executeCommand", true, ExecuteCommand, "executeCommandProvider",
+           R"({"commands": ["helpc.lineEndsCrLf", "helpc.editorWritesCrLf"]})"},
     Method{"textDocument/inlayHint", true, InlayHintRequest, "inlayHintProvider", "true"},
     Method{"textDocument/documentLink", true, DocumentLinkRequest, "documentLinkProvider", R"({"resolveProvider": false})"},
     Method{"textDocument/semanticTokens/full", true, SemanticTokensRequest, "semanticTokensProvider",

@@ -12,6 +12,7 @@
 
 #include "code_page.h"
 #include "document.h"
+#include "fix.h"
 #include "json.h"
 #include "rpc.h"
 
@@ -24,6 +25,10 @@ Analysis AnalyseForEditor(std::string_view bytes);
 
 struct ServerOptions {
   CodePage Page = CodePage::kCp437;
+  // The editor writes every help source with CR LF, whatever its buffer
+  // holds (the initialization option {"lineEnds": "crlf"}): a document
+  // opened without a CR is read with CR LF for each LF.
+  bool WritesCrLf = false;
   // What analyses a document's bytes (tests put a failing one here).
   Analysis (*Analyser)(std::string_view bytes) = AnalyseForEditor;
 };
@@ -34,11 +39,15 @@ struct Session {
   bool Initialized = false;
   bool ShutDown = false;
   std::map<std::string, Document, std::less<>> Documents;
+  // Of each open document, the ranking of its names that lead nowhere.
+  std::map<std::string, NearestNames, std::less<>> Nearest;
   // Whether a further message already waits on the input: a change then
   // leaves its document stale, for the analysis to follow the last change.
   bool MoreWaiting = false;
   // Sends a notification to the client.
   std::function<void(std::string_view method, Json params)> Notify;
+  // The same, with the params as JSON text.
+  std::function<void(std::string_view method, std::string_view params_json)> NotifyJson;
 };
 
 // A handler: the result of a request, or (for a notification, whose result

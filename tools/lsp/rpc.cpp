@@ -60,4 +60,35 @@ std::string NotificationText(std::string_view method, Json params) {
   return Dump(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
 }
 
+std::string NotificationTextOf(std::string_view method, std::string_view params_json) {
+  std::string out = R"({"jsonrpc":"2.0","method":)";
+  AppendJsonString(out, method);
+  out += R"(,"params":)";
+  out += params_json;
+  out += '}';
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // the start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else {
+      out += "\\u00";
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    }
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
 }  // namespace helpc::lsp

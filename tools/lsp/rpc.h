@@ -71,6 +71,12 @@ std::variant<Envelope, EnvelopeError> OpenEnvelope(std::string_view text);
 // The texts the server sends.
 std::string ResultText(const Json& id, Json result);
 std::string ErrorText(const Json& id, const RpcError& error);
+// A notification whose params are JSON text already made (a large list
+// written as it is built, not first as values).
+std::string NotificationTextOf(std::string_view method, std::string_view params_json);
+// `text` as a JSON string, quotes included, appended to `out`; `text` is
+// UTF-8.
+void AppendJsonString(std::string& out, std::string_view text);
 std::string NotificationText(std::string_view method, Json params);
 
 }  // namespace helpc::lsp

@@ -71,6 +71,7 @@ Server::Server(ServerOptions options, Send send) : S(std::make_unique<State>()) 
   S->Doc.Options = options;
   S->Out = std::move(send);
   S->Doc.Notify = [this](std::string_view method, Json params) { S->Out(NotificationText(method, std::move(params))); };
+  S->Doc.NotifyJson = [this](std::string_view method, std::string_view params) { S->Out(NotificationTextOf(method, params)); };
 }
 
 Server::~Server() = default;
@@ -101,11 +102,17 @@ int Serve(std::istream& in, std::ostream& out, std::ostream& err, ServerOptions 
     }
     Frame f = ReadFrame(in, limits);
     switch (f.Kind) {
-      case FrameKind::kMessage:
+      case FrameKind::kMessage: {
         // A message that already waits behind this one is read before
-        // any document is analysed: typing does not queue analyses.
-        if (!server.Handle(f.Body, in.rdbuf()->in_avail() > 0)) return server.ExitStatus();
+        // any document is analysed: typing does not queue analyses. The
+        // message's text goes before the analysis: an open holds the
+        // whole document.
+        const bool more = in.rdbuf()->in_avail() > 0;
+        if (!server.Handle(f.Body, true)) return server.ExitStatus();
+        std::string().swap(f.Body);
+        if (!more) server.Idle();
         break;
+      }
       case FrameKind::kNoLength:
         server.Log(1, "a message header without a valid Content-Length; skipped");
         break;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -351,8 +356,12 @@ TEST(Features, QuickFixesAndInlayHints) {
   EXPECT_EQ(edit(all[2]), one(RangeOf(2, 34, 2, 41), "Keyboard"));
   EXPECT_EQ(edit(all[3]), one(RangeOf(4, 10, 4, 10), "\r\n\\section Keybord"));
   EXPECT_EQ(all[4]["title"], "Make every line end CR LF");
-  EXPECT_EQ(edit(all[4]), one(RangeOf(7, 11, 7, 11), "\r"));
+  // The LF alone replaced by CR LF (a CR inserted before it would be a
+  // line end of its own), and the editor asked to write CR LF.
+  EXPECT_EQ(edit(all[4]), one(RangeOf(7, 11, 8, 0), "\r\n"));
   EXPECT_FALSE(all[4].contains("isPreferred"));
+  EXPECT_EQ(all[4]["command"], Json::parse(R"({"title": "Make every line end CR LF", "command": "helpc.lineEndsCrLf",
+                                                "arguments": ["file:///a.txt"]})"));
 
   const Json& second = (*Reply(out, 2))["result"];
   ASSERT_EQ(second.size(), 2u);
@@ -548,6 +557,88 @@ TEST(Features, SemanticTokens) {
   EXPECT_EQ(tokens, (std::vector<std::string>{"0:0+9 comment", "1:0+5 keyword", "1:6+1 number", "2:0+8 keyword",
                                               "2:9+5 class", "2:14+4 number", "2:18+5 class", "3:2+6 macro",
                                               "3:12+7 function", "3:19+8 string", "3:28+5 macro", "3:34+6 function"}));
+}
+
+}  // namespace
+}  // namespace helpc::lsp
+
+namespace helpc::lsp {
+namespace {
+
+// A document that the editor holds with LF alone while the file is CR LF
+// on disk is read with CR LF: helpc's sections and links, no LF warning,
+// and positions in the editor's text; edits back to the editor hold LF.
+// Each way the server learns it, and the ways it must not assume it.
+TEST(LineEnds, LfTextOfACrLfFileIsReadAsCrLf) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lsp_line_ends." + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string lf = "\\area 1\n\\section Intro\nsee \\<Next> and \\<Nex>\n\\section Next\nback to \\[intro]\n";
+  std::string crlf;
+  for (const char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  const auto write = [](const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+  struct Case {
+    std::string Name;
+    std::string OnDisk;      // empty: no such file
+    Json Init;               // initializationOptions
+    std::string Then;        // after the open: "save" (the file rewritten CR LF first), "command", or nothing
+    bool ReadAsCrLf;
+  };
+  const std::vector<Case> cases = {
+      {"a CR LF file held as LF", crlf, Json::object(), "", true},
+      {"the option, no file", "", {{"lineEnds", "crlf"}}, "", true},
+      {"a LF file saved as CR LF", lf, Json::object(), "save", true},
+      {"the editor's command after the fix", lf, Json::object(), "command", true},
+      {"a LF file", lf, Json::object(), "", false},
+      {"no file", "", Json::object(), "", false},
+      {"a LF file saved as LF", lf, Json::object(), "save", false},
+      {"the option \"asSent\", a CR LF file", crlf, {{"lineEnds", "asSent"}}, "", true},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path file = dir / ("f" + std::to_string(k++) + ".txt");
+    if (!c.OnDisk.empty()) write(file, c.OnDisk);
+    const std::string uri = "file://" + file.string();
+    std::vector<Json> out;
+    Server server({}, [&](const std::string& json) { out.push_back(Json::parse(json)); });
+    const auto send = [&](Json m) { m["jsonrpc"] = "2.0"; server.Handle(m.dump()); };
+    send({{"id", 0}, {"method", "initialize"}, {"params", {{"initializationOptions", c.Init}}}});
+    send({{"method", "textDocument/didOpen"},
+          {"params", {{"textDocument", {{"uri", uri}, {"languageId", "helpc"}, {"version", 1}, {"text", lf}}}}}});
+    if (c.Then == "save") {
+      if (c.ReadAsCrLf) write(file, crlf);
+      send({{"method", "textDocument/didSave"}, {"params", {{"textDocument", {{"uri", uri}}}}}});
+    } else if (c.Then == "command") {
+      send({{"id", 1}, {"method", "workspace/executeCommand"},
+            {"params", {{"command", "helpc.editorWritesCrLf"}, {"arguments", Json::array({uri})}}}});
+    }
+    // A line typed as the editor sends it: LF alone.
+    send({{"method", "textDocument/didChange"},
+          {"params", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                      {"contentChanges", Json::array({{{"range", RangeOf(4, 16, 4, 16)}, {"text", "\nsee \\<Intro>"}}})}}}});
+    send({{"id", 2}, {"method", "textDocument/definition"},
+          {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 5}, {"character", 7}}}}}});
+    send({{"id", 3}, {"method", "textDocument/codeAction"},
+          {"params", {{"textDocument", {{"uri", uri}}}, {"range", RangeOf(2, 19, 2, 19)}, {"context", {{"diagnostics", Json::array()}}}}}});
+    const std::vector<Json> published = Notes(out, "textDocument/publishDiagnostics");
+    ASSERT_FALSE(published.empty());
+    std::vector<std::string> codes;
+    for (const Json& d : published.back()["diagnostics"]) codes.push_back(d["code"].get<std::string>() + "@" + d["range"]["start"].dump());
+    const auto* definition = Reply(out, 2);
+    ASSERT_NE(definition, nullptr);
+    if (c.ReadAsCrLf) {
+      EXPECT_EQ(codes, (std::vector<std::string>{R"(undefined-target@{"character":16,"line":2})"}));
+      EXPECT_EQ((*definition)["result"]["range"], RangeOf(1, 0, 1, 14));
+      const Json& actions = (*Reply(out, 3))["result"];
+      ASSERT_EQ(actions.size(), 2u) << actions.dump();
+      EXPECT_EQ(actions[1]["edit"]["changes"][uri][0]["newText"], "\n\\section Nex");
+    } else {
+      EXPECT_NE(std::find(codes.begin(), codes.end(), R"(no-sections@{"character":0,"line":0})"), codes.end());
+      EXPECT_TRUE((*definition)["result"].is_null());
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

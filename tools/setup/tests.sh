@@ -9,7 +9,7 @@
 # --without tries the build as it is where those optional packages cannot be
 # had: they are not installed, configure is told not to look for their
 # libraries, and the tests run with a PATH that lacks their programs (for
-# nlohmann-json3-dev, libncurses-dev, chromium, neovim,
+# nlohmann-json3-dev, libncurses-dev, chromium, neovim, emacs-nox,
 # mandoc, tmux, tidy).
 set -eu
 cd "$(dirname "$0")/../.."
@@ -29,7 +29,7 @@ is_without() {
 
 need_packages g++ cmake make libgtest-dev
 optional=
-for package in ninja-build nlohmann-json3-dev libncurses-dev mandoc neovim tmux chromium tidy python3 python3-pytest python3-venv python3-setuptools python3-wheel mypy pkgconf strace; do
+for package in ninja-build nlohmann-json3-dev libncurses-dev mandoc neovim emacs-nox tmux chromium tidy python3 python3-pytest python3-venv python3-setuptools python3-wheel mypy pkgconf strace; do
   is_without "$package" || optional="$optional $package"
 done
 # npm fetches axe-core for the accessibility check; a Node.js that brings
@@ -48,6 +48,7 @@ if [ -n "$without" ]; then
   hidden=
   is_without chromium && hidden="$hidden chromium" && configure="$configure -DHELPC_CHECK_chromium=OFF"
   is_without neovim && hidden="$hidden nvim" && configure="$configure -DHELPC_NVIM=OFF -DHELPC_CHECK_nvim=OFF"
+  is_without emacs-nox && hidden="$hidden emacs"
   is_without mandoc && hidden="$hidden mandoc" && configure="$configure -DHELPC_MANDOC=OFF"
   is_without tmux && hidden="$hidden tmux" && configure="$configure -DHELPC_CHECK_tmux=OFF"
   is_without tidy && hidden="$hidden tidy" && configure="$configure -DHELPC_CHECK_tidy=OFF"
