@@ -11,20 +11,28 @@
 #
 #   <full source name>:LINE:COL: error: MESSAGE
 #
-# With HELPC_LSP these are the error lines of `helpc-lsp check`, whose LINE
-# and COL are those of the physical line that holds the fault, as editors
-# count lines. Without it they are made from helpc's own lines, each
+# With HELPC_LSP these are the lines of `helpc-lsp check`, errors, warnings
+# and notes, whose LINE and COL are those of the physical line that holds
+# the fault, as editors count lines. Without it they are made from helpc's own lines, each
 # followed by the line and the caret line that helpc shows (LINE is then
 # helpc's line number, which counts a line continued by a backslash once;
 # without a caret there is no COL), a fatal error as
-# <full source name>: error: MESSAGE.
+# <full source name>: error: MESSAGE. helpc's hints follow (its lines
+# "helpc: hint: ..."), and are shown after a compile that succeeds too.
 cmake_minimum_required(VERSION 3.20)
 
 set(temporary ${OUTPUT}.tmp)
 execute_process(COMMAND ${HELPC} ${SOURCE} ${temporary}
                 RESULT_VARIABLE status OUTPUT_VARIABLE printed ERROR_VARIABLE errors)
+# helpc's hints (standard error, also after a compile that succeeds) name
+# the source as helpc was given it: here by its full name.
+string(REPLACE "\r\n" "\n" errors "${errors}")
+string(REPLACE " ${SOURCE}" " ${SHOWN}" errors "${errors}")
 if(status STREQUAL "0")
   file(RENAME ${temporary} ${OUTPUT})
+  if(NOT errors STREQUAL "")
+    message("${errors}")
+  endif()
   return()
 endif()
 file(REMOVE ${temporary})
@@ -38,16 +46,11 @@ string(ASCII 3 close)
 
 if(HELPC_LSP)
   execute_process(COMMAND ${HELPC_LSP} check ${SHOWN} OUTPUT_VARIABLE checked ERROR_QUIET)
-  string(REPLACE ";" "${semicolon}" checked "${checked}")
-  string(REPLACE "[" "${open}" checked "${checked}")
-  string(REPLACE "]" "${close}" checked "${checked}")
-  string(REGEX MATCHALL "[^\n]*: error: [^\n]*\n" found "${checked}")
-  if(found)
-    list(JOIN found "" report)
-    string(REPLACE "${semicolon}" ";" report "${report}")
-    string(REPLACE "${open}" "[" report "${report}")
-    string(REPLACE "${close}" "]" report "${report}")
-    message("${report}")
+  # Every line of the check where it found an error: the errors with the
+  # warnings and notes that tell their causes (a misspelt \section that
+  # leaves a link without its page), then helpc's hints.
+  if(checked MATCHES ": error: ")
+    message("${checked}${errors}")
     message(FATAL_ERROR "helpc could not compile ${SHOWN} (exit status ${status})")
   endif()
 endif()
@@ -96,6 +99,5 @@ endif()
 string(REPLACE "${semicolon}" ";" report "${report}")
 string(REPLACE "${open}" "[" report "${report}")
 string(REPLACE "${close}" "]" report "${report}")
-string(REPLACE "\r\n" "\n" errors "${errors}")
 message("${report}${errors}")
 message(FATAL_ERROR "helpc could not compile ${SHOWN} (exit status ${status})")

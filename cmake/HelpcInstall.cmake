@@ -6,7 +6,9 @@
 #   share/man/man1/            their manual pages
 #   share/doc/helpc/           README.md, LICENSE, docs/*.md, examples/ (with
 #                              the viewer over libhelpc)
-#   share/vim/vimfiles/, ...   the editor support, per HELPC_EDITORS
+#   share/vim/vimfiles/, ...   the editor support, per HELPC_EDITORS, with
+#                              Emacs's startup file in /etc/emacs/site-start.d
+#                              (etc/emacs/site-start.d below another prefix)
 #   lib/cmake/helpc/           helpcConfig.cmake and its version file, the
 #                              imported targets and helpc_add_help()
 include(GNUInstallDirs)
@@ -42,9 +44,22 @@ foreach(editor destination IN ZIP_LISTS HELPC_EDITORS HELPC_EDITOR_DESTINATIONS)
   # it is).
   if(EXISTS ${PROJECT_SOURCE_DIR}/editors/${editor})
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/${editor}/ DESTINATION ${destination}
-            PATTERN "README*" EXCLUDE)
+            PATTERN "README*" EXCLUDE PATTERN "*.in" EXCLUDE)
   endif()
 endforeach()
+
+# Emacs's startup file, which makes the .txt files that are help sources
+# helpc-mode buffers: Debian's Emacs loads every file of
+# /etc/emacs/site-start.d at its start. It names the folder of helpc-mode.el
+# (a Debian package's conffile: packaging/). Below another prefix it goes
+# to etc/emacs/site-start.d there, to be loaded by hand or from an init file.
+set(HELPC_EMACS_LISPDIR ${CMAKE_INSTALL_PREFIX}/share/emacs/site-lisp/helpc)
+set(HELPC_EMACS_STARTUP_DIR ${CMAKE_INSTALL_SYSCONFDIR}/emacs/site-start.d)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(HELPC_EMACS_STARTUP_DIR /etc/emacs/site-start.d)
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/editors/emacs/50helpc.el.in ${PROJECT_BINARY_DIR}/editors/emacs/50helpc.el @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/editors/emacs/50helpc.el DESTINATION ${HELPC_EMACS_STARTUP_DIR})
 
 # The CMake package. The tools run on the machine that builds, whatever a
 # consuming project builds for, so the version file does not compare

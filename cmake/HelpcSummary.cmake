@@ -1,5 +1,5 @@
-# The one summary that configure ends with: what is built, and what is left
-# out and why. Each part of the build that may be left out says which it is
+# The one summary that configure ends with: what `cmake --build` builds (a
+# build of some targets alone builds less), and what is left out and why. Each part of the build that may be left out says which it is
 # where it decides:
 #
 #   helpc_summary(BUILT   "helpc-lsp" "the language server")
@@ -17,7 +17,8 @@ endfunction()
 function(helpc_print_summary)
   get_property(built GLOBAL PROPERTY HELPC_SUMMARY_BUILT)
   get_property(left_out GLOBAL PROPERTY HELPC_SUMMARY_LEFT_OUT)
-  set(text "helpc ${PROJECT_VERSION}, ${CMAKE_BUILD_TYPE} build in ${PROJECT_BINARY_DIR}\n  built:\n")
+  set(text "helpc ${PROJECT_VERSION}, ${CMAKE_BUILD_TYPE} build in ${PROJECT_BINARY_DIR}\n"
+           "  built by cmake --build (one part alone with --target NAME):\n")
   foreach(line IN LISTS built)
     string(APPEND text "    ${line}\n")
   endforeach()

@@ -5,6 +5,9 @@
 # is reported as not found until the package is installed; such a reference
 # is accepted when it names one of the pages being linted or a page beside
 # them (a page of a tool that this build leaves out is still the project's).
+# So is mandoc's note that the system's database (mandoc.db) lacks one of
+# them, as it does where a helpc package was installed before: the lint
+# does not depend on the state of the system's pages.
 #
 #   cmake -DMANDOC=/usr/bin/mandoc -DPAGES="a/helpc.1;a/hlptool.1" -P lint_man.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -33,6 +36,14 @@ if(NOT output STREQUAL "")
     if(line MATCHES "STYLE: referenced manual not found: (Xr [^ ]+ [^ ]+)( \\([0-9]+ times\\))?$"
        AND CMAKE_MATCH_1 IN_LIST own)
       continue()
+    endif()
+    # The database of the installed pages, where an older helpc package put
+    # them, need not know this build's pages: it says so, and that is no
+    # fault of the pages.
+    if(line MATCHES "outdated mandoc\\.db lacks ([^ (]+)\\(([^)]+)\\) entry")
+      if("Xr ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}" IN_LIST own)
+        continue()
+      endif()
     endif()
     string(APPEND remaining "${line}\n")
   endforeach()

@@ -1,5 +1,9 @@
 #include "scan/classify.h"
 
+#include <string>
+
+#include "ground/edit_distance.h"
+
 namespace helpc {
 
 namespace {
@@ -38,6 +42,31 @@ Directive DirectiveAt(std::string_view line, int word, int* after) {
     }
   }
   return Directive::kNone;
+}
+
+MeantWord MeantDirective(std::string_view written) {
+  std::string lower(written);
+  for (char& ch : lower) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  static constexpr Directive kDirectives[] = {Directive::kArea, Directive::kSection, Directive::kEnd};
+  for (const Directive d : kDirectives) {
+    const std::string_view w = DirectiveWord(d);
+    if (lower.starts_with(w)) return {d, true};
+    // A long word is not a slip for a short one: its distance alone says.
+    if (lower.size() >= 3 && EditDistance(lower, w) <= (w.size() >= 5 ? 2u : 1u)) return {d, false};
+  }
+  return {};
+}
+
+std::string_view DirectiveWord(Directive directive) {
+  switch (directive) {
+    case Directive::kArea: return "area";
+    case Directive::kSection: return "section";
+    case Directive::kEnd: return "end";
+    case Directive::kNone: break;
+  }
+  return {};
 }
 
 bool IsHeadingLine(std::string_view line) {

@@ -22,6 +22,20 @@ enum class Directive { kNone, kArea, kSection, kEnd };
 // ClassifyLine gave; *after receives the position right after the word.
 Directive DirectiveAt(std::string_view line, int word, int* after = nullptr);
 
+// The directive word that an ignored directive word most likely stands
+// for: one of the three written with capitals (`\Section`, `\END`), or one
+// within a typing slip of it (`\secton`, `\aera`; two edits for "section",
+// one for the shorter words, and only for a word of three letters or more).
+struct MeantWord {
+  Directive Word = Directive::kNone;  // kNone: no directive is near
+  bool CaseOnly = false;              // the word differs from it in case alone
+};
+MeantWord MeantDirective(std::string_view written);
+
+// The directive word of a directive, as it is written: "area", "section" or
+// "end" (empty for kNone).
+std::string_view DirectiveWord(Directive directive);
+
 // True when `line` is a heading line: blanks, then \section.
 bool IsHeadingLine(std::string_view line);
 

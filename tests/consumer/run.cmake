@@ -9,7 +9,9 @@
 #   - that a source with an error fails the build with the error as
 #     FILE:LINE:COL: error: MESSAGE, naming the source, and keeps the last
 #     good help file, that the next build tries again (and fails again), and
-#     that the mended source compiles.
+#     that the mended source compiles;
+#   - that the log carries helpc-lsp's warnings beside the errors and
+#     helpc's hints, also after a compile that succeeds.
 #
 #   cmake -DHELPC_BUILD=<build> -DHELPC=<its helpc> -DCONFIG=<config>
 #         -DGENERATOR=<generator> -DCONSUMER=<tests/consumer>
@@ -74,6 +76,16 @@ function(make_newer file)
   message(FATAL_ERROR "${file} does not become newer than ${ARGN}")
 endfunction()
 
+# Each text must stand in the build's log.
+function(expect_in_log what log)
+  foreach(text IN LISTS ARGN)
+    string(FIND "${log}" "${text}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${what}: the build's log lacks\n  ${text}\n:\n${log}")
+    endif()
+  endforeach()
+endfunction()
+
 function(write_source file)
   list(JOIN ARGN "\r\n" text)
   file(WRITE ${file} "${text}\r\n")
@@ -133,7 +145,9 @@ function(try_generator generator)
   file(WRITE ${src}/guide.txt "\\area 1\r\n\\section Welcome\r\nPress \\\r\n\\(16,1)F1\\(7,0) for help.\r\n")
   make_newer(${src}/guide.txt ${bin}/guide.hlp)
   set(located "${src}/guide.txt:3:11: error: Foreground palette number > 15")
+  set(lsp FALSE)
   if(EXISTS ${prefix}/bin/helpc-lsp${CMAKE_EXECUTABLE_SUFFIX})
+    set(lsp TRUE)
     set(located "${src}/guide.txt:4:5: error: Foreground palette number > 15")
   endif()
   foreach(attempt first second)
@@ -146,6 +160,34 @@ function(try_generator generator)
       message(FATAL_ERROR "${generator}: the ${attempt} failed build changed guide.hlp")
     endif()
   endforeach()
+
+  # The log says what helpc says: with the error, the warning that tells its
+  # cause (from helpc-lsp, where it is installed) and helpc's hint.
+  write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "See \\<Index>." "\\Section Index" "Words.")
+  make_newer(${src}/guide.txt ${bin}/guide.hlp)
+  build(STATUS status OUTPUT output)
+  set(expected "helpc: hint: line 4 of ${src}/guide.txt: \\Section is no directive, so helpc ignored the line")
+  if(lsp)
+    list(APPEND expected "error: 'INDEX' undefined"
+         "${src}/guide.txt:4:1: warning: \\Section is no directive")
+  endif()
+  expect_in_log("${generator}: a \\Section typo" "${output}" ${expected})
+  # A source of LF lines: the hint that says so and how to convert it.
+  file(WRITE ${src}/guide.txt "\\area 1\n\\section Welcome\nText\n")
+  make_newer(${src}/guide.txt ${bin}/guide.hlp)
+  build(STATUS status OUTPUT output)
+  expect_in_log("${generator}: a source of LF lines" "${output}"
+                "helpc: hint: the lines of ${src}/guide.txt end in LF alone"
+                "convert the file with unix2dos ${src}/guide.txt")
+  # A compile that succeeds shows helpc's hints as well.
+  write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "Text" "\\secton Printing" "More text.")
+  make_newer(${src}/guide.txt ${bin}/guide.hlp)
+  build(STATUS status OUTPUT output)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "${generator}: the build with a misspelt directive failed:\n${output}")
+  endif()
+  expect_in_log("${generator}: a compile that succeeds" "${output}"
+                "helpc: hint: line 4 of ${src}/guide.txt: \\secton is no directive, so helpc ignored the line; did you mean \\section?")
 
   # The mended source.
   write_source(${src}/guide.txt "\\area 1" "\\section Welcome" "Press \\(15,1)F1\\(7,0) for help.")

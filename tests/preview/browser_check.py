@@ -15,7 +15,8 @@ regions are compared, never fonts. search.html?q=caret on the last site
 lists exactly the pages whose text holds "caret", with the word marked; the
 arrow keys lead to the next and the previous page; with scripts off every
 page still shows its text and the search page says why it cannot search.
-With --axe, axe-core finds no violation on any page of the last site, at
+Printed, a page is dark on white, and the text of every palette colour on
+no background stands at a contrast of 4.5 to 1 or more. With --axe, axe-core finds no violation on any page of the last site, at
 800 and at 400 pixels, but the contrast of the author's own colours (the
 cells of the pages' text).
 
@@ -317,6 +318,15 @@ def check_without_scripts(browser, site, failures):
         browser.call("Emulation.setScriptExecutionDisabled", {"value": False}, session=True)
 
 
+def contrast_on_white(rgb):
+    """WCAG's contrast of an (r, g, b) colour against white."""
+    def channel(v):
+        x = v / 255.0
+        return x / 12.92 if x <= 0.04045 else ((x + 0.055) / 1.055) ** 2.4
+    luminance = 0.2126 * channel(rgb[0]) + 0.7152 * channel(rgb[1]) + 0.0722 * channel(rgb[2])
+    return 1.05 / (luminance + 0.05)
+
+
 def check_print(browser, site, failures):
     browser.call("Emulation.setEmulatedMedia", {"media": "print"}, session=True)
     try:
@@ -326,6 +336,17 @@ def check_print(browser, site, failures):
                                  " getComputedStyle(document.querySelector('header nav')).display]")
         if looks != ["rgb(255, 255, 255)", "rgb(0, 0, 0)", "none", "none"]:
             failures.append("printed, a page has background, colour, footer and bar %s" % looks)
+        # Text of every palette colour on no background (b0), as the page's
+        # cells hold it: printed on white at a contrast of 4.5 to 1 or more.
+        colours = browser.evaluate(
+            "Array.from({length: 16}, (_, f) => { const s = document.createElement('span');"
+            " s.className = 'f' + f + ' b0'; s.textContent = 'x'; document.querySelector('main pre').appendChild(s);"
+            " return getComputedStyle(s).color; })")
+        for f, colour in enumerate(colours):
+            rgb = [int(v) for v in colour[colour.index("(") + 1:colour.index(")")].split(",")[:3]]
+            if contrast_on_white(rgb) < 4.5:
+                failures.append("printed, text of colour %d on white is %s, a contrast of %.2f" %
+                                (f, colour, contrast_on_white(rgb)))
     finally:
         browser.call("Emulation.setEmulatedMedia", {"media": ""}, session=True)
 

@@ -7,8 +7,9 @@
 # text, the help screen, a resize; without colours, the attributes that
 # stand for them. On the example manual at 120x40: the
 # position, scrolling by key and wheel, a section by number and by name,
-# search forwards and back; at 50 and 40 columns: the key bar, wrapped
-# lines and their mark, cut lines and theirs, the help screen. q leaves the
+# search forwards and back; Space on at a page's end, the start of a name
+# after :; at 50 and 40 columns: the key bar, lines wrapped between words
+# and their mark, cut lines and theirs, the help screen. q leaves the
 # terminal as it was.
 #   terminal_check.sh HLPTOOL FIXTURE.hlp MANUAL.hlp
 # Exits 77 (skipped) when tmux is not installed.
@@ -213,6 +214,11 @@ keys G
 expect " lines $((total - 37))-$total of $total  100% *\$" 40
 keys k
 expect " lines $((total - 38))-$((total - 1)) of $total " 40
+# Space at the end of the page goes on to the next section, as in info.
+keys G Space
+expect ' section 1 of [0-9]+' 1
+keys BSpace
+expect ' Contents +section 0 of [0-9]+' 1
 
 # A section by its number before g, and by its name after :.
 keys 1 2
@@ -225,6 +231,9 @@ keys Enter
 expect ' hlptool view +section [0-9]+ of' 1
 keys : n o Space s u c h Enter
 expect 'No section is named no such' 40
+# The start of one section's name is enough.
+keys : h l p t o o l Space d e c Enter
+expect ' hlptool decompile +section [0-9]+ of' 1
 
 # Search forwards and back, every match on the page marked.
 keys / c a r e t Enter
@@ -237,14 +246,15 @@ keys N
 see "^${first% *}" 40
 
 # At 50 columns the key bar keeps links, search, help and quit and the
-# position in brief; lines longer than the screen wrap, each row that goes on ending
-# in the mark.
+# position in brief; lines longer than the screen wrap between words, each
+# row that goes on ending in the mark.
 keys : h l p t o o l Space v i e w Enter
 expect ' hlptool view +section [0-9]+ of' 1
 tmux_ resize-window -t view -x 50 -y 24
 see '^ Tab link  / search  \? help  q quit +[0-9]+-[0-9]+/[0-9]+ [0-9]+% *$' 24
-expect "sees it \\(${esc}\\[30m${esc}\\[46mPrevi${esc}\\[47m↵\$"
-see '^ews\)\. SECTION is a name, *$'
+# A row ends between words: "(Previews)" goes on the next row whole.
+expect "sees it +${esc}\\[30m${esc}\\[47m↵\$"
+see '^\(Previews\)\. SECTION is a name, *$'
 # S cuts them, with the mark where a line goes on to the right; Right and
 # Left scroll sideways, a mark on the left.
 keys S

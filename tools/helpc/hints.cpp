@@ -5,6 +5,10 @@
 
 #include "driver/files.h"
 #include "driver/run.h"
+#include "ground/diagnostics.h"
+#include "ground/sinks.h"
+#include "scan/classify.h"
+#include "scan/line_reader.h"
 
 namespace helpc {
 
@@ -78,7 +82,56 @@ std::string OptionTakenForName(const std::vector<NativeName>& parameters, FileSy
   return ShownName(parameters[1]);
 }
 
+// How many ignored directive lines are named one by one.
+constexpr int kMostIgnoredShown = 10;
+
 }  // namespace
+
+std::string IgnoredDirectiveHints(std::string_view head, const std::string& shown) {
+  // A block that is not the whole source may end within a line: the
+  // lines are judged up to its last line end.
+  if (head.size() == kHeadSize) head = head.substr(0, head.rfind('\r') + 1);
+  SourceReader reader;
+  AttachSource(reader, head, shown);
+  DiscardSink discard;
+  ScanState state;
+  state.Out = &discard;
+  std::string hints;
+  int ignored = 0;
+  // The run stopped where a line could not be read (a fatal error): so do
+  // the hints.
+  try {
+    while (ReadSourceLine(reader, state)) {
+      const std::string_view line = state.CurrentLine.View();
+      int word = 0;
+      if (ClassifyLine(line, &word) != LineKind::kDirective) continue;
+      const Directive directive = DirectiveAt(line, word);
+      if (directive == Directive::kEnd) break;
+      if (directive != Directive::kNone) continue;
+      std::size_t end = static_cast<std::size_t>(word - 1);
+      while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= 'a' && line[end] <= 'z'))) {
+        ++end;
+      }
+      const std::string_view written = line.substr(static_cast<std::size_t>(word - 1), end - static_cast<std::size_t>(word - 1));
+      const MeantWord meant = MeantDirective(written);
+      if (meant.Word == Directive::kNone) continue;
+      if (++ignored > kMostIgnoredShown) continue;
+      std::string text = "line " + std::to_string(state.LineNumber) + " of " + shown + ": \\";
+      text.append(written).append(" is no directive, so helpc ignored the line; ");
+      text.append(meant.CaseOnly ? "directive words are lower case: \\" : "did you mean \\");
+      text.append(DirectiveWord(meant.Word)).append(meant.CaseOnly ? "" : "?");
+      AddHint(hints, text);
+    }
+  } catch (const FatalError&) {
+    // nothing more to read
+  }
+  CloseSource(reader);
+  if (ignored > kMostIgnoredShown) {
+    AddHint(hints, std::to_string(ignored - kMostIgnoredShown) + " more lines of " + shown +
+                       " like these were ignored");
+  }
+  return hints;
+}
 
 LineEnds JudgeLineEnds(std::string_view head) {
   head = head.substr(0, head.find('\x1a'));
@@ -110,7 +163,14 @@ std::string MakeHints(const std::vector<NativeName>& parameters, int status, Fil
   }
   const NativeName source = SourceName(parameters[0]);
   const std::string shown = ShownName(source);
-  switch (JudgeLineEnds(ReadHead(source, files))) {
+  if (status == kExitReported && source != NameText(parameters[0]) && !SourceOpens(source, files)) {
+    AddHint(hints, "helpc tried to open " + shown + ": a source name without any \".\" is given \".txt\"");
+    return hints;
+  }
+  const std::string head = ReadHead(source, files);
+  const LineEnds ends = JudgeLineEnds(head);
+  if (ends != LineEnds::kLfAlone) hints += IgnoredDirectiveHints(head, shown);
+  switch (ends) {
     case LineEnds::kUsual: break;
     case LineEnds::kLfAlone:
       if (status != kExitReported) break;

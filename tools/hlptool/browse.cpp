@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "ground/edit_distance.h"
+#include "ground/scan_state.h"
+#include "ground/sinks.h"
 #include "read/cp437.h"
 #include "read/page_search.h"
+#include "scan/name.h"
 
 namespace helpc::tool {
 
@@ -155,14 +159,25 @@ std::size_t BrowseModel::FirstRowOf(std::size_t line) const {
 
 // The rows of the page: a line longer than the screen, when wrapped, fills
 // rows of all but the last column, which holds the mark that it goes on.
+// A row ends after the last blank that fits, so that words are not cut;
+// a word longer than the row is cut where the row ends.
 void BrowseModel::Lay(std::size_t keep_line) {
   Layout.clear();
   const std::size_t c = ScreenColumns;
   for (std::size_t i = 0; i < Shown.Lines.size(); ++i) {
-    const std::size_t length = Shown.Lines[i].size();
+    const PageLine& line = Shown.Lines[i];
+    const std::size_t length = line.size();
     std::size_t from = 0;
     if (Wrap && c >= 2) {
-      for (; length - from > c; from += c - 1) Layout.push_back({i, from, from + c - 1, true});
+      while (length - from > c) {
+        std::size_t to = from + c - 1;
+        // The row may end at a blank, or before a word that starts at its end.
+        std::size_t end = to;
+        while (end > from && line[end].Glyph != U' ' && line[end - 1].Glyph != U' ') --end;
+        if (end > from) to = end;
+        Layout.push_back({i, from, to, true});
+        from = to;
+      }
     }
     Layout.push_back({i, from, length, false});
   }
@@ -281,12 +296,53 @@ void BrowseModel::GoToSection(std::size_t n) {
   }
 }
 
+// A name as the file holds it: blanks folded, letters in capitals.
+std::string NormalName(const std::string& typed) {
+  DiscardSink discard;
+  ScanState s = ScanOf(typed, discard);
+  int p = 1;
+  int identifier = -1;
+  return std::string(ScanName(s, p, 0, true, identifier).View());
+}
+
+// : and a name: the section of that name or number; else the one section
+// whose name starts so; else the names that do, or the nearest name.
 void BrowseModel::GoToNamed(const std::u32string& name) {
   if (name.empty()) return;
-  if (const auto n = FindSectionNamed(H, Utf8(name))) {
+  const std::string typed = Utf8(name);
+  if (const auto n = FindSectionNamed(H, typed)) {
     GoToSection(*n);
+    return;
+  }
+  const std::string wanted = NormalName(typed);
+  std::vector<std::size_t> starting;
+  std::size_t nearest = kNone, nearest_distance = kNone;
+  for (std::size_t n = 0; n < H.Sections.size(); ++n) {
+    const std::optional<std::string>& section = H.Sections[n].Name;
+    if (!section) continue;
+    if (!wanted.empty() && section->starts_with(wanted)) starting.push_back(n);
+    const std::size_t distance = EditDistance(wanted, *section);
+    if (distance < nearest_distance) nearest = n, nearest_distance = distance;
+  }
+  if (starting.size() == 1) {
+    GoToSection(starting[0]);
+    return;
+  }
+  Answer = " No section is named " + typed;
+  if (!starting.empty()) {
+    Answer += "; " + std::to_string(starting.size()) + " start so:";
+    for (std::size_t i = 0; i < starting.size() && Answer.size() < ScreenColumns; ++i) {
+      Answer += (i == 0 ? " " : ", ") + *H.Sections[starting[i]].Name;
+    }
+    Answer += ".";
+  } else if (nearest != kNone && nearest_distance <= std::max<std::size_t>(2, wanted.size() / 3)) {
+    Answer += "; the nearest is " + *H.Sections[nearest].Name + " (: and Enter: go to it).";
+    // The prompt is open again with the nearest name, to go to it at once.
+    Asked = {':', {}};
+    for (const char ch : *H.Sections[nearest].Name) Asked.Typed += static_cast<char32_t>(static_cast<unsigned char>(ch));
+    return;
   } else {
-    Answer = " No section is named " + Utf8(name) + ".";
+    Answer += ".";
   }
 }
 
@@ -496,6 +552,18 @@ bool BrowseModel::Act(ViewAction action) {
       break;
     case ViewAction::kPageDown:
       ScrollBy(static_cast<long>(ScreenRows));
+      break;
+    case ViewAction::kPageDownOrNext:
+      // As info's Space: at the end of a section's page, the next section.
+      if (TopRow < MaxTop() || Id == kHelpPage) {
+        ScrollBy(static_cast<long>(ScreenRows));
+      } else if (count == 0) {
+        Answer = " This file has no sections.";
+      } else if (Id + 1 < count) {
+        Go(Id < 0 ? 0 : Id + 1);
+      } else {
+        Answer = " This is the end of the last section.";
+      }
       break;
     case ViewAction::kTop:
       TopRow = 0;

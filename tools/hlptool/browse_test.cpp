@@ -194,7 +194,10 @@ TEST(BrowseModel, GoToSection) {
       {U"j0g", 0, 0, ""},  // the section shown: its top
       {U":beta   two\r", 1, 0, ""},
       {U":2\r", 2, 0, ""},
-      {U":Delta\r", 2, 0, " No section is named Delta."},
+      {U":Delta\r", 2, 0, " No section is named Delta."},  // near none
+      {U":gam\r", 2, 0, ""},                              // the start of one name
+      {U":ALPHA\r", 0, 0, ""},
+      {U":  be\r", 1, 0, ""},
       {U":alphx\ba\r", 0, 0, ""},
       {U":beta\x1b", 0, 0, ""},     // Esc cancels the prompt
       {U":b\b\b", 0, 0, ""},        // so does Backspace on no words
@@ -218,7 +221,23 @@ TEST(BrowseModel, GoToSection) {
   EXPECT_NE(m.Asking(), nullptr);
   EXPECT_TRUE(m.Press(U'q'));  // a q of the words
   m.Press(kKeyEnter);
-  EXPECT_EQ(m.Message(), " No section is named gammaq.");
+  // A name near one of the file's: the prompt is open again with it, and
+  // Enter goes there.
+  EXPECT_EQ(m.Message(), " No section is named gammaq; the nearest is GAMMA (: and Enter: go to it).");
+  ASSERT_NE(m.Asking(), nullptr);
+  EXPECT_EQ(m.Asking()->Typed, U"GAMMA");
+  m.Press(kKeyEnter);
+  EXPECT_EQ(m.PageId(), 2);
+
+  // The start of several names: they are named, nothing is opened.
+  const Book names("\\area 1\r\n\\section Print\r\n\\section Printing\r\n\\section Printers\r\n\\section Index\r\n");
+  BrowseModel pick(names.H, 3);
+  pick.SetSize(5, 80);
+  PressAll(pick, U":prin\r");
+  EXPECT_EQ(pick.PageId(), 3);
+  EXPECT_EQ(pick.Message(), " No section is named prin; 3 start so: PRINT, PRINTING, PRINTERS.");
+  PressAll(pick, U":print\r");
+  EXPECT_EQ(pick.PageId(), 0);  // a whole name is that section, though others start so
 
   const Book empty("\\area 1\r\n\\section A\r\na\r\n");
   BrowseModel one(empty.H, 0);
@@ -247,6 +266,54 @@ TEST(BrowseModel, Scrolling) {
   m.SetSize(50, 40);
   m.Press(kKeyResize);
   EXPECT_EQ(m.Top(), 0u);
+}
+
+// Wrapped, a row ends after the last blank that fits: no word is cut, but
+// one longer than a row.
+TEST(BrowseModel, WrapBreaksBetweenWords) {
+  const Book b("\\area 1\r\n\\section A\r\nThe quick brown fox jumps over the lazy dog\r\n" +
+               std::string(30, 'x') + " end\r\n");
+  BrowseModel m(b.H, 0);
+  m.SetSize(10, 12);
+  EXPECT_EQ(RowText(m, 0, 12), U"The quick  \u21B5");
+  EXPECT_EQ(RowText(m, 1, 12), U"brown fox  \u21B5");
+  EXPECT_EQ(RowText(m, 2, 12), U"jumps over \u21B5");
+  EXPECT_EQ(RowText(m, 3, 12), U"the lazy dog");
+  EXPECT_EQ(RowText(m, 4, 12), std::u32string(11, U'x') + U"\u21B5");
+  EXPECT_EQ(RowText(m, 6, 12), U"xxxxxxxx end");  // the last row takes every column
+  // Every cell of the line is on a row once, in order.
+  std::size_t next = 0;
+  for (const BrowseModel::Row& r : m.Rows()) {
+    if (r.Line != 0) continue;
+    EXPECT_EQ(r.From, next);
+    next = r.To;
+  }
+  EXPECT_EQ(next, 43u);
+}
+
+// Space goes a screen down, and at the end of a section's page on to the
+// next section, as in info; at the end of the last it says so.
+TEST(BrowseModel, SpaceAtThePagesEndGoesOn) {
+  const Book b("\\area 1\r\n\\section A\r\n" + Lines("a ", 8) + "\\section B\r\nb\r\n");
+  BrowseModel m(b.H, 0);
+  m.SetSize(4, 40);
+  m.Press(U' ');  // the last screen of A
+  EXPECT_EQ(m.PageId(), 0);
+  EXPECT_EQ(m.Top(), 4u);
+  m.Press(U' ');
+  EXPECT_EQ(m.PageId(), 1);
+  EXPECT_EQ(m.Top(), 0u);
+  m.Press(U' ');
+  EXPECT_EQ(m.PageId(), 1);
+  EXPECT_EQ(m.Message(), " This is the end of the last section.");
+  m.Press(kKeyBackspace);  // back to where Space left A
+  EXPECT_EQ(m.PageId(), 0);
+  m.Press(kKeyPageDown);   // PgDn only scrolls
+  EXPECT_EQ(m.PageId(), 0);
+  m.SetSize(20, 40);
+  m.Act(ViewAction::kContents);
+  m.Press(U' ');  // the contents fit: Space opens the first section
+  EXPECT_EQ(m.PageId(), 0);
 }
 
 // Long lines wrapped, with a mark at the end of each row that goes on; cut

@@ -13,6 +13,8 @@
 // their own block. No script is needed to read the site: the one script
 // adds the arrow keys and the search page, over an index of every page's
 // text written with the site.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,46 @@ namespace {
 constexpr std::string_view kStyleSheet = "help.css";
 constexpr std::string_view kSearchPage = "search.html";
 constexpr int kNoPage = kContentsPage - 1;  // no previous or next page
+
+// WCAG's relative luminance of a colour, and the contrast of two.
+double Luminance(Rgb c) {
+  const auto channel = [](std::uint8_t v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.R) + 0.7152 * channel(c.G) + 0.0722 * channel(c.B);
+}
+
+double Contrast(Rgb a, Rgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A text colour as it is printed on white: the same hue, darkened just as
+// far as needed for a contrast of 4.5 to 1 (yellow, light cyan and light
+// green would all but vanish on paper).
+Rgb PrintedOnWhite(Rgb c) {
+  constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
+  Rgb printed = c;
+  for (int percent = 100; percent >= 0 && Contrast(printed, kWhite) < 4.5; --percent) {
+    const auto scaled = [percent](std::uint8_t v) { return static_cast<std::uint8_t>(v * percent / 100); };
+    printed = {scaled(c.R), scaled(c.G), scaled(c.B)};
+  }
+  return printed;
+}
+
+// On paper, the text of each colour where no background colour is set
+// (b0, printed as none): darkened where it would be too light on white.
+std::string PrintedTextColours() {
+  std::string css;
+  for (int i = 1; i < 16; ++i) {
+    if (i == 7 || i == 15) continue;  // the screen's grey and white: black
+    const Rgb printed = PrintedOnWhite(kPalette[i]);
+    if (printed.R == kPalette[i].R && printed.G == kPalette[i].G && printed.B == kPalette[i].B) continue;
+    css += "  .f" + std::to_string(i) + ".b0 { color: " + HexColour(printed) + "; }\n";
+  }
+  return css;
+}
 
 std::string StyleSheet() {
   // The page is a text screen: black, light grey text, one cell per glyph,
@@ -57,16 +99,18 @@ std::string StyleSheet() {
       "@media (max-width: 480px) {\n  main pre { font-size: 14px; }\n}\n";
   css += PaletteStyles();
   // On paper: dark text on white, the author's colours kept but for the
-  // screen's own black and light grey, nothing to click or type into.
+  // screen's own black and light grey, and light text colours darkened for
+  // the white; nothing to click or type into.
   css +=
-      "@media print {\n"
+      std::string("@media print {\n") +
       "  body { background: #ffffff; color: #000000; }\n"
       "  header nav, header form, footer { display: none; }\n"
       "  header { background: none; padding: 0 0 8px; }\n"
       "  pre.text, pre.art { white-space: pre-wrap; overflow: visible; }\n"
       "  pre a { text-decoration: none; }\n"
       "  .b0 { background-color: transparent; }\n"
-      "  .f7, .f15 { color: #000000; }\n"
+      "  .f7, .f15 { color: #000000; }\n" +
+      PrintedTextColours() +
       "  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
       "}\n";
   return css;

@@ -4,6 +4,7 @@
 // programs (tests/preview).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,45 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   EXPECT_NE(marks[2].Bytes.find("\n&lt;i&gt;&amp;amp;\n</pre>"), std::string::npos);
   EXPECT_NE(marks[4].Bytes.find("[\"s0.html\", \"0 a\\u003cb \\u0026 \\\"c\\\"\", \"\\u003ci\\u003e\\u0026amp;\"]"),
             std::string::npos);
+}
+
+// WCAG's contrast of a #rrggbb colour on white.
+double ContrastOnWhite(const std::string& hex) {
+  double l = 0;
+  const double weights[] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double x = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+    l += weights[i] * (x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+  }
+  return 1.05 / (l + 0.05);
+}
+
+TEST(PreviewHtml, PrintedTextOfEveryColourStandsOutOnWhite) {
+  const Compiled h_file(kTwoAreas);
+  const std::string css = BuildSite(h_file.H, "guide.hlp")[1].Bytes;
+  const std::size_t print = css.find("@media print {");
+  ASSERT_NE(print, std::string::npos);
+  const std::string screen = css.substr(0, print), paper = css.substr(print);
+  // The colour a cell of text colour f on no background (b0) is printed
+  // in: the print block's rule for .fN.b0, or for .fN, else the screen's.
+  const auto colour_in = [](const std::string& block, const std::string& selector) -> std::string {
+    std::size_t at = block.find(selector + " {");
+    if (at == std::string::npos) at = block.find(selector + ",");
+    if (at == std::string::npos) at = block.find(", " + selector + " {");
+    if (at == std::string::npos) return "";
+    const std::size_t colour = block.find("color: #", at);
+    return colour == std::string::npos ? "" : block.substr(colour + 7, 7);
+  };
+  for (int f = 0; f < 16; ++f) {
+    const std::string name = ".f" + std::to_string(f);
+    std::string colour = colour_in(paper, name + ".b0");
+    if (colour.empty()) colour = colour_in(paper, name);
+    if (colour.empty()) colour = colour_in(screen, name);
+    ASSERT_EQ(colour.size(), 7u) << name;
+    EXPECT_GE(ContrastOnWhite(colour), 4.5) << name << " is printed in " << colour;
+  }
+  // Where the author set a background, the text keeps its screen colour.
+  EXPECT_EQ(paper.find(".f14 {"), std::string::npos);
 }
 
 TEST(PreviewHtml, ProseWrapsAndLaidOutBlocksScroll) {

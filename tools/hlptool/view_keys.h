@@ -50,6 +50,7 @@ enum class ViewAction {
   kWheelDown,
   kPageUp,
   kPageDown,
+  kPageDownOrNext,  // a screen down; at the end of a page, the next section
   kTop,           // with a number typed before it: that section
   kBottom,
   kLeft,

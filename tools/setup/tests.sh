@@ -9,8 +9,8 @@
 # --without tries the build as it is where those optional packages cannot be
 # had: they are not installed, configure is told not to look for their
 # libraries, and the tests run with a PATH that lacks their programs (for
-# nlohmann-json3-dev, libncurses-dev, chromium, neovim, emacs-nox,
-# mandoc, tmux, tidy).
+# nlohmann-json3-dev, libncurses-dev, chromium, neovim, vim, emacs-nox,
+# mandoc, tmux, tidy). Emacs's tests need elpa-eglot too.
 set -eu
 cd "$(dirname "$0")/../.."
 . tools/setup/packages.sh
@@ -29,7 +29,7 @@ is_without() {
 
 need_packages g++ cmake make libgtest-dev
 optional=
-for package in ninja-build nlohmann-json3-dev libncurses-dev mandoc neovim emacs-nox tmux chromium tidy python3 python3-pytest python3-venv python3-setuptools python3-wheel mypy pkgconf strace; do
+for package in ninja-build nlohmann-json3-dev libncurses-dev mandoc neovim vim emacs-nox elpa-eglot elpa-lsp-mode tmux chromium tidy python3 python3-pytest python3-venv python3-setuptools python3-wheel mypy pkgconf strace; do
   is_without "$package" || optional="$optional $package"
 done
 # npm fetches axe-core for the accessibility check; a Node.js that brings
@@ -48,7 +48,8 @@ if [ -n "$without" ]; then
   hidden=
   is_without chromium && hidden="$hidden chromium" && configure="$configure -DHELPC_CHECK_chromium=OFF"
   is_without neovim && hidden="$hidden nvim" && configure="$configure -DHELPC_NVIM=OFF -DHELPC_CHECK_nvim=OFF"
-  is_without emacs-nox && hidden="$hidden emacs"
+  is_without vim && hidden="$hidden vim vim.basic" && configure="$configure -DHELPC_VIM=OFF"
+  is_without emacs-nox && hidden="$hidden emacs" && configure="$configure -DHELPC_EMACS=OFF"
   is_without mandoc && hidden="$hidden mandoc" && configure="$configure -DHELPC_MANDOC=OFF"
   is_without tmux && hidden="$hidden tmux" && configure="$configure -DHELPC_CHECK_tmux=OFF"
   is_without tidy && hidden="$hidden tidy" && configure="$configure -DHELPC_CHECK_tidy=OFF"
