@@ -5,7 +5,8 @@
 //   - print, as helpc would, exactly what helpc prints for the source;
 //   - find an error exactly when helpc's run fails;
 //   - place every diagnostic, section, area and link inside the source;
-//   - give one line of the batch check per diagnostic.
+//   - give one line of the batch check per diagnostic, in order, with
+//     only notes of its related places between them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,9 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Inside(l.Range, size, "a link");
     Inside(l.Text, size, "a link's text");
   }
+  // One line of the batch check per diagnostic, in order, ending in its
+  // code; between them only the notes of its related places.
   const std::string lines = helpc::lsp::FormatDiagnostics("f", bytes, a, helpc::lsp::CodePage::kCp437);
-  std::size_t count = 0;
-  for (const char ch : lines) count += ch == '\n' ? 1 : 0;
-  if (count != a.Diagnostics.size()) Fail("batch check", "not one line per diagnostic");
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at);
+    if (end == std::string::npos) Fail("batch check", "a line without its end");
+    const std::string_view line(lines.data() + at, end - at);
+    at = end + 1;
+    if (next < a.Diagnostics.size() && line.ends_with(" [" + a.Diagnostics[next].Code + "]")) {
+      ++next;
+    } else if (next == 0 || !line.starts_with("f:") || line.find(": note: ") == std::string_view::npos) {
+      Fail("batch check", "a line that is neither a diagnostic in its order nor a note: " + std::string(line));
+    }
+  }
+  if (next != a.Diagnostics.size()) Fail("batch check", "not one line per diagnostic");
   return 0;
 }

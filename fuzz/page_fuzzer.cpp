@@ -8,7 +8,10 @@
 // helpc wrote, each section's page has a line for each body line, and its
 // links lead, in order, to sections whose numbers pass 2 wrote behind a
 // backslash and "<" or "[" in those lines, as a plain reading of the
-// stored bytes finds them.
+// stored bytes finds them. The search across pages, which reads the stored
+// bytes and makes a line's cells only where the words may stand, finds
+// exactly the matches of a search of every page made, forward and backward,
+// for pieces of the pages' own lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "read/contents.h"
 #include "read/cp437.h"
 #include "read/page.h"
+#include "read/page_search.h"
 #include "preview.h"
 
 namespace {
@@ -86,6 +90,51 @@ std::vector<int> StoredLinks(const std::vector<std::string>& strings) {
   return links;
 }
 
+using Hit = std::vector<std::size_t>;  // section, line, from, to
+
+// Every match of `words`, going on from each match found, forward or backward.
+std::vector<Hit> AcrossPages(const helpc::read::HelpContents& h, const std::u32string& words, bool forward) {
+  using namespace helpc::read;
+  std::vector<Hit> hits;
+  const SearchWords prepared(words);
+  SearchCursor cursor = StartSearchFromContents(h, forward, false);
+  SearchHit hit;
+  while (SearchPages(h, prepared, cursor, kNoSearchBound, hit) == SearchOutcome::kFound) {
+    hits.push_back({hit.Section, hit.Match.Line, hit.Match.From, hit.Match.To});
+    cursor = StartSearch({hit.Section, hit.Match.Line, hit.Match.From + (forward ? 1 : 0)}, forward, false);
+  }
+  return hits;
+}
+
+// The search across pages against every page searched, for a few pieces of
+// the pages' lines (the input's bytes choose them).
+void CheckSearch(const helpc::read::HelpContents& h, const std::vector<helpc::read::Page>& pages,
+                 std::span<const unsigned char> data) {
+  std::vector<std::u32string> words;
+  for (std::size_t k = 0; k + 2 < data.size() && words.size() < 4; k += 3) {
+    const helpc::read::Page& page = pages[data[k] % pages.size()];
+    if (page.Lines.empty()) continue;
+    const helpc::read::PageLine& line = page.Lines[data[k + 1] % page.Lines.size()];
+    if (line.empty()) continue;
+    const std::size_t from = data[k + 2] % line.size();
+    const std::size_t length = 1 + (data[k + 2] >> 5) % 6;
+    std::u32string w;
+    for (std::size_t i = from; i < line.size() && i < from + length; ++i) w += line[i].Glyph;
+    words.push_back(w);
+  }
+  for (const std::u32string& w : words) {
+    std::vector<Hit> all;
+    for (const helpc::read::Page& page : pages) {
+      for (const helpc::read::PageMatch& m : helpc::read::SearchPage(page, w)) {
+        all.push_back({static_cast<std::size_t>(page.Section), m.Line, m.From, m.To});
+      }
+    }
+    if (AcrossPages(h, w, true) != all) Fail("the search across pages finds other matches than the pages show");
+    const std::vector<Hit> backward(all.rbegin(), all.rend());
+    if (AcrossPages(h, w, false) != backward) Fail("the search backward finds other matches than the pages show");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -96,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   helpc::testing::HelpImage image;
   if (input.Compiled && !helpc::testing::DecodeHelpImage(input.Bytes, image).empty()) Fail("helpc wrote a broken file");
   CheckPage(helpc::read::ContentsPage(contents), sections);
+  std::vector<helpc::read::Page> pages;
   for (std::size_t n = 0; n < sections; ++n) {
-    const helpc::read::Page page = helpc::read::SectionPage(contents, n);
+    const helpc::read::Page& page = pages.emplace_back(helpc::read::SectionPage(contents, n));
     CheckPage(page, sections);
     if (!input.Compiled) continue;
     const std::vector<std::string>& strings = image.Sections[n].Strings;
@@ -112,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++at;
     }
   }
+  if (!pages.empty()) CheckSearch(contents, pages, std::span<const unsigned char>(data, size));
   for (std::size_t i = 0; i < helpc::tool::SiteFileCount(contents); ++i) {
     helpc::StringSink file;
     helpc::tool::WriteSiteFile(contents, "help", i, file);

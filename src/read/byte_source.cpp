@@ -19,6 +19,16 @@ namespace helpc::read {
 
 namespace {
 
+// The reader's refusal of a file by what fstat says of it.
+std::optional<std::string> Refusal(bool folder, bool regular, std::uint64_t size) {
+  if (folder) return std::string(std::strerror(EISDIR));
+  if (!regular) return std::string("not a regular file");
+  if (size > kMaxHelpFileSize) {
+    return "larger than a help file can be (" + std::to_string(kMaxHelpFileSize) + " bytes)";
+  }
+  return std::nullopt;
+}
+
 // A regular file, read with positioned reads.
 class FileBytes final : public ByteSource {
  public:
@@ -34,20 +44,14 @@ class FileBytes final : public ByteSource {
   FileBytes() = default;
   // Takes over `fd`.
   static std::unique_ptr<ByteSource> OfDescriptor(int fd, std::string& problem);
+  // Whether the file is still the one opened: the same file, of the same
+  // size, not written since. A read is checked after it is made, so that a
+  // change while it was made is seen too.
+  bool Unchanged() const;
   int Descriptor = -1;
   std::uint64_t Length = 0;
-};
-
-// The bytes of a stream, read whole.
-class OwnedBytes final : public ByteSource {
- public:
-  explicit OwnedBytes(std::vector<unsigned char> bytes) : Bytes(std::move(bytes)), View(Bytes) {}
-  std::uint64_t Size() const override { return Bytes.size(); }
-  bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override { return View.ReadAt(offset, out); }
-
- private:
-  std::vector<unsigned char> Bytes;
-  BorrowedBytes View;
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Written = 0, WrittenNs = 0;  // the time of the last write, in seconds and nanoseconds
 };
 
 }  // namespace
@@ -108,26 +112,17 @@ std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem
     _close(fd);
     return nullptr;
   }
-  if ((st.st_mode & _S_IFMT) != _S_IFREG) {
-    // A pipe or a device gives its bytes once: they are kept.
-    std::vector<unsigned char> bytes;
-    unsigned char block[65536];
-    for (;;) {
-      const int got = _read(fd, block, sizeof block);
-      if (got < 0) {
-        problem = std::strerror(errno);
-        _close(fd);
-        return nullptr;
-      }
-      if (got == 0) break;
-      bytes.insert(bytes.end(), block, block + got);
-    }
+  if (const std::optional<std::string> refused = Refusal((st.st_mode & _S_IFMT) == _S_IFDIR,
+                                                          (st.st_mode & _S_IFMT) == _S_IFREG,
+                                                          static_cast<std::uint64_t>(st.st_size))) {
+    problem = *refused;
     _close(fd);
-    return std::make_unique<OwnedBytes>(std::move(bytes));
+    return nullptr;
   }
   std::unique_ptr<FileBytes> f(new FileBytes);
   f->Descriptor = fd;
   f->Length = static_cast<std::uint64_t>(st.st_size);
+  f->Written = static_cast<std::int64_t>(st.st_mtime);
   return std::unique_ptr<ByteSource>(std::move(f));
 }
 
@@ -135,7 +130,15 @@ FileBytes::~FileBytes() {
   if (Descriptor >= 0) _close(Descriptor);
 }
 
+// Windows gives the time of the last write in seconds alone.
+bool FileBytes::Unchanged() const {
+  struct _stati64 st;
+  if (_fstati64(Descriptor, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) == Length && static_cast<std::int64_t>(st.st_mtime) == Written;
+}
+
 bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  if (Changed()) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
   std::size_t done = 0;
   while (done < out.size()) {
@@ -147,16 +150,17 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
     const DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD got = 0;
     if (!ReadFile(handle, out.data() + done, want, &got, &where)) return Fail(LastError());
-    if (got == 0) return Fail("the file is shorter than when it was opened");
+    if (got == 0) return FailChanged();  // shorter than when it was opened
     done += got;
   }
-  return true;
+  return Unchanged() || FailChanged();
 }
 
 #else
 
 std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string& problem) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: opening a FIFO that has no writer would block.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     problem = std::strerror(errno);
     return nullptr;
@@ -180,32 +184,19 @@ std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem
     ::close(fd);
     return nullptr;
   }
-  if (S_ISDIR(st.st_mode)) {
-    problem = std::strerror(EISDIR);
+  if (const std::optional<std::string> refused =
+          Refusal(S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size))) {
+    problem = *refused;
     ::close(fd);
     return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A pipe or a device gives its bytes once: they are kept.
-    std::vector<unsigned char> bytes;
-    unsigned char block[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, block, sizeof block);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        problem = std::strerror(errno);
-        ::close(fd);
-        return nullptr;
-      }
-      if (got == 0) break;
-      bytes.insert(bytes.end(), block, block + got);
-    }
-    ::close(fd);
-    return std::make_unique<OwnedBytes>(std::move(bytes));
   }
   std::unique_ptr<FileBytes> f(new FileBytes);
   f->Descriptor = fd;
   f->Length = static_cast<std::uint64_t>(st.st_size);
+  f->Device = static_cast<std::uint64_t>(st.st_dev);
+  f->Inode = static_cast<std::uint64_t>(st.st_ino);
+  f->Written = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  f->WrittenNs = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   return std::unique_ptr<ByteSource>(std::move(f));
 }
 
@@ -213,7 +204,16 @@ FileBytes::~FileBytes() {
   if (Descriptor >= 0) ::close(Descriptor);
 }
 
+bool FileBytes::Unchanged() const {
+  struct stat st;
+  if (::fstat(Descriptor, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) == Length && static_cast<std::uint64_t>(st.st_dev) == Device &&
+         static_cast<std::uint64_t>(st.st_ino) == Inode && st.st_mtim.tv_sec == Written &&
+         st.st_mtim.tv_nsec == WrittenNs;
+}
+
 bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
+  if (Changed()) return false;
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got = ::pread(Descriptor, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
@@ -221,13 +221,26 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
       if (errno == EINTR) continue;
       return Fail(std::strerror(errno));
     }
-    if (got == 0) return Fail("the file is shorter than when it was opened");
+    if (got == 0) return FailChanged();  // shorter than when it was opened
     done += static_cast<std::size_t>(got);
   }
-  return true;
+  return Unchanged() || FailChanged();
 }
 
 #endif
+
+std::optional<std::string> RefusedFile(std::FILE* file) {
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_fstati64(_fileno(file), &st) != 0) return std::string(std::strerror(errno));
+  return Refusal((st.st_mode & _S_IFMT) == _S_IFDIR, (st.st_mode & _S_IFMT) == _S_IFREG,
+                 static_cast<std::uint64_t>(st.st_size));
+#else
+  struct stat st;
+  if (::fstat(::fileno(file), &st) != 0) return std::string(std::strerror(errno));
+  return Refusal(S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size));
+#endif
+}
 
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& name, std::string& problem) {
   return FileBytes::Open(name, problem);

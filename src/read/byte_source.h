@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "ground/records.h"
 
 namespace helpc::read {
 
@@ -23,15 +26,26 @@ class ByteSource {
   virtual bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const = 0;
   // The reason of the first read that failed, or empty.
   const std::string& Problem() const { return FirstProblem; }
+  // Whether a read found the bytes no longer those the source was opened
+  // on (a file written, cut or grown since): every read from then on fails.
+  bool Changed() const { return ChangedSeen; }
+  // Records that the bytes read are not those that were checked when the
+  // source was opened, though the read itself did not tell.
+  void MarkChanged() const { FailChanged(); }
 
  protected:
   bool Fail(std::string why) const {
     if (FirstProblem.empty()) FirstProblem = std::move(why);
     return false;
   }
+  bool FailChanged() const {
+    ChangedSeen = true;
+    return Fail("the file changed since it was opened");
+  }
 
  private:
   mutable std::string FirstProblem;
+  mutable bool ChangedSeen = false;
 };
 
 // Bytes in memory, borrowed: they must outlive the source and whatever was
@@ -46,10 +60,23 @@ class BorrowedBytes final : public ByteSource {
   std::span<const unsigned char> Bytes;
 };
 
-// A file opened by its name (UTF-8 on Windows). A regular file is read with
-// positioned reads, a block at a time as asked; anything else (a pipe, a
-// device) cannot be read twice, and is read whole into memory at once.
-// Null with `problem` set to the reason when the file cannot be read.
+// The most bytes a help file can hold: 4000 bodies of 64000 bytes, the
+// largest tables and the trailer.
+inline constexpr std::uint64_t kMaxHelpFileSize =
+    std::uint64_t{kMaxSections} * kMaxBodySize + kMaxAreas * kAreaEntrySize + kMaxSections * kSectionEntrySize + kTrailerSize;
+
+// Why the reader refuses an open file before reading a byte of it: it is no
+// regular file (a folder, a FIFO, a device, which could block a read or give
+// bytes without end), or it is larger than a help file can be. Nothing when
+// it takes it; the system's reason when it cannot tell.
+std::optional<std::string> RefusedFile(std::FILE* file);
+
+// A file opened by its name (UTF-8 on Windows), read with positioned reads,
+// a block at a time as asked. Each read checks that the file is still the
+// one that was opened, of the same size and not written since; where it is
+// not, the read fails and the source is Changed(). It is opened without
+// waiting (a FIFO with no writer does not block) and refused as RefusedFile
+// says. Null with `problem` set to the reason when the file cannot be read.
 std::unique_ptr<ByteSource> OpenFileBytes(const std::string& name, std::string& problem);
 
 // The same for a file the caller has open (its stream stays the caller's):

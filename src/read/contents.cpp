@@ -268,7 +268,7 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
   // faults of its lines.
   h.File = ReadHelpFile(*h.Source, [&](const HelpFileView& v, std::size_t n, std::span<const unsigned char> body) {
     h.Sections.resize(v.Sections.size());
-    const int last_section = v.Trailer.LastSection;
+    const int last_section = v.LastSectionShown();
     bool first = true;
     ForEachString(body, v.Sections[n].Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
       if (first) {
@@ -327,9 +327,11 @@ std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& probl
 
 SectionBody ReadSectionBody(const HelpContents& h, std::size_t n) {
   SectionBody b;
-  if (n >= h.File.Sections.size() || !ReadBody(h.File, h.File.Sections[n], b.Bytes)) return b;
+  if (n >= h.File.Sections.size()) return b;
+  b.Outcome = ReadBody(h.File, h.File.Sections[n], b.Bytes);
+  if (b.Outcome != BodyOutcome::kRead) return b;
   const HelpSectionView& entry = h.File.Sections[n];
-  const int last_section = h.File.Trailer.LastSection;
+  const int last_section = h.File.LastSectionShown();
   b.Strings.reserve(entry.StringCount);
   ForEachString(b.Bytes, entry.Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
     StoredString& stored = b.Strings.emplace_back(StoredString{offset, text, {}});

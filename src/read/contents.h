@@ -71,6 +71,7 @@ struct SectionBody {
   std::vector<unsigned char> Bytes;
   // The strings, heading line first; empty when the body was not read.
   std::vector<StoredString> Strings;
+  BodyOutcome Outcome = BodyOutcome::kNotRead;
 };
 
 struct HelpContents {
@@ -102,8 +103,9 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source);
 std::optional<HelpContents> OpenHelpContents(const std::string& name, std::string& problem);
 std::optional<HelpContents> OpenHelpContents(std::FILE* file, std::string& problem);  // a file the caller has open
 
-// The strings of section n with their links; empty when its body was not
-// read, or cannot be read again (see the source's Problem()).
+// The strings of section n with their links; empty, with the Outcome that
+// says why, when its body was not sound at open or cannot be read again as
+// it was then (see the source's Problem()).
 SectionBody ReadSectionBody(const HelpContents& h, std::size_t n);
 
 }  // namespace helpc::read

@@ -6,12 +6,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 #include "ground/records.h"
+#include "read/page.h"
+#include "read/page_search.h"
+#include "read/test_files.h"
 #include "temp_dir.h"
 
 namespace helpc::read {
@@ -120,6 +128,221 @@ TEST(Contents, AFileReadFromDiskAsItsBytes) {
   std::filesystem::create_directory(dir / "folder");
   EXPECT_FALSE(OpenHelpContents((dir / "folder").string(), problem).has_value());
   EXPECT_EQ(problem, "Is a directory");
+}
+
+// A file of three sections of many lines, with links.
+Bytes Manual(char letter) {
+  std::vector<std::vector<std::string>> sections;
+  for (int n = 0; n < 3; ++n) {
+    std::vector<std::string> strings = {"\\section Part " + std::to_string(n)};
+    for (int line = 0; line < 40; ++line) {
+      strings.push_back(std::string(30, letter) + " words \\<" + std::to_string((n + 1) % 3) + " next> more words");
+    }
+    sections.push_back(std::move(strings));
+  }
+  return test_support::FileOf(sections);
+}
+
+void WriteInPlace(const std::filesystem::path& path, const Bytes& b) {
+  // In place: the file opened is emptied and written again, as a compiler
+  // writes its help file.
+  std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+TEST(Contents, AFileChangedUnderAnOpenHandleIsNeverReadPast) {
+  const Bytes original = Manual('a');
+  struct Change {
+    const char* What;
+    std::function<void(const std::filesystem::path&)> Make;
+  };
+  const std::vector<Change> changes = {
+      {"rewritten shorter",
+       [&](const auto& path) { WriteInPlace(path, Bytes(original.begin(), original.begin() + original.size() / 3)); }},
+      {"rewritten longer",
+       [&](const auto& path) {
+         Bytes longer = original;
+         longer.insert(longer.begin(), original.begin(), original.end());
+         WriteInPlace(path, longer);
+       }},
+      {"every length byte 255, the size kept",
+       [&](const auto& path) { WriteInPlace(path, Bytes(original.size(), 0xFF)); }},
+      {"other letters, the layout and size kept",
+       [&](const auto& path) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the clock's tick
+         WriteInPlace(path, Manual('b'));
+       }},
+      {"truncated", [&](const auto& path) { std::filesystem::resize_file(path, original.size() / 2); }},
+      {"emptied", [&](const auto& path) { std::filesystem::resize_file(path, 0); }},
+  };
+  for (const Change& c : changes) {
+    test_support::TempDir dir;
+    const std::filesystem::path path = dir / "m.hlp";
+    WriteInPlace(path, original);
+    std::string problem;
+    const auto h = OpenHelpContents(path.string(), problem);
+    ASSERT_TRUE(h.has_value()) << problem;
+    ASSERT_TRUE(h->Faults.empty()) << h->Faults.front().What;
+    ASSERT_EQ(SectionPage(*h, 0).Lines.size(), 40u);  // one body read after open, while the file holds
+    c.Make(path);
+    for (std::size_t n = 0; n < h->Sections.size(); ++n) {
+      const SectionBody body = ReadSectionBody(*h, n);
+      EXPECT_EQ(body.Outcome, BodyOutcome::kChanged) << c.What << ", section " << n;
+      EXPECT_TRUE(body.Strings.empty()) << c.What;
+      const Page page = SectionPage(*h, n);
+      EXPECT_EQ(page.Body, BodyOutcome::kChanged) << c.What;
+      EXPECT_TRUE(page.Lines.empty()) << c.What;
+    }
+    SearchCursor cursor = StartSearch({0, 0, 0}, true, true);
+    SearchHit hit;
+    EXPECT_EQ(SearchPages(*h, SearchWords(U"words"), cursor, kNoSearchBound, hit), SearchOutcome::kChanged) << c.What;
+    EXPECT_TRUE(h->Source->Changed()) << c.What;
+    EXPECT_EQ(h->Source->Problem(), "the file changed since it was opened") << c.What;
+  }
+}
+
+TEST(Contents, BytesChangedInMemoryAreNeverReadPast) {
+  Bytes b = Manual('a');
+  const HelpContents h = ReadHelpContents(std::span<const unsigned char>(b));
+  ASSERT_TRUE(h.Faults.empty());
+  const std::size_t body_1 = h.File.Sections[1].Entry.BodyOffset;
+  b[body_1 + 1 + b[body_1]] = 0xFF;  // the first body line's length runs past the body
+  EXPECT_EQ(ReadSectionBody(h, 1).Outcome, BodyOutcome::kChanged);
+  EXPECT_EQ(SectionPage(h, 0).Body, BodyOutcome::kRead);
+  EXPECT_TRUE(h.Source->Changed());
+}
+
+TEST(Contents, InputsThatAreNoHelpFileAreRefusedAtOnce) {
+  test_support::TempDir dir;
+  const std::string fifo = (dir / "nowriter.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = (dir / "huge.hlp").string();
+  { std::ofstream out(huge, std::ios::binary); }
+  std::filesystem::resize_file(huge, kMaxHelpFileSize + 1);  // sparse
+  const std::string largest = (dir / "largest.hlp").string();
+  { std::ofstream out(largest, std::ios::binary); }
+  std::filesystem::resize_file(largest, kMaxHelpFileSize);
+  const std::string too_large = "larger than a help file can be (256032042 bytes)";
+  struct Case {
+    std::string Name, Problem;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},  // opened without waiting for a writer
+      {huge, too_large},
+      {(dir / "").string(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(OpenHelpContents(c.Name, problem).has_value()) << c.Name;
+    EXPECT_EQ(problem, c.Problem) << c.Name;
+  }
+  // The largest size a help file can have is read (and found damaged).
+  std::string problem;
+  EXPECT_TRUE(OpenHelpContents(largest, problem).has_value()) << problem;
+}
+
+TEST(Contents, DamageCostsWhatItMust) {
+  // A length byte in a page's last line that runs past the body loses that
+  // line, not the lines before it, the page's title or the other pages.
+  Bytes b = Manual('a');
+  const HelpContents sound = ReadHelpContents(std::span<const unsigned char>(b));
+  Bytes cut = b;
+  const HelpSectionView& s0 = sound.File.Sections[0];
+  std::size_t last = s0.Entry.BodyOffset;
+  for (std::uint32_t k = 0; k + 1 < s0.StringCount; ++k) last += 1 + cut[last];
+  cut[last] = 0xFF;
+  const HelpContents h = ReadHelpContents(std::span<const unsigned char>(cut));
+  ASSERT_EQ(h.Faults.size(), 1u);
+  EXPECT_EQ(h.Faults[0].What, "section 0: string of length 255 runs past the end of the body at " +
+                                  std::to_string(s0.Entry.BodyOffset + s0.Entry.BodySize));
+  const Page page = SectionPage(h, 0);
+  EXPECT_EQ(page.Title, "Part 0");
+  EXPECT_EQ(page.Body, BodyOutcome::kRead);
+  EXPECT_EQ(page.Lines.size(), 39u);
+  EXPECT_EQ(SectionPage(h, 0).Lines.size(), 39u);  // read again, still as at open
+  EXPECT_EQ(SectionPage(h, 1).Lines.size(), 40u);
+  EXPECT_FALSE(h.Source->Changed());
+
+  // Areas: what the entry lists, cut to the sections there are.
+  const std::size_t area_at = sound.File.AreaTableOffset;
+  struct AreaCase {
+    std::int16_t First, Last;
+    int WantFirst, WantLast;
+  };
+  for (const AreaCase& c : std::vector<AreaCase>{
+           {0, 2, 0, 2}, {0, 99, 0, 2}, {1, 2, 1, 2}, {5, 6, -1, -1}, {2, 1, -1, -1}, {-1, -1, -1, -1}, {-5, 1, -1, -1}}) {
+    Bytes a = b;
+    EncodeAreaEntry(a.data() + area_at, {c.First, c.Last});
+    const HelpContents damaged = ReadHelpContents(std::span<const unsigned char>(a));
+    const AreaSections got = SectionsOfArea(damaged.File, 0);
+    EXPECT_EQ(std::make_pair(got.First, got.Last), std::make_pair(c.WantFirst, c.WantLast)) << c.First << ".." << c.Last;
+    // The contents lists every section once, those of no area at the end.
+    const Page contents = ContentsPage(damaged);
+    EXPECT_EQ(contents.Links.size(), 3u) << c.First << ".." << c.Last;
+  }
+}
+
+TEST(Contents, ATruncatedFileShowsEverySectionWhoseBodyIsWhole) {
+  std::vector<std::vector<std::string>> sections;
+  for (int n = 0; n < 10; ++n) {
+    std::vector<std::string> strings = {"\\section Part " + std::to_string(n)};
+    for (int line = 0; line < 20; ++line) strings.push_back("line " + std::to_string(line) + " \\<" + std::to_string(9 - n) + " back>");
+    sections.push_back(std::move(strings));
+  }
+  const Bytes file = test_support::FileOf(sections);
+  const HelpContents sound = ReadHelpContents(std::span<const unsigned char>(file));
+  ASSERT_TRUE(sound.Faults.empty());
+  const auto body_end = [&](std::size_t n) {
+    return std::size_t{sound.File.Sections[n].Entry.BodyOffset} + sound.File.Sections[n].Entry.BodySize;
+  };
+  struct Cut {
+    const char* What;
+    std::size_t Size;
+    std::size_t Whole;  // the sections shown
+    bool LastPartial = false;
+  };
+  const std::vector<Cut> cuts = {
+      {"to 64 %", file.size() * 64 / 100, 0},
+      // Bytes that end where a string ends cannot be told from a body
+      // that ends there: the heading alone is a section without lines.
+      {"just after a heading", body_end(3) + 1 + sections[4][0].size(), 5, true},
+      // Where the next string is cut, whether it was a heading cannot be
+      // known, so neither whether the body before it ended.
+      {"inside a heading", body_end(3) + 4, 3},
+      {"at a body's end", body_end(6), 7},
+      {"the tables cut off", body_end(9), 10},
+      {"one byte", 1, 0},
+  };
+  for (Cut c : cuts) {
+    if (c.Whole == 0 && c.Size > 1) {
+      // Every body that the next one's heading follows whole.
+      for (std::size_t n = 0; n + 1 < sections.size(); ++n) {
+        if (body_end(n) + 1 + sections[n + 1][0].size() <= c.Size) c.Whole = n + 1;
+      }
+    }
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(c.Size));
+    const HelpContents h = ReadHelpContents(std::span<const unsigned char>(cut));
+    ASSERT_EQ(h.Sections.size(), c.Whole) << c.What;
+    EXPECT_EQ(h.File.Recovered, c.Whole) << c.What;
+    EXPECT_FALSE(h.Faults.empty()) << c.What;  // the trailer's
+    for (std::size_t n = 0; n < c.Whole; ++n) {
+      const Page page = SectionPage(h, n), whole = SectionPage(sound, n);
+      EXPECT_EQ(page.Title, whole.Title) << c.What;
+      if (c.LastPartial && n + 1 == c.Whole) {
+        EXPECT_TRUE(page.Lines.empty()) << c.What;
+        continue;
+      }
+      ASSERT_EQ(page.Lines.size(), whole.Lines.size()) << c.What;
+      // Links to sections that are there lead there; the others lead nowhere.
+      ASSERT_EQ(page.Links.size(), whole.Links.size()) << c.What;
+      for (std::size_t k = 0; k < page.Links.size(); ++k) {
+        const int target = whole.Links[k].Target;
+        EXPECT_EQ(page.Links[k].Target, target < static_cast<int>(c.Whole) ? target : -1) << c.What;
+      }
+    }
+    EXPECT_EQ(ContentsPage(h).Links.size(), c.Whole) << c.What;
+  }
 }
 
 }  // namespace

@@ -94,6 +94,9 @@ Utf8Char DecodeUtf8(std::string_view s, std::size_t at) {
     if ((b & 0xC0) != 0x80) return {};
     c = (c << 6) | (b & 0x3F);
   }
+  // The shortest form only, no surrogate, nothing past U+10FFFF.
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {};
   return {c, more + 1};
 }
 

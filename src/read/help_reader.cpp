@@ -155,11 +155,11 @@ void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
       ++count;
       at += 1 + n_chars;
     }
-    if (!sound) {
-      all_read = false;
-      continue;
-    }
+    if (!sound) all_read = false;
+    if (count == 0) continue;  // not even the heading line holds
+    body.resize(static_cast<std::size_t>(at - start));  // the strings that hold
     s.BodyRead = true;
+    s.BodyCut = !sound;
     s.StringCount = count;
     if (count > most_strings) most_strings = count;
 
@@ -271,6 +271,72 @@ std::uint64_t CountBodies(const ByteSource& source) {
   return bodies;
 }
 
+// Takes in the whole bodies at the start of a file without its tables, as
+// sections, each checked and visited as ReadBodies does with the tables'.
+void RecoverSections(HelpFileView& v, const BodyVisit& visit) {
+  constexpr std::uint64_t kBlock = 65536;
+  const ByteSource& source = *v.Source;
+  const std::uint64_t size = source.Size();
+  struct Found {
+    std::uint64_t Offset, Size;
+    std::uint32_t Strings;
+  };
+  std::vector<Found> bodies;
+  std::vector<unsigned char> block;
+  std::uint64_t block_start = 0;
+  std::uint64_t at = 0;
+  bool ended = false;  // the walk came to the end of the bytes at a string's end
+  for (;;) {
+    if (at == size) {
+      ended = true;
+      break;
+    }
+    if (at + 256 > block_start + block.size() && block_start + block.size() < size) {
+      block_start = at;
+      block.resize(static_cast<std::size_t>(size - at < kBlock ? size - at : kBlock));
+      if (!source.ReadAt(at, block)) return;
+    }
+    const std::uint64_t n = block[static_cast<std::size_t>(at - block_start)];
+    if (at + 1 + n > size) break;
+    const std::string_view text(reinterpret_cast<const char*>(block.data() + (at - block_start) + 1), static_cast<std::size_t>(n));
+    if (IsHeadingLine(text)) {
+      bodies.push_back({at, 0, 0});
+    } else if (bodies.empty()) {
+      return;  // no body begins the bytes
+    }
+    Found& b = bodies.back();
+    if (at + 1 + n - b.Offset > kMaxBodySize) {
+      bodies.pop_back();
+      break;
+    }
+    b.Size = at + 1 + n - b.Offset;
+    ++b.Strings;
+    at += 1 + n;
+  }
+  if (!ended && !bodies.empty()) bodies.pop_back();  // cut short: the last body may lack its end
+  if (bodies.size() > static_cast<std::size_t>(kMaxSections)) bodies.resize(static_cast<std::size_t>(kMaxSections));
+  v.Recovered = bodies.size();
+  v.Sections.reserve(bodies.size());
+  for (const Found& b : bodies) {
+    HelpSectionView s;
+    s.Entry = {static_cast<std::uint32_t>(b.Offset), static_cast<std::uint16_t>(b.Size), -1};
+    s.EntryOffset = b.Offset;
+    s.BodyRead = true;
+    s.StringCount = b.Strings;
+    v.Sections.push_back(s);
+  }
+  std::vector<unsigned char> body;
+  for (std::size_t n = 0; n < v.Sections.size(); ++n) {
+    body.resize(v.Sections[n].Entry.BodySize);
+    if (!source.ReadAt(v.Sections[n].Entry.BodyOffset, body)) {
+      v.Sections.resize(n);
+      v.Recovered = n;
+      return;
+    }
+    if (visit) visit(v, n, body);
+  }
+}
+
 HelpFileView ReadStructure(const ByteSource& source, const BodyVisit& visit) {
   HelpFileView v;
   v.Source = &source;
@@ -319,6 +385,14 @@ std::string Readable(std::string_view s) {
   return r;
 }
 
+AreaSections SectionsOfArea(const HelpFileView& view, std::size_t a) {
+  if (a >= view.Areas.size()) return {};
+  const AreaEntry& e = view.Areas[a].Entry;
+  const auto count = static_cast<int>(view.Sections.size());
+  if (e.First < 0 || e.First >= count || e.Last < e.First) return {};
+  return {e.First, e.Last < count ? int{e.Last} : count - 1};
+}
+
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
   if (view.Faults.size() < kMaxListedFaults) {
     view.Faults.push_back({offset, std::move(what)});
@@ -330,13 +404,33 @@ void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
 HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit) {
   HelpFileView v = ReadStructure(source, visit);
   if (!TrailerSound(v)) v.BodiesOnly = CountBodies(source);
+  if (!v.TablesRead && v.Size != 0) RecoverSections(v, visit);
   return v;
 }
 
-bool ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body) {
-  if (!section.BodyRead || view.Source == nullptr) return false;
+BodyOutcome ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body) {
+  body.clear();
+  if (!section.BodyRead || view.Source == nullptr) return BodyOutcome::kNotRead;
   body.resize(section.Entry.BodySize);
-  return view.Source->ReadAt(section.Entry.BodyOffset, body);
+  if (!view.Source->ReadAt(section.Entry.BodyOffset, body)) {
+    body.clear();
+    return view.Source->Changed() ? BodyOutcome::kChanged : BodyOutcome::kFailed;
+  }
+  std::uint32_t count = 0;
+  const bool whole = ForEachString(body, section.Entry.BodyOffset, [&](std::uint64_t, std::string_view) { ++count; });
+  if (whole == section.BodyCut || count != section.StringCount) {
+    // It held together when it was read at open: the bytes are others now.
+    body.clear();
+    view.Source->MarkChanged();
+    return BodyOutcome::kChanged;
+  }
+  if (section.BodyCut) {
+    // The strings that hold, without the one that runs past the end.
+    std::size_t at = 0;
+    for (std::uint32_t k = 0; k < count; ++k) at += 1 + body[at];
+    body.resize(at);
+  }
+  return BodyOutcome::kRead;
 }
 
 }  // namespace helpc::read

@@ -50,9 +50,13 @@ struct HelpSectionView {
   SectionEntry Entry;
   std::uint64_t EntryOffset = 0;
   // The body lies within the region of the bodies and its strings were
-  // walked without running past BodySize; only then may ReadBody be used
-  // on it. StringCount counts its strings.
+  // walked, StringCount of them, without running past BodySize; only then
+  // may ReadBody be used on it. Where a string's length runs past the
+  // body's end (a fault), the strings before it are read all the same and
+  // BodyCut is set: the string that runs past and whatever follows it are
+  // lost, not the strings before it.
   bool BodyRead = false;
+  bool BodyCut = false;
   std::uint32_t StringCount = 0;
 };
 
@@ -84,6 +88,17 @@ struct HelpFileView {
   // 64000 bytes), as a compile that failed in its second pass leaves it:
   // the number of those bodies. 0 otherwise.
   std::uint64_t BodiesOnly = 0;
+
+  // When the tables were not read (a file cut short, or bodies only), the
+  // sections are taken from the bodies at the start of the file: every
+  // body that the next one follows, and the last when the bytes end with
+  // it, is whole and is a section (without an identifier; no area lists
+  // it). Their number; 0 when the sections are the tables'.
+  std::uint64_t Recovered = 0;
+
+  // The last section there is: LastSection where the tables were read, the
+  // last recovered section otherwise; -1 for none.
+  int LastSectionShown() const { return static_cast<int>(Sections.size()) - 1; }
 };
 
 // At most this many faults are kept; the rest are only counted, so that the
@@ -101,24 +116,46 @@ using BodyVisit =
 // Problem() then says why.
 HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit = {});
 
+// The sections of area `a` (counted from 0) that the file holds: its entry's
+// First to Last with Last cut to the last section there is; none (First and
+// Last -1) when the entry lists none (First -1), or none that is there, or
+// runs backwards (a damaged file: its fault is listed).
+struct AreaSections {
+  int First = -1, Last = -1;
+};
+AreaSections SectionsOfArea(const HelpFileView& view, std::size_t a);
+
 // Records a fault, or only counts it once kMaxListedFaults are kept.
 void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what);
 
-// The body of a section that was read, into `body`; false when it was not
-// read or cannot be read again.
-bool ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body);
+// What reading a body again gave.
+enum class BodyOutcome {
+  kRead,     // the body, as sound as when the file was opened
+  kNotRead,  // the body was not sound when the file was opened (a fault says why)
+  kChanged,  // the file changed since it was opened: the body is not what was checked
+  kFailed,   // the read failed (the source's Problem() says why)
+};
 
-// Walks the strings of a body that was read: visit(offset, text) with the
-// file offset of each string's length byte and its characters.
+// The body of a section into `body`, checked as it was when the file was
+// opened: its strings run to its end, as many as then. Anything but kRead
+// leaves `body` empty.
+BodyOutcome ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body);
+
+// Walks the strings of a body: visit(offset, text) with the file offset of
+// each string's length byte and its characters. A string whose length runs
+// past the body's end is not visited: the walk stops there, and false says
+// so.
 template <class Visit>
-void ForEachString(std::span<const unsigned char> body, std::uint64_t body_offset, Visit&& visit) {
+bool ForEachString(std::span<const unsigned char> body, std::uint64_t body_offset, Visit&& visit) {
   std::size_t at = 0;
   while (at < body.size()) {
     const std::size_t n = body[at];
+    if (n > body.size() - at - 1) return false;
     const auto* chars = reinterpret_cast<const char*>(body.data() + at + 1);
     visit(body_offset + at, std::string_view(chars, n));
     at += 1 + n;
   }
+  return true;
 }
 
 }  // namespace helpc::read

@@ -403,6 +403,9 @@ int main(int argc, char **argv) {
   CHECK(helpc_fault_count(f) >= 1);
   CHECK(helpc_fault(f, 0, &offset, buf, sizeof buf) > 0 && offset == 15);
   CHECK(helpc_section_count(f) == 2);
+  /* The bad line is lost, not its page and title. */
+  CHECK(helpc_section_title(f, 0, buf, sizeof buf) > 0 && strcmp(buf, "Intro") == 0);
+  CHECK(helpc_page_text(f, 0, buf, sizeof buf) > 0 && strcmp(buf, "Intro\n") == 0);
   CHECK(helpc_page_text(f, 1, buf, sizeof buf) > 0 && strcmp(buf, "Next\nBye\n") == 0);
   helpc_close(f);
   /* An area table that claims sections the file lacks is cut to them. */

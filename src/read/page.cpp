@@ -210,11 +210,8 @@ Page SectionPage(const HelpContents& h, std::size_t n) {
   page.Section = static_cast<int>(n);
   page.Title = SectionTitle(h, n);
   const SectionBody section = ReadSectionBody(h, n);
-  if (section.Strings.empty()) {
-    page.Lines.emplace_back();
-    AddText(page.Lines.back(), "(the body of this section could not be read)", kDefaultColours);
-    return page;
-  }
+  page.Body = section.Outcome;
+  if (section.Outcome != BodyOutcome::kRead) return page;
   page.Lines.reserve(section.Strings.size() - 1);
   for (std::size_t i = 1; i < section.Strings.size(); ++i) {
     const StoredString& stored = section.Strings[i];
@@ -250,7 +247,7 @@ Page ContentsPage(const HelpContents& h) {
     page.Lines.push_back(std::move(line));
   };
   for (std::size_t a = 0; a < areas; ++a) {
-    const AreaEntry& area = h.File.Areas[a].Entry;
+    const AreaSections area = SectionsOfArea(h.File, a);
     page.Lines.emplace_back();
     page.Lines.emplace_back();
     const std::string head = "Area " + Num(a + 1);
@@ -259,9 +256,7 @@ Page ContentsPage(const HelpContents& h) {
       continue;
     }
     AddText(page.Lines.back(), head + ": sections " + Num(area.First) + " to " + Num(area.Last), kHeadingColours);
-    const std::size_t first = static_cast<std::size_t>(area.First);
-    const std::size_t last = area.Last < 0 ? 0 : static_cast<std::size_t>(area.Last);
-    for (std::size_t n = first; n <= last && n < count; ++n) {
+    for (auto n = static_cast<std::size_t>(area.First); n <= static_cast<std::size_t>(area.Last); ++n) {
       if (!listed[n]) entry(n);
     }
   }

@@ -71,6 +71,9 @@ struct Page {
   std::string Title;            // UTF-8
   std::vector<PageLine> Lines;
   std::vector<PageLink> Links;  // in the order of their lines and cells
+  // kRead, or why the section's body shows no lines: a fault, which the
+  // renderings tell as one (the page holds no text in its place).
+  BodyOutcome Body = BodyOutcome::kRead;
 };
 
 // The title of section n: its name as its heading line writes it (the name

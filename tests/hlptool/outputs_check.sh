@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # hlptool's outputs as a person meets them on a POSIX system: decompile's
 # OUT and html's OUTDIR never replace the help file read, html follows no
-# link planted in OUTDIR, FILE and OUT the same FIFO ends at once, failed
+# link planted in OUTDIR, FILE and OUT the same FIFO is refused at once, failed
 # writes name their reason, and with a failure injected into each stat
 # call in turn (strace, where it is installed) the help file stays whole.
 #   outputs_check.sh HELPC HLPTOOL WORKDIR
@@ -51,10 +51,10 @@ if ! touch ro/probe 2>/dev/null; then
 fi
 expect 1 "cannot write dir.txt: Is a directory" sh -c "mkdir dir.txt && exec \"$hlptool\" decompile m.hlp dir.txt"
 
-# decompile: FILE and OUT the same FIFO, and OUT a FIFO of its own.
+# decompile: FILE and OUT the same FIFO (a FIFO is no help file to read:
+# refused at once, inputs_check.sh), and OUT a FIFO of its own.
 mkfifo f.fifo
-(timeout 10 cat m.hlp >f.fifo &)
-expect 1 "is the help file itself" "$hlptool" decompile f.fifo f.fifo
+expect 2 "cannot read f.fifo: not a regular file" "$hlptool" decompile f.fifo f.fifo
 mkfifo o.fifo
 (timeout 10 cat o.fifo >from-fifo.txt &)
 expect 0 "" "$hlptool" decompile m.hlp o.fifo

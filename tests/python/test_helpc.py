@@ -57,7 +57,8 @@ def test_damaged_files_raise_with_their_faults():
         helpc.HelpFile(bytes(damaged))
     assert raised.value.faults[0][0] == 15 and isinstance(raised.value, helpc.Error)
     with helpc.HelpFile(bytes(damaged), damaged=True) as f:
-        assert f.page_text(1) == "Next\nBye\n"
+        # The bad line is lost, not its page and title.
+        assert f.title(0) == "Intro" and f.page_text(0) == "Intro\n" and f.page_text(1) == "Next\nBye\n"
 
 
 @pytest.mark.parametrize("case, error, builtin", [

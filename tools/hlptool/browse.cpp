@@ -25,10 +25,6 @@ std::vector<BrowseModel::Match> MatchesIn(const Page& page, const std::u32string
   return found;
 }
 
-bool Before(const BrowseModel::Match& m, std::size_t line, std::size_t column) {
-  return m.Line < line || (m.Line == line && m.From < column);
-}
-
 std::string Utf8(const std::u32string& s) {
   std::string out;
   for (const char32_t c : s) AppendUtf8(out, c);
@@ -194,6 +190,10 @@ void BrowseModel::Open(int page) {
   Hit = {};
   Lay(0);
   MarkMatches();
+  // A body that shows no lines because of a fault says so on the bar.
+  if (Shown.Body == BodyOutcome::kNotRead) Answer = " The body of this section is damaged: check lists its faults.";
+  if (Shown.Body == BodyOutcome::kChanged) Answer = " The file changed since it was opened: open it again.";
+  if (Shown.Body == BodyOutcome::kFailed) Answer = " The body of this section could not be read.";
 }
 
 void BrowseModel::MarkMatches() { Marked = MatchesIn(Shown, LastSearch); }
@@ -604,30 +604,23 @@ void BrowseModel::SearchFor(const std::u32string& words, bool forward) {
 
 void BrowseModel::Find(bool forward) {
   MarkMatches();
-  const int count = static_cast<int>(H.Sections.size());
-  const bool on_section = Id >= 0;
   // Where it begins: just past the match shown, else at the top line.
-  const std::size_t line = Hit.Line != kNone ? Hit.Line : TopLine();
-  const std::size_t column = Hit.Line != kNone ? Hit.From + (forward ? 1 : 0) : 0;
-  const int start = on_section ? Id : forward ? 0 : count - 1;
-  for (int k = 0; count > 0 && k <= count; ++k) {
-    if (k == count && !on_section) break;
-    const int n = forward ? (start + k) % count : ((start - k) % count + count) % count;
-    const std::vector<Match> here = n == Id ? Marked : MatchesIn(SectionPage(H, static_cast<std::size_t>(n)), LastSearch);
-    const Match* found = nullptr;
-    if (k == 0 && on_section) {
-      // On the page shown: past the place, or before it going backwards.
-      for (const Match& m : here) {
-        if (forward ? !Before(m, line, column) : Before(m, line, column)) {
-          found = &m;
-          if (forward) break;
-        }
-      }
-    } else if (!here.empty()) {
-      found = forward ? &here.front() : &here.back();
-    }
-    if (found == nullptr) continue;
-    const Match m = *found;
+  SearchCursor cursor = StartSearchFromContents(H, forward, true);
+  if (Id >= 0) {
+    const std::size_t line = Hit.Line != kNone ? Hit.Line : TopLine();
+    const std::size_t column = Hit.Line != kNone ? Hit.From + (forward ? 1 : 0) : 0;
+    cursor = StartSearch({static_cast<std::size_t>(Id), line, column}, forward, true);
+  }
+  SearchHit found;
+  const SearchOutcome outcome = SearchPages(H, SearchWords(LastSearch), cursor, kNoSearchBound, found);
+  if (outcome == SearchOutcome::kChanged || outcome == SearchOutcome::kFailed) {
+    Answer = outcome == SearchOutcome::kChanged ? " The file changed since it was opened: open it again."
+                                                : " A section could not be read: " + H.Source->Problem();
+    return;
+  }
+  if (outcome == SearchOutcome::kFound) {
+    const int n = static_cast<int>(found.Section);
+    const Match m{found.Match.Line, found.Match.From, found.Match.To};
     if (n != Id) Go(n);
     Hit = m;
     ShowCell(m.Line, m.From, m.To);

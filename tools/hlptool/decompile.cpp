@@ -125,10 +125,11 @@ void Decompiler::Run() {
     const SectionBody stored = ReadSectionBody(H, n);
     const std::int16_t identifier = H.File.Sections[n].Entry.Identifier;
     std::size_t first_body = 1;
-    if (!section.Name) {
+    if (!section.Name || stored.Strings.empty()) {
       // check has named the fault (a body not read, or one without a
-      // heading line); a heading of its own keeps the numbers of the
-      // sections after it.
+      // heading line), or the body cannot be read again as it was (the
+      // file changed: the run says so); a heading of its own keeps the
+      // numbers of the sections after it.
       Exact = false;
       Line(StandInHeading(n) + (identifier >= 0 ? "\\'" + Num(identifier) + "'" : ""));
       first_body = 0;
@@ -175,8 +176,9 @@ int RunDecompile(const InputFile& file, const std::string* out_name, OutputSink&
 }
 
 int RunDecompileCommand(const CommandLine& line, OutputSink& out, OutputSink& err) {
-  const std::optional<InputFile> input = ReadInputOrSay(line.Operands[1], err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(line.Operands[1], err, unread);
+  if (!input) return unread;
   const int status = RunDecompile(*input, line.Operands.size() > 2 ? &line.Operands[2] : nullptr, out, err);
   return ReadFailed(input->Name, *input->Contents, err) ? kToolFaults : status;
 }

@@ -202,10 +202,22 @@ bool EntryIdentity(const fs::path& path, std::optional<FileIdentity>& identity, 
 
 }  // namespace
 
-std::optional<InputFile> ReadInput(const std::string& name, std::string& problem) {
+std::optional<InputFile> ReadInput(const std::string& name, std::string& problem, bool* refused) {
+#ifdef _WIN32
   std::FILE* f = OpenFile(name, "rb");
+#else
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (fd >= 0 && f == nullptr) close(fd);
+#endif
   if (f == nullptr) {
     problem = Reason(errno);
+    return std::nullopt;
+  }
+  if (const std::optional<std::string> why = RefusedFile(f)) {
+    problem = *why;
+    if (refused != nullptr) *refused = true;
+    std::fclose(f);
     return std::nullopt;
   }
   InputFile input;
@@ -218,10 +230,12 @@ std::optional<InputFile> ReadInput(const std::string& name, std::string& problem
   return input;
 }
 
-std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err) {
+std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err, int& status) {
   std::string problem;
-  std::optional<InputFile> input = ReadInput(name, problem);
+  bool refused = false;
+  std::optional<InputFile> input = ReadInput(name, problem, &refused);
   if (!input) err.Write("hlptool: cannot read " + name + ": " + problem + "\n");
+  status = refused ? kToolUsage : kToolFaults;
   return input;
 }
 

@@ -43,10 +43,16 @@ struct InputFile {
   std::string IdentityProblem;
 };
 
-std::optional<InputFile> ReadInput(const std::string& name, std::string& problem);
+// The input, or nothing with `problem` set. `refused` tells a file that the
+// reader refuses (no regular file, or larger than a help file can be) from
+// one that could not be read. The file is opened without waiting, so that a
+// FIFO with no writer is refused at once.
+std::optional<InputFile> ReadInput(const std::string& name, std::string& problem, bool* refused = nullptr);
 
-// The input, or nothing after "hlptool: cannot read NAME: REASON" on `err`.
-std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err);
+// The input, or nothing after "hlptool: cannot read NAME: REASON" on `err`,
+// with `status` the exit status to end with: kToolUsage for a file the
+// reader refuses, kToolFaults for one that could not be read.
+std::optional<InputFile> ReadInputOrSay(const std::string& name, OutputSink& err, int& status);
 
 // Whether reading the file failed after it was opened (a body that could
 // not be read again); if so, says so on `err` as ReadInputOrSay does.

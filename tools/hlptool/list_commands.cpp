@@ -15,8 +15,9 @@ std::vector<HelpFault> CheckHelpFile(std::span<const unsigned char> bytes) { ret
 
 int RunCheck(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::string& file = line.Operands[1];
-  const std::optional<InputFile> input = ReadInputOrSay(file, err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(file, err, unread);
+  if (!input) return unread;
   const HelpContents& contents = *input->Contents;
   if (contents.File.BodiesOnly != 0) {
     out.Write(file + ": no tables: section bodies only (" + Num(contents.File.BodiesOnly) +
@@ -29,8 +30,9 @@ int RunCheck(const CommandLine& line, OutputSink& out, OutputSink& err) {
 
 int RunDump(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::string& file = line.Operands[1];
-  const std::optional<InputFile> input = ReadInputOrSay(file, err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(file, err, unread);
+  if (!input) return unread;
   const HelpContents& contents = *input->Contents;
   DumpContents(contents, line.Json, out);
   err.Write(FaultLines(file, contents.Faults));

@@ -34,8 +34,9 @@ int RunInteractiveView(const HelpContents&, int, bool) { return kToolFaults; }
 
 int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
   const std::string& file = line.Operands[1];
-  const std::optional<InputFile> input = ReadInputOrSay(file, err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(file, err, unread);
+  if (!input) return unread;
   const HelpContents& contents = *input->Contents;
   int status = contents.Faults.empty() ? kToolSound : kToolFaults;
   // The pages' titles end in the file's name (without its folder) or --title.
@@ -49,13 +50,14 @@ int RunHtml(const CommandLine& line, OutputSink& /*out*/, OutputSink& err) {
     status = failed->Status;
   }
   err.Write(FaultLines(file, contents.Faults));
-  return status;
+  return ReadFailed(file, contents, err) ? kToolFaults : status;
 }
 
 int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
   const std::string& file = line.Operands[1];
-  const std::optional<InputFile> input = ReadInputOrSay(file, err);
-  if (!input) return kToolFaults;
+  int unread = kToolFaults;
+  const std::optional<InputFile> input = ReadInputOrSay(file, err, unread);
+  if (!input) return unread;
   const HelpContents& contents = *input->Contents;
   const int status = contents.Faults.empty() ? kToolSound : kToolFaults;
   int first = contents.Sections.empty() ? kContentsPage : 0;
@@ -76,6 +78,7 @@ int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
     const int shown = kHaveInteractiveView ? RunInteractiveView(contents, first, !no_colour) : -1;
     if (shown >= 0) {
       err.Write(FaultLines(file, contents.Faults));
+      if (ReadFailed(file, contents, err)) return kToolFaults;
       return shown != kToolSound ? shown : status;
     }
     err.Write(kHaveInteractiveView ? "hlptool: the terminal cannot be used (see TERM); the page is shown as text\n"
@@ -96,7 +99,7 @@ int RunView(const CommandLine& line, OutputSink& out, OutputSink& err) {
                        mode));
   }
   err.Write(FaultLines(file, contents.Faults));
-  return status;
+  return ReadFailed(file, contents, err) ? kToolFaults : status;
 }
 
 }  // namespace helpc::tool

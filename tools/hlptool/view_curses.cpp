@@ -120,24 +120,14 @@ Key KeyOf(int kind, wint_t code) {
 }
 
 // The glyphs of a bar's text, which is UTF-8: a title's glyphs, or ASCII.
+// A byte that begins no UTF-8 character (none does in the reader's text)
+// shows as U+FFFD.
 std::u32string Glyphs(const std::string& utf8) {
   std::u32string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char ch = static_cast<unsigned char>(utf8[i]);
-    char32_t c = ch;
-    std::size_t n = 1;
-    if (ch >= 0xF0) {
-      c = ch & 0x07u, n = 4;
-    } else if (ch >= 0xE0) {
-      c = ch & 0x0Fu, n = 3;
-    } else if (ch >= 0xC0) {
-      c = ch & 0x1Fu, n = 2;
-    }
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-    }
-    i += n;
-    out += c;
+    const Utf8Char c = DecodeUtf8(utf8, i);
+    out += c.Length == 0 ? U'\uFFFD' : c.Value;
+    i += c.Length == 0 ? 1 : c.Length;
   }
   return out;
 }
