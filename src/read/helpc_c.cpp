@@ -33,14 +33,7 @@
 
 namespace {
 
-// What identifies a file opened by its name: a file rewritten in place or
-// replaced has another size or time of its last write.
-struct FileIdentity {
-  std::uintmax_t Size = 0;
-  std::filesystem::file_time_type Written;
-  bool operator==(const FileIdentity&) const = default;
-};
-
+// A file name as the system takes it (UTF-8 on Windows).
 std::filesystem::path PathOf(const std::string& name) {
 #ifdef _WIN32
   return std::filesystem::path(std::u8string(name.begin(), name.end()));
@@ -49,24 +42,10 @@ std::filesystem::path PathOf(const std::string& name) {
 #endif
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::path path = PathOf(name);
-  FileIdentity id;
-  id.Size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  id.Written = std::filesystem::last_write_time(path, error);
-  if (error) return std::nullopt;
-  return id;
-}
-
 }  // namespace
 
 struct helpc_file {
   helpc::read::HelpContents Contents;
-  // A file opened by its name, and what it was when opened.
-  std::string Path;
-  std::optional<FileIdentity> Identity;
   // The reason of the last failure.
   mutable std::string Error;
   // The page last asked for, its text, and the runs of its lines once they
@@ -77,11 +56,9 @@ struct helpc_file {
   mutable std::string Text;
   mutable bool RunsMade = false;
   mutable std::vector<std::vector<helpc::read::CellRun>> Runs;
-  // The matches of the last search on that page, so that going from match
-  // to match reads and searches each page once.
-  mutable bool Searched = false;
-  mutable std::u32string SearchedWords;
-  mutable std::vector<helpc::read::PageMatch> Matches;
+  // The matches of the section of the last match, so that going from match
+  // to match reads each section once.
+  mutable helpc::read::SearchMemo Memo;
 };
 
 namespace {
@@ -122,8 +99,7 @@ struct Opening {
   int Errno = 0;
 };
 
-Opening Opened(HelpContents contents, std::string label, std::string path, std::optional<FileIdentity> identity,
-               helpc_file** out) {
+Opening Opened(HelpContents contents, const std::string& label, helpc_file** out) {
   if (!contents.Source->Problem().empty()) {
     OpenError = "cannot read " + label + ": " + contents.Source->Problem();
     return {HELPC_E_READ, EIO};
@@ -135,8 +111,6 @@ Opening Opened(HelpContents contents, std::string label, std::string path, std::
   }
   auto file = std::make_unique<helpc_file>();
   file->Contents = std::move(contents);
-  file->Identity = identity;
-  file->Path = std::move(path);
   *out = file.release();
   return {HELPC_OK, 0};
 }
@@ -155,9 +129,6 @@ Opening OpenPath(const char* path, helpc_file** out) {
     OpenError = "cannot open " + name + ": " + std::generic_category().message(EISDIR);
     return {HELPC_E_OPEN, EISDIR};
   }
-  // What the file is before its first byte is read, so that a change
-  // while it is opened is found too.
-  const std::optional<FileIdentity> identity = IdentityOf(name);
   std::string problem;
   errno = 0;
   std::unique_ptr<helpc::read::ByteSource> source = helpc::read::OpenFileBytes(name, problem);
@@ -166,7 +137,7 @@ Opening OpenPath(const char* path, helpc_file** out) {
     OpenError = "cannot open " + name + ": " + problem;
     return {HELPC_E_OPEN, why};
   }
-  return Opened(helpc::read::ReadHelpContents(std::move(source)), name, name, identity, out);
+  return Opened(helpc::read::ReadHelpContents(std::move(source)), name, out);
 }
 
 // snprintf-style: the full length, at most size - 1 bytes and a NUL.
@@ -195,28 +166,38 @@ int NoPage(const helpc_file* file, int section) {
   return Fail(file, HELPC_E_ARGUMENT, file == nullptr ? "no handle" : "no section " + std::to_string(section));
 }
 
+// A body's outcome as a code: the file changed under the handle, or a read
+// that failed.
+int BodyCode(const helpc_file* file, helpc::read::BodyOutcome body, int section) {
+  using helpc::read::BodyOutcome;
+  if (body == BodyOutcome::kChanged || file->Contents.Source->Changed()) {
+    return Fail(file, HELPC_E_CHANGED, "the file changed since it was opened");
+  }
+  if (body == BodyOutcome::kFailed) {
+    return Fail(file, HELPC_E_READ, "cannot read section " + std::to_string(section) + ": " +
+                                        file->Contents.Source->Problem());
+  }
+  return HELPC_OK;
+}
+
 // The page of a section (or of the contents), kept in the handle, into
 // *out; a code when the file has no such page or it cannot be read.
 int PageOf(const helpc_file* file, int section, const helpc::read::Page** out) {
   if (!HasPage(file, section)) return NoPage(file, section);
   if (file->Shown != section) {
     file->Shown = HELPC_CONTENTS - 1;
-    if (section != HELPC_CONTENTS && file->Identity && IdentityOf(file->Path) != file->Identity) {
-      return Fail(file, HELPC_E_CHANGED, file->Path + " changed since it was opened");
-    }
-    const bool read_before = file->Contents.Source->Problem().empty();
     file->Page = section == HELPC_CONTENTS ? helpc::read::ContentsPage(file->Contents)
                                            : helpc::read::SectionPage(file->Contents, static_cast<std::size_t>(section));
-    if (read_before && !file->Contents.Source->Problem().empty()) {
-      return Fail(file, HELPC_E_READ, "cannot read section " + std::to_string(section) + ": " +
-                                          file->Contents.Source->Problem());
+    // A body that was not sound at open shows as a page without lines (its
+    // fault is listed); one that cannot be read again as it was is no page.
+    if (const int code = BodyCode(file, file->Page.Body, section); code != HELPC_OK) {
+      file->Page = {};
+      return code;
     }
     file->TextMade = false;
     file->Text.clear();
     file->RunsMade = false;
     file->Runs.clear();
-    file->Searched = false;
-    file->Matches.clear();
     file->Shown = section;
   }
   *out = &file->Page;
@@ -255,20 +236,6 @@ int RunOf(const helpc_file* file, int section, int line, int index, const helpc:
     return Fail(file, HELPC_E_ARGUMENT, "no run " + std::to_string(index) + " in that line");
   }
   *out = &runs[static_cast<std::size_t>(index)];
-  return HELPC_OK;
-}
-
-// The places of `words` on a page that the file holds, kept with it.
-int MatchesOf(const helpc_file* file, int section, const std::u32string& words,
-              const std::vector<helpc::read::PageMatch>** out) {
-  const helpc::read::Page* page = nullptr;
-  if (const int code = PageOf(file, section, &page); code != HELPC_OK) return code;
-  if (!file->Searched || file->SearchedWords != words) {
-    file->Matches = helpc::read::SearchPage(*page, words);
-    file->SearchedWords = words;
-    file->Searched = true;
-  }
-  *out = &file->Matches;
   return HELPC_OK;
 }
 
@@ -329,66 +296,51 @@ int IdentifierOf(const helpc_file* file, std::size_t n) {
   return n < sections.size() ? sections[n].Entry.Identifier : -1;
 }
 
-// The bytes of section n's body, as the search counts its work.
-std::uint64_t BodyBytes(const helpc_file* file, std::size_t n) {
-  const auto& sections = file->Contents.File.Sections;
-  return n < sections.size() ? sections[n].Entry.BodySize : 1;
-}
-
-bool Before(const helpc::read::PageMatch& m, std::size_t line, std::size_t column) {
-  return m.Line < line || (m.Line == line && m.From < column);
-}
-
-int Search(const helpc_file* file, const std::u32string& words, int direction, helpc_place* at, std::size_t budget,
-           helpc_match* out) {
-  const int count = static_cast<int>(file->Contents.Sections.size());
-  std::uint64_t spent = 0;
-  bool searched = false;
-  const auto bound = [&] { return searched && budget != 0 && spent >= budget; };
-  if (direction == HELPC_FORWARD) {
-    for (int n = at->section; n < count; ++n) {
-      if (bound()) {
-        *at = {n, 0, 0};
-        return HELPC_MORE;
-      }
-      const std::vector<helpc::read::PageMatch>* matches = nullptr;
-      if (const int code = MatchesOf(file, n, words, &matches); code != HELPC_OK) return code;
-      spent += BodyBytes(file, static_cast<std::size_t>(n));
-      searched = true;
-      const std::size_t line = n == at->section ? static_cast<std::size_t>(at->line) : 0;
-      const std::size_t column = n == at->section ? static_cast<std::size_t>(at->column) : 0;
-      const auto m = std::find_if(matches->begin(), matches->end(),
-                                  [&](const helpc::read::PageMatch& p) { return !Before(p, line, column); });
-      if (m != matches->end()) {
-        *out = {n, static_cast<int>(m->Line), static_cast<int>(m->From), static_cast<int>(m->To)};
-        *at = {n, out->line, out->to};
-        return HELPC_OK;
-      }
-    }
-    return Fail(file, HELPC_E_NOT_FOUND, "the words stand nowhere further on");
-  }
-  for (int n = std::min(at->section, count - 1); n >= 0; --n) {
-    const bool first = n == at->section;
-    // Nothing of a section stands before its start.
-    if (first && at->line == 0 && at->column == 0) continue;
-    if (bound()) {
-      *at = {n + 1, 0, 0};
+// The reader's search across pages from the place *at: the place is its
+// origin, and is moved past a match found, or to where a search that reached
+// its bound goes on.
+int Search(const helpc_file* file, const helpc::read::SearchWords& words, int direction, helpc_place* at,
+           std::size_t budget, helpc_match* out) {
+  using helpc::read::SearchOutcome;
+  const auto count = static_cast<std::size_t>(file->Contents.Sections.size());
+  const bool forward = direction == HELPC_FORWARD;
+  const auto section = static_cast<std::size_t>(at->section);
+  if (section == count && forward) return Fail(file, HELPC_E_NOT_FOUND, "the words stand nowhere further on");
+  // Backward from the start of a section is backward from the end of the
+  // one before (the end of the file: of the last section), past its last
+  // cell; nothing stands before the start of the first.
+  const bool at_start = at->line == 0 && at->column == 0;
+  if (!forward && at_start && section == 0) return Fail(file, HELPC_E_NOT_FOUND, "the words stand nowhere further back");
+  constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+  const helpc::read::SearchPlace origin =
+      !forward && (at_start || section == count)
+          ? helpc::read::SearchPlace{section - 1, kEnd, kEnd}
+          : helpc::read::SearchPlace{section, static_cast<std::size_t>(at->line), static_cast<std::size_t>(at->column)};
+  helpc::read::SearchCursor cursor = helpc::read::StartSearch(origin, forward, false);
+  helpc::read::SearchHit hit;
+  const SearchOutcome outcome = helpc::read::SearchPages(
+      file->Contents, words, cursor, budget == 0 ? helpc::read::kNoSearchBound : budget, hit, &file->Memo);
+  switch (outcome) {
+    case SearchOutcome::kFound:
+      *out = {static_cast<int>(hit.Section), static_cast<int>(hit.Match.Line), static_cast<int>(hit.Match.From),
+              static_cast<int>(hit.Match.To)};
+      *at = {out->section, out->line, forward ? out->to : out->from};
+      return HELPC_OK;
+    case SearchOutcome::kPaused: {
+      // The next section to search, from its start (forward) or from its
+      // end, which is the start of the one after it (backward).
+      const std::size_t next = forward ? origin.Section + cursor.Step : origin.Section - cursor.Step + 1;
+      *at = {static_cast<int>(next), 0, 0};
       return HELPC_MORE;
     }
-    const std::vector<helpc::read::PageMatch>* matches = nullptr;
-    if (const int code = MatchesOf(file, n, words, &matches); code != HELPC_OK) return code;
-    spent += BodyBytes(file, static_cast<std::size_t>(n));
-    searched = true;
-    const auto m = std::find_if(matches->rbegin(), matches->rend(), [&](const helpc::read::PageMatch& p) {
-      return !first || Before(p, static_cast<std::size_t>(at->line), static_cast<std::size_t>(at->column));
-    });
-    if (m != matches->rend()) {
-      *out = {n, static_cast<int>(m->Line), static_cast<int>(m->From), static_cast<int>(m->To)};
-      *at = {n, out->line, out->from};
-      return HELPC_OK;
-    }
+    case SearchOutcome::kNotFound:
+      return Fail(file, HELPC_E_NOT_FOUND, forward ? "the words stand nowhere further on" : "the words stand nowhere further back");
+    case SearchOutcome::kChanged:
+      return Fail(file, HELPC_E_CHANGED, "the file changed since it was opened");
+    case SearchOutcome::kFailed:
+      break;
   }
-  return Fail(file, HELPC_E_NOT_FOUND, "the words stand nowhere further back");
+  return Fail(file, HELPC_E_READ, "cannot read the file: " + file->Contents.Source->Problem());
 }
 
 int OutOfMemory(const helpc_file* file) { return Fail(file, HELPC_E_MEMORY, "out of memory"); }
@@ -499,10 +451,10 @@ int SearchFrom(const helpc_file* file, const char* words, int direction, helpc_p
                                             std::to_string(at->line) + ", column " + std::to_string(at->column));
   }
   try {
-    std::u32string wanted;
-    if (!Decode(words, wanted)) return Fail(file, HELPC_E_ARGUMENT, "the words are not UTF-8");
-    if (wanted.empty()) return Fail(file, HELPC_E_NOT_FOUND, "no words");
-    return Search(file, wanted, direction, at, budget, out);
+    const std::optional<std::u32string> wanted = helpc::read::SearchWordsOf(words);
+    if (!wanted) return Fail(file, HELPC_E_ARGUMENT, "the words are not UTF-8");
+    if (wanted->empty()) return Fail(file, HELPC_E_NOT_FOUND, "no words");
+    return Search(file, helpc::read::SearchWords(*wanted), direction, at, budget, out);
   } catch (const std::bad_alloc&) {
     return OutOfMemory(file);
   }
@@ -576,7 +528,7 @@ int OpenBytes(const void* bytes, size_t size, bool borrowed, helpc_file** out) {
     } else {
       source = std::make_unique<CopiedBytes>(bytes, size);
     }
-    return Opened(helpc::read::ReadHelpContents(std::move(source)), "the bytes", {}, std::nullopt, out).Code;
+    return Opened(helpc::read::ReadHelpContents(std::move(source)), "the bytes", out).Code;
   } catch (const std::bad_alloc&) {
     OpenError.clear();
     return HELPC_E_MEMORY;
