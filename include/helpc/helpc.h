@@ -113,7 +113,9 @@ HELPC_API const char *helpc_errmsg(const helpc_file *file);
  * HELPC_OK too, and helpc_fault_count() > 0 says that it has faults.
  *   HELPC_OK          *out the handle;
  *   HELPC_E_OPEN      the file cannot be opened (not there, no right, a
- *                     folder); errno is the system's reason;
+ *                     folder) or is refused (no regular file: a FIFO, a
+ *                     device; larger than a help file can be); errno is
+ *                     the system's reason, 0 for a refusal;
  *   HELPC_E_READ      reading it failed; errno is the system's reason;
  *   HELPC_E_FORMAT    it is no help file: not one section can be read;
  *   HELPC_E_MEMORY    memory could not be had;

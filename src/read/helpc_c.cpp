@@ -133,7 +133,9 @@ Opening OpenPath(const char* path, helpc_file** out) {
   errno = 0;
   std::unique_ptr<helpc::read::ByteSource> source = helpc::read::OpenFileBytes(name, problem);
   if (source == nullptr) {
-    const int why = errno != 0 ? errno : EIO;
+    // The system's reason, where it gave one; none for a file the reader
+    // refuses (no regular file, larger than a help file can be).
+    const int why = errno;
     OpenError = "cannot open " + name + ": " + problem;
     return {HELPC_E_OPEN, why};
   }
@@ -507,7 +509,7 @@ int helpc_open(const char* path, helpc_file** out) {
   } catch (const std::bad_alloc&) {
     result = {HELPC_E_MEMORY, ENOMEM};
   }
-  if (result.Errno != 0) errno = result.Errno;
+  if (result.Code == HELPC_E_OPEN || result.Code == HELPC_E_READ || result.Code == HELPC_E_MEMORY) errno = result.Errno;
   return result.Code;
 }
 

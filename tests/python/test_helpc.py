@@ -67,11 +67,16 @@ def test_damaged_files_raise_with_their_faults():
     ("empty", helpc.FormatError, None),
     ("text", helpc.FormatError, None),
     ("empty bytes", helpc.FormatError, None),
+    ("fifo", helpc.Error, None),
+    ("device", helpc.Error, None),
 ])
 def test_opens_that_fail_raise_what_python_raises(case, error, builtin, tmp_path):
     source = {"missing": tmp_path / "nowhere.hlp", "folder": tmp_path, "empty": tmp_path / "empty.hlp",
-              "text": tmp_path / "passwd", "empty bytes": b""}[case]
-    if case == "empty":
+              "text": tmp_path / "passwd", "empty bytes": b"", "fifo": tmp_path / "fifo",
+              "device": "/dev/zero"}[case]
+    if case == "fifo":
+        os.mkfifo(source)  # with no writer: refused at once, never waited on
+    elif case == "empty":
         source.write_bytes(b"")
     elif case == "text":
         source.write_bytes(b"root:x:0:0:root:/root:/bin/bash\n")
@@ -80,6 +85,8 @@ def test_opens_that_fail_raise_what_python_raises(case, error, builtin, tmp_path
     assert isinstance(raised.value, OSError)
     if builtin is not None:
         assert isinstance(raised.value, builtin) and raised.value.filename == str(source)
+    elif case in ("fifo", "device"):
+        assert "not a regular file" in str(raised.value) and raised.value.errno is None
     else:
         assert "no help file" in str(raised.value)
 
