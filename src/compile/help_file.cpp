@@ -128,12 +128,12 @@ void HelpFileFirst::AwaitEmptying() {
   if (Help == nullptr || FinishEmptying(*Help)) return;
   ScanState s;
   s.Out = &Out;
-  Fatal(s, EmptyingFailure);
+  Fatal(s, DiagnosticId::kCannotOpen, EmptyingName);
 }
 
 void HelpFileFirst::Settle() {
   AwaitEmptying();
-  if (Help != nullptr && !FlushHelpFile(*Help)) FailUnchecked("cannot write " + Help->Name);
+  if (Help != nullptr && !FlushHelpFile(*Help)) FailUnchecked(DiagnosticId::kCannotWrite, Help->Name);
 }
 
 void HelpFileFirst::Take(const Diagnostic& d) {

@@ -443,7 +443,7 @@ class Builder {
           Note(k, LineStep::kSkip, i, stored_at);
           return;
         }
-        const Heading heading = ScanHeading(Scan, after);
+        const HeadingScan heading = ScanHeading(Scan, after);
         LineEvent e;
         e.Step = LineStep::kHeading;
         e.Line = i;
@@ -543,7 +543,7 @@ class Taker {
         ScanState& s = C.Scan;
         s.LineNumber = K->FirstLine + Line;
         s.CurrentLine = Text(std::string_view(reinterpret_cast<const char*>(Stored + Pos + 1), static_cast<std::size_t>(length)));
-        ReportError(s, "Maximum section length exceeded", 0);
+        ReportError(s, DiagnosticId::kSectionTooLong, 0);
       }
       Pos += 1 + static_cast<std::size_t>(length);
     }

@@ -41,13 +41,13 @@ struct OpeningHelpFile {
 // Opens both files; the size of the source, as it was opened.
 std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files, HelpFileFirst& out) {
   ScanState& s = c.Scan;
-  if (params.empty() || params.size() > 2) Fatal(s, "Invalid number of command line parameters");
+  if (params.empty() || params.size() > 2) Fatal(s, DiagnosticId::kParameterCount);
 
   c.SourcePath = NameText(params[0]);
   if (!HasDot(c.SourcePath)) c.SourcePath = WithSuffix(c.SourcePath, ".txt");
   c.SourceFileName = Text(ShownName(c.SourcePath));
   std::FILE* source = files.OpenForReading(c.SourcePath);
-  if (source == nullptr) Fatal(s, Concat("Cannot open ", ShownName(params[0])));
+  if (source == nullptr) Fatal(s, DiagnosticId::kCannotOpen, ShownName(params[0]));
   AttachSource(c.Source, source, c.SourceFileName.Str());
 
   NativeName help_path = WithSuffix(BeforeFirstDot(c.SourcePath), ".hlp");
@@ -57,14 +57,14 @@ std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, File
   }
   const std::string help_name = ShownName(help_path);
   const std::string help_as_typed = params.size() == 2 ? ShownName(params[1]) : help_name;
-  if (c.SourcePath == help_path) Fatal(s, "Same file for input and output");
+  if (c.SourcePath == help_path) Fatal(s, DiagnosticId::kSameFile);
 
   // The help file is opened without emptying it and compared with the
   // source by the identities of the two open files; it is locked, and only
   // then emptied. Whatever cannot be learnt or had stops the run before
   // anything is emptied.
   FileIdentity source_identity;
-  if (!files.Identify(DescriptorOf(source), source_identity)) FailUnchecked("cannot identify " + c.SourceFileName.Str());
+  if (!files.Identify(DescriptorOf(source), source_identity)) FailUnchecked(DiagnosticId::kCannotIdentify, c.SourceFileName.View());
   OpeningHelpFile help{files, help_path};
   help.Descriptor = files.OpenForWriting(help_path, help.Created);
   if (help.Descriptor < 0) {
@@ -72,24 +72,24 @@ std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, File
     // may still be the source under another name; that is said first.
     FileIdentity named;
     if (files.IdentifyByName(help_path, named) && SameFile(named, source_identity)) {
-      Fatal(s, "Same file for input and output");
+      Fatal(s, DiagnosticId::kSameFile);
     }
-    Fatal(s, Concat("Cannot open ", help_as_typed));
+    Fatal(s, DiagnosticId::kCannotOpen, help_as_typed);
   }
   FileIdentity help_identity;
-  if (!files.Identify(help.Descriptor, help_identity)) FailUnchecked("cannot identify " + help_name);
-  if (SameFile(source_identity, help_identity)) Fatal(s, "Same file for input and output");
+  if (!files.Identify(help.Descriptor, help_identity)) FailUnchecked(DiagnosticId::kCannotIdentify, help_name);
+  if (SameFile(source_identity, help_identity)) Fatal(s, DiagnosticId::kSameFile);
   switch (files.Lock(help.Descriptor)) {
     case LockResult::kLocked: break;
     case LockResult::kHeld:
       help.Created = false;  // the other run's file now
-      throw UncheckedFailure{help_name + " is being written by another run"};
-    case LockResult::kFailed: FailUnchecked("cannot lock " + help_name);
+      throw Unchecked(DiagnosticId::kHelpFileBusy, help_name);
+    case LockResult::kFailed: FailUnchecked(DiagnosticId::kCannotLock, help_name);
   }
   AttachHelpFile(c.Help, files, help.Descriptor, help_name, help_path, help_identity);
   help.Descriptor = -1;
   // Emptied beside pass 1; its failure is told before anything after it.
-  out.EmptyingFailure = Concat("Cannot open ", help_as_typed);
+  out.EmptyingName = help_as_typed;
   StartEmptying(c.Help);
   return source_identity.Size;
 }
@@ -127,7 +127,7 @@ void ReopenSource(Compiler& c, FileSystem& files) {
   errno = 0;
   std::FILE* source = files.OpenAgainForReading(c.SourcePath, kRereadWaitMs);
   if (source == nullptr && errno == ETIMEDOUT) SourceChanged(c.Source);
-  if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
+  if (source == nullptr) Fatal(c.Scan, DiagnosticId::kCannotOpen, c.SourceFileName.View());
   ReattachSource(c.Source, source);
 }
 

@@ -20,7 +20,7 @@ void FileSink::Write(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), File) == bytes.size()) return;
   if (!Failed) Error = errno;
   Failed = true;
-  if (FailAtOnce) FailUnchecked(std::string("cannot write ") + What);
+  if (FailAtOnce) FailUnchecked(DiagnosticId::kCannotWrite, What);
 }
 
 bool FileSink::Finish() {

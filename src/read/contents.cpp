@@ -11,6 +11,7 @@
 #include "read/heading.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
+#include "scan/heading.h"
 #include "scan/name.h"
 
 namespace helpc::read {
@@ -23,21 +24,16 @@ bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
 
 HeadingInfo ReadHeading(std::string_view text, NameEvents* events) {
   HeadingInfo info;
-  if (!IsHeadingLine(text)) return info;
+  const int after = HeadingWordEnd(text);
+  if (after == 0) return info;
   info.IsHeading = true;
   DiscardSink discard;
   ScanState s = ScanOf(text, discard);
-  const Text& line = s.CurrentLine;
-  int word = 0;
-  ClassifyLine(text, &word);
-  int p = 0;
-  DirectiveAt(text, word, &p);  // right after the word "section"
-  while (p <= line.Length() && line.At(p) == ' ') ++p;
-  if (p > line.Length()) return info;  // the compiler's "Missing section name"
-  const Text name = events != nullptr ? ScanName(s, p, 0, true, info.Identifier, *events)
-                                      : ScanName(s, p, 0, true, info.Identifier);
-  info.Name = name.Str();
-  info.Malformed = s.ErrorSeen;
+  const HeadingScan heading = ScanHeading(s, after, events);
+  if (!heading.Scanned) return info;  // the compiler's "Missing section name"
+  info.Identifier = heading.Identifier;
+  info.Name = heading.Name.Str();
+  info.Malformed = heading.EscapeFault;
   return info;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ground/text.h"
 #include "scan/arguments.h"
 #include "scan/classify.h"
 
@@ -369,15 +370,12 @@ HelpFileView ReadStructure(const ByteSource& source, const BodyVisit& visit) {
 }  // namespace
 
 std::string Readable(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string r;
   r.reserve(s.size());
   for (const char ch : s) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 32 || b > 126) {
-      r += "\\x";
-      r += kHex[b >> 4];
-      r += kHex[b & 15];
+      AppendHexEscape(r, b);
     } else {
       r += ch;
     }

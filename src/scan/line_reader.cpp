@@ -17,9 +17,6 @@ namespace helpc {
 
 namespace {
 
-constexpr unsigned char kCR = 13;
-constexpr unsigned char kLF = 10;
-constexpr unsigned char kCtrlZ = 26;
 
 
 // The number of set bits (the processor's base set has no instruction for
@@ -413,7 +410,7 @@ void EndReread(SourceReader& r) {
   if (r.Compared != r.FirstRead.size()) SourceChanged(r);
 }
 
-void SourceChanged(const SourceReader& r) { throw UncheckedFailure{r.Name + " changed between the two passes"}; }
+void SourceChanged(const SourceReader& r) { throw Unchecked(DiagnosticId::kSourceChanged, r.Name); }
 
 void CloseSource(SourceReader& r) {
   if (r.File != nullptr) std::fclose(r.File);
@@ -453,22 +450,22 @@ void ReadPhysicalLine(SourceReader& r, Text& line) {
 bool ReadSourceLine(SourceReader& r, ScanState& s) {
   if (r.Layout != nullptr) r.Layout->clear();
   if (SourceAtEnd(r)) {
-    if (r.Error) Fatal(s, "Error on input file");
+    if (r.Error) Fatal(s, DiagnosticId::kInputError);
     return false;
   }
   ReadPhysicalLine(r, s.CurrentLine);
-  if (r.Error) Fatal(s, "Error on input file");
+  if (r.Error) Fatal(s, DiagnosticId::kInputError);
   Text& line = s.CurrentLine;
   while (!line.Empty() && line.Last() == '\\') {
     if (SourceAtEnd(r)) {
-      if (r.Error) FailUnchecked("cannot read " + r.Name);
-      Fatal(s, "Missing continuation line");
+      if (r.Error) FailUnchecked(DiagnosticId::kCannotRead, r.Name);
+      Fatal(s, DiagnosticId::kMissingContinuation);
     }
     Text continuation;
     ReadPhysicalLine(r, continuation);
-    if (r.Error) FailUnchecked("cannot read " + r.Name);
+    if (r.Error) FailUnchecked(DiagnosticId::kCannotRead, r.Name);
     line.Pop();
-    if (line.Length() + continuation.Length() > Text::kMax) Fatal(s, "Line longer than 255");
+    if (line.Length() + continuation.Length() > Text::kMax) Fatal(s, DiagnosticId::kLineTooLong);
     line.Append(continuation);
   }
   ++s.LineNumber;
