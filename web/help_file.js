@@ -11,6 +11,7 @@
 
 var HelpFile = (() => {
   const CONTENTS = -1;           // HELPC_CONTENTS
+  const HELPC_E_MEMORY = -2;      // helpc.h
   const TABLES = 4 * 8 + 8 * 4000 + 10;  // the most bytes a file's tables take
   const WHOLE = 1 << 20;         // files up to this size are read whole
   const LOCAL_WHOLE = 16 << 20;  // and local files up to this one
@@ -98,7 +99,7 @@ var HelpFile = (() => {
     // Opens `from`: a URL (a string), a Blob or File, or bytes (a
     // Uint8Array or ArrayBuffer), with the module `api` (HelpcModule's).
     // Resolves to the file; a file with faults opens as far as it reads
-    // (code HELPC_E_DAMAGED), one that cannot be read rejects.
+    // (faults() lists them), one that cannot be read rejects.
     static async open(api, from, name) {
       const f = new HelpFile(api, name || (typeof from === "string" ? from : from.name || "help file"));
       if (typeof from === "string") {
@@ -137,13 +138,13 @@ var HelpFile = (() => {
     begin(size) {
       this.size = size;
       this.handle = this.api._helpc_web_new(size, this.byTablesOnly ? KEPT : 0);
-      if (!this.handle) throw new Error(this.api.UTF8ToString(this.api._helpc_strerror(-1)));
+      if (!this.handle) throw new Error(this.api.UTF8ToString(this.api._helpc_strerror(HELPC_E_MEMORY)));
     }
 
     put(offset, bytes, keep) {
       const api = this.api;
       const at = api._malloc(Math.max(bytes.length, 1));
-      if (!at) throw new Error(api.UTF8ToString(api._helpc_strerror(-1)));
+      if (!at) throw new Error(api.UTF8ToString(api._helpc_strerror(HELPC_E_MEMORY)));
       try {
         api.HEAPU8.set(bytes, at);
         const code = api._helpc_web_put(this.handle, offset, at, bytes.length, keep ? 1 : 0);
@@ -157,7 +158,7 @@ var HelpFile = (() => {
 
     read(tablesOnly) {
       const code = this.api._helpc_web_read(this.handle, tablesOnly ? 1 : 0);
-      if (code === -1 || code === -3) throw new Error(this.api.UTF8ToString(this.api._helpc_strerror(code)));
+      if (code < 0) throw new Error(this.api.UTF8ToString(this.api._helpc_strerror(code)));
       this.code = code;
       this.count = this.api._helpc_web_section_count(this.handle);
     }

@@ -246,7 +246,7 @@ int helpc_web_read(helpc_web_file* file, int tables_only) {
     file->Read = true;
     file->Tried.assign(file->Contents.Sections.size(), false);
     if (!file->Contents.Source->Problem().empty()) return HELPC_E_READ;
-    return file->Contents.Faults.empty() ? HELPC_OK : HELPC_E_DAMAGED;
+    return HELPC_OK;  // a damaged file reads as far as it can; its faults are listed
   } catch (const std::bad_alloc&) {
     return HELPC_E_MEMORY;
   }

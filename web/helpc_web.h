@@ -42,9 +42,9 @@ int helpc_web_has(const helpc_web_file *file, double offset, double length);
 
 /* Reads the file: whole (`tables_only` 0: every byte must be handed in),
  * or by its tables (1: the last HELPC_WEB_TABLES_MAX bytes, or the whole
- * file when smaller). HELPC_OK, HELPC_E_DAMAGED (faults found; shown as far
- * as it reads), HELPC_E_READ (bytes it needed were not handed in),
- * HELPC_E_MEMORY. */
+ * file when smaller). HELPC_OK (also for a damaged file, shown as far as
+ * it reads: helpc_web_fault_count tells), HELPC_E_READ (bytes it needed
+ * were not handed in), HELPC_E_MEMORY. */
 int helpc_web_read(helpc_web_file *file, int tables_only);
 
 /* The number of sections; HELPC_E_ARGUMENT for a NULL handle. */

@@ -154,12 +154,13 @@ TEST_F(WebCalls, ReadByTablesPieceByPiece) {
     if (damaged) bytes[File.size() - 11] = 0x80;  // the high byte of section 2's Identifier
     helpc_web_file* whole = helpc_web_new(static_cast<double>(bytes.size()), 0);
     helpc_web_put(whole, 0, bytes.data(), bytes.size(), 1);
-    EXPECT_EQ(helpc_web_read(whole, 0), damaged ? HELPC_E_DAMAGED : HELPC_OK);
+    EXPECT_EQ(helpc_web_read(whole, 0), HELPC_OK);  // a damaged file too: its faults are listed
+    EXPECT_EQ(helpc_web_fault_count(whole) > 0, damaged);
 
     helpc_web_file* f = helpc_web_new(static_cast<double>(bytes.size()), 100);
     const std::size_t tail = bytes.size() - (10 + 3 * 8 + 4 * 2);
     ASSERT_EQ(helpc_web_put(f, static_cast<double>(tail), bytes.data() + tail, bytes.size() - tail, 1), HELPC_OK);
-    EXPECT_EQ(helpc_web_read(f, 1), damaged ? HELPC_E_DAMAGED : HELPC_OK);
+    EXPECT_EQ(helpc_web_read(f, 1), HELPC_OK);
     ASSERT_EQ(helpc_web_section_count(f), 3);
     int first = -9, need = -9;
     EXPECT_EQ(helpc_web_take_headings(f, &first, &need), 3);

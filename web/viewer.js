@@ -390,7 +390,7 @@
     const first = m && Number(m[1]) < count ? Number(m[1]) : CONTENTS;
     if (!(await show(first))) await show(CONTENTS);
     history.replaceState(place(), "", hashOf(section));
-    const damaged = file.code === -4 || file.faults().length > 0;
+    const damaged = file.faults().length > 0;
     status(!damaged ? name + ": " + count + (count === 1 ? " section" : " sections")
                     : name + ": " + api.UTF8ToString(api._helpc_strerror(-4)) + "; shown as far as it can be read");
   }
