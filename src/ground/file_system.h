@@ -2,7 +2,10 @@
 // descriptors, or on Windows the C runtime's descriptors over files opened
 // by their wide names. A run makes each of them through one FileSystem
 // object, so that a test can make any one of them fail as the system would
-// (errno set) and look at what the run then leaves on disk.
+// (errno set) and look at what the run then leaves on disk. Beside it, the
+// rules every reader of a file shares: what tells one file from another
+// (FileIdentity), which files are not read at all (RefusalOf) and the one
+// read of a whole file (ReadWholeFile).
 #pragma once
 
 #include <cstddef>
