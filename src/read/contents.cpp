@@ -41,6 +41,35 @@ HeadingInfo ReadHeading(std::string_view text, NameEvents* events) {
   return info;
 }
 
+FoundLink ClassifyLink(std::string_view text, int start, int last_section) {
+  const int length = static_cast<int>(text.size() < static_cast<std::size_t>(Text::kMax) ? text.size() : Text::kMax);
+  const auto at = [&](int p) { return static_cast<unsigned char>(text[static_cast<std::size_t>(p - 1)]); };
+  FoundLink link;
+  link.Position = start;
+  int p = start;
+  std::uint32_t value = 0;
+  while (p <= length && IsDigit(at(p))) {
+    if (value < 1000000) value = value * 10 + (at(p) - '0');
+    ++p;
+  }
+  const int digits = p - start;
+  link.Number = value;
+  if (p > length && length == Text::kMax) {
+    link.Kind = LinkKind::kCut;
+  } else if (digits == 0 || p > length || at(p) != ' ') {
+    link.Kind = LinkKind::kNoNumber;
+  } else if (digits > 1 && at(start) == '0') {
+    link.Kind = LinkKind::kLeadingZero;
+  } else if (value == static_cast<std::uint32_t>(kDummySection)) {
+    link.Kind = LinkKind::kDummy;
+  } else if (value <= static_cast<std::uint32_t>(last_section)) {
+    link.Kind = LinkKind::kSection;
+  } else {
+    link.Kind = LinkKind::kNoSection;
+  }
+  return link;
+}
+
 namespace {
 
 // Finds the links of a stored line the way the compiler's scan of pass 2
@@ -154,32 +183,7 @@ class LinkScan {
     return found;
   }
 
-  FoundLink Classify(int start) const {
-    FoundLink link;
-    link.Position = start;
-    int p = start;
-    std::uint32_t value = 0;
-    while (p <= Length && IsDigit(At1(p))) {
-      if (value < 1000000) value = value * 10 + (At1(p) - '0');
-      ++p;
-    }
-    const int digits = p - start;
-    link.Number = value;
-    if (p > Length && Length == Text::kMax) {
-      link.Kind = LinkKind::kCut;
-    } else if (digits == 0 || p > Length || At1(p) != ' ') {
-      link.Kind = LinkKind::kNoNumber;
-    } else if (digits > 1 && At1(start) == '0') {
-      link.Kind = LinkKind::kLeadingZero;
-    } else if (value == static_cast<std::uint32_t>(kDummySection)) {
-      link.Kind = LinkKind::kDummy;
-    } else if (value <= static_cast<std::uint32_t>(LastSection)) {
-      link.Kind = LinkKind::kSection;
-    } else {
-      link.Kind = LinkKind::kNoSection;
-    }
-    return link;
-  }
+  FoundLink Classify(int start) const { return ClassifyLink(Line, start, LastSection); }
 
   std::string_view Line;
   int LastSection;

@@ -42,6 +42,10 @@ struct FoundLink {
 // its number, but not those that such a link's text swallowed.
 std::vector<FoundLink> FindLinks(std::string_view text, int last_section);
 
+// The kind and number of the link whose text begins at `start` (1-based,
+// right after its bracket) in a stored line.
+FoundLink ClassifyLink(std::string_view text, int start, int last_section);
+
 bool IsLinkFault(LinkKind kind);
 
 // One string of a body that was read: its file offset (that of its length
