@@ -61,6 +61,21 @@ int main(int argc, char** argv) {
              for (const auto& line : page.Lines) cells += line.size();
            }
          }));
+  {
+    // PageText alone, of pages made beforehand.
+    double best = 1e9;
+    for (int r = 0; r < runs; ++r) {
+      double t = 0;
+      for (std::size_t n = 0; n < count; ++n) {
+        const helpc::read::Page page = helpc::read::SectionPage(*h, n);
+        const Clock::time_point start = Clock::now();
+        sink += helpc::read::PageText(page, TextColours::kNone).size();
+        t += std::chrono::duration<double>(Clock::now() - start).count();
+      }
+      if (t < best) best = t;
+    }
+    report("the text alone, plain", best);
+  }
   for (const auto& [name, mode] : {std::pair{"page text, plain", TextColours::kNone},
                                    std::pair{"page text, 16 colours", TextColours::kAnsi16},
                                    std::pair{"page text, 24-bit colours", TextColours::kTrueColour}}) {

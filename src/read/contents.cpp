@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "ground/scan_state.h"
 #include "ground/text.h"
 #include "read/heading.h"
+#include "scan/arguments.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
 #include "scan/name.h"
@@ -195,8 +197,60 @@ class LinkScan {
 
 }  // namespace
 
+namespace {
+
+// The links of a line whose links hold no backslash in their text, as the
+// body scan meets them (attributes and code lists read by its own
+// scanners): there the name scanner stops at the first closing character,
+// and no escape stands among the characters that pass 2 scanned again, so
+// that the links of pass 2 are the links of the one scan. False, with
+// `links` as it was, where a link's text holds a backslash.
+bool QuickLinks(std::string_view text, int last_section, std::vector<FoundLink>& links) {
+  if (std::memchr(text.data(), '\\', text.size()) == nullptr) return true;
+  const std::size_t before = links.size();
+  DiscardSink discard;
+  ScanState s;
+  s.Out = &discard;
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(Text::kMax));
+  CopyLineBytes(s.CurrentLine.Chars, reinterpret_cast<const unsigned char*>(text.data()), n);
+  s.CurrentLine.Count = static_cast<int>(n);
+  const Text& line = s.CurrentLine;
+  const int length = line.Length();
+  int p = 1;
+  while ((p = FindBackslash(line, p)) != 0) {
+    if (++p > length) break;  // a line cut at 255 may end in a backslash
+    const unsigned char ch = line.At(p);
+    if (ch == '(') {
+      int foreground, background;
+      ScanAttribute(s, p, foreground, background);
+    } else if (ch == '{') {
+      ScanCodeList(s, p);
+    } else if (ch == '<' || ch == '[') {
+      const int start = ++p;
+      const unsigned char closing = ch == '<' ? '>' : ']';
+      while (p <= length && line.At(p) != closing && line.At(p) != '\\') ++p;
+      if (p <= length && line.At(p) == '\\') {
+        links.resize(before);
+        return false;
+      }
+      links.push_back(ClassifyLink(text, start, last_section));
+    }
+  }
+  return true;
+}
+
+// FindLinks into `links`, which is emptied first.
+void LinksInto(std::string_view text, int last_section, std::vector<FoundLink>& links) {
+  links.clear();
+  if (!QuickLinks(text, last_section, links)) links = LinkScan(text, last_section).All();
+}
+
+}  // namespace
+
 std::vector<FoundLink> FindLinks(std::string_view text, int last_section) {
-  return LinkScan(text, last_section).All();
+  std::vector<FoundLink> links;
+  LinksInto(text, last_section, links);
+  return links;
 }
 
 bool IsLinkFault(LinkKind kind) {
@@ -220,8 +274,10 @@ struct LaterFaults {
   }
 };
 
-void ReadLinks(std::size_t n, std::uint64_t offset, std::string_view text, int last_section, LaterFaults& faults) {
-  for (const FoundLink& link : FindLinks(text, last_section)) {
+void ReadLinks(std::size_t n, std::uint64_t offset, std::string_view text, int last_section, LaterFaults& faults,
+               std::vector<FoundLink>& links) {
+  LinksInto(text, last_section, links);
+  for (const FoundLink& link : links) {
     const std::uint64_t at = offset + static_cast<std::uint64_t>(link.Position);
     switch (link.Kind) {
       case LinkKind::kNoNumber:
@@ -268,6 +324,7 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
   h.Source = std::move(source);
   std::unordered_map<std::string, std::size_t> seen;
   LaterFaults later;
+  std::vector<FoundLink> links;  // those of one line at a time
   // Each body is taken in as the reader walks it: its heading and the
   // faults of its lines.
   h.File = ReadHelpFile(*h.Source, [&](const HelpFileView& v, std::size_t n, std::span<const unsigned char> body) {
@@ -279,7 +336,7 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
         first = false;
         ReadName(n, offset, text, h.Sections[n], seen, later);
       } else {
-        ReadLinks(n, offset, text, last_section, later);
+        ReadLinks(n, offset, text, last_section, later, links);
       }
     });
   });

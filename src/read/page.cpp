@@ -181,14 +181,19 @@ const std::array<char32_t, 256>& GlyphTable() {
 // Make returns false and leaves `page_links` as it was.
 class QuickLine {
  public:
-  explicit QuickLine(int last_section) : LastSection(last_section), Glyph(GlyphTable()) {}
+  explicit QuickLine(int last_section) : LastSection(last_section), Glyph(GlyphTable()) { S.Out = &Discard; }
 
   bool Make(std::string_view text, std::size_t line_index, std::vector<PageLink>& page_links, PageLine& out) {
-    S = ScanOf(text, Discard);
+    S.CurrentLine.Clear();
+    S.CurrentLine.Append(text);
+    S.ErrorSeen = false;
     const Text& line = S.CurrentLine;
     const int length = line.Length();
     const std::size_t links_before = page_links.size();
-    Used = 0;
+    // Every byte shows as at most one cell but for the glyphs of code
+    // lists, for which Room makes room.
+    W = Cells.data();
+    Room(static_cast<std::size_t>(length));
     Current = kDefaultColours;
     int done = 1;  // the first position not yet turned into cells
     int p = 1;
@@ -215,8 +220,10 @@ class QuickLine {
         if (Malformed()) {
           Raw(escape, p);
         } else {
-          Room(static_cast<std::size_t>(chars.Length()));
-          for (int i = 1; i <= chars.Length(); ++i) Cells[Used++] = {Glyph[chars.At(i)], Current, -1};
+          Room(static_cast<std::size_t>(chars.Length() + length - p + 1));
+          Cell* w = W;
+          for (int i = 1; i <= chars.Length(); ++i) *w++ = {Glyph[chars.At(i)], Current, -1};
+          W = w;
         }
         done = p;
       } else if (ch == '<' || ch == '[') {
@@ -241,24 +248,34 @@ class QuickLine {
           if (info.Kind != LinkKind::kCut) ++text_from;  // the blank
           if (info.Kind == LinkKind::kSection) link.Target = static_cast<int>(info.Number);
         }
-        const Colours colours = link.Style == LinkStyle::kAngle ? kAngleLinkColours : kSquareLinkColours;
-        link.From = Used;
         if (text_from < q) {
+          const Colours colours = link.Style == LinkStyle::kAngle ? kAngleLinkColours : kSquareLinkColours;
           const int index = static_cast<int>(page_links.size());
-          Room(static_cast<std::size_t>(q - text_from));
-          for (int t = text_from; t < q; ++t) Cells[Used++] = {Glyph[line.At(t)], colours, index};
-          link.To = Used;
+          link.From = Size();
+          Cell* w = W;
+          for (int t = text_from; t < q; ++t) *w++ = {Glyph[line.At(t)], colours, index};
+          W = w;
+          link.To = Size();
           page_links.push_back(link);
         }
         done = p <= length ? p + 1 : p;  // the closing character is not shown
       }
     }
     Shown(done, length + 1);
-    out.assign(Cells.begin(), Cells.begin() + static_cast<std::ptrdiff_t>(Used));
+    out.assign(Cells.data(), W);
     return true;
   }
 
  private:
+  std::size_t Size() const { return static_cast<std::size_t>(W - Cells.data()); }
+
+  // Room for k more cells at W.
+  void Room(std::size_t k) {
+    const std::size_t used = Size();
+    if (used + k > Cells.size()) Cells.resize(std::max(2 * Cells.size(), used + k));
+    W = Cells.data() + used;
+  }
+
   // Whether the scanner reported the escape just scanned as malformed (only
   // a damaged file holds one); such an escape shows as written.
   bool Malformed() {
@@ -267,21 +284,18 @@ class QuickLine {
     return bad;
   }
 
-  void Room(std::size_t k) {
-    if (Used + k > Cells.size()) Cells.resize(std::max(2 * Cells.size(), Used + k));
-  }
-
   // Text between escapes: every byte its glyph, except that a doubled
   // backslash, which the body scan passes over as no escape, shows as one.
   void Shown(int from, int to) {
-    if (to <= from) return;
-    Room(static_cast<std::size_t>(to - from));
-    const Text& line = S.CurrentLine;
+    const unsigned char* b = S.CurrentLine.Chars;
+    const Colours c = Current;
+    Cell* w = W;
     for (int q = from; q < to; ++q) {
-      const unsigned char ch = line.At(q);
-      if (ch == '\\' && q + 1 < to && line.At(q + 1) == '\\') ++q;
-      Cells[Used++] = {Glyph[ch], Current, -1};
+      const unsigned char ch = b[q - 1];
+      if (ch == '\\' && q + 1 < to && b[q] == '\\') ++q;
+      *w++ = {Glyph[ch], c, -1};
     }
+    W = w;
   }
 
   void Raw(int from, int to) {
@@ -289,15 +303,17 @@ class QuickLine {
     if (to > line.Length() + 1) to = line.Length() + 1;
     if (to <= from) return;
     Room(static_cast<std::size_t>(to - from));
-    for (int q = from; q < to; ++q) Cells[Used++] = {Glyph[line.At(q)], Current, -1};
+    Cell* w = W;
+    for (int q = from; q < to; ++q) *w++ = {Glyph[line.At(q)], Current, -1};
+    W = w;
   }
 
   int LastSection;
   const std::array<char32_t, 256>& Glyph;
   DiscardSink Discard;
   ScanState S;
-  std::vector<Cell> Cells = std::vector<Cell>(512);
-  std::size_t Used = 0;
+  std::vector<Cell> Cells = std::vector<Cell>(512);  // the line being made, up to W
+  Cell* W = nullptr;
   Colours Current = kDefaultColours;
 };
 
