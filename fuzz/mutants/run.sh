@@ -28,6 +28,7 @@ for patch in "$@"; do
   target=${name%%-*}
   case $target in
     page|decompile|capi) seeds="fuzz/corpus/reader fuzz/corpus/compile" dict=reader ;;
+    edit) seeds="fuzz/corpus/analysis fuzz/corpus/compile" dict=compile ;;
     reader) seeds="fuzz/corpus/reader fuzz/corpus/compile" dict=reader ;;
     *) seeds=fuzz/corpus/$target dict=$target ;;
   esac

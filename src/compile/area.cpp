@@ -19,16 +19,16 @@ void DoArea(Compiler& c, int p) {
   const Text& line = s.CurrentLine;
   while (p <= line.Length() && line.At(p) == ' ') ++p;
   if (p > line.Length()) {
-    ReportError(s, "Missing area number", p);
+    ReportError(s, DiagnosticId::kMissingAreaNumber, p);
     return;
   }
   if (line.At(p) < '0' || line.At(p) > '9') {
-    ReportError(s, "\\area must be followed by a number", p);
+    ReportError(s, DiagnosticId::kAreaNotNumber, p);
     return;
   }
   const int n = ScanNumber(s, p);
   if (n != c.CurrentArea + 1 || n > kMaxAreas) {
-    ReportError(s, "Invalid area number", p);
+    ReportError(s, DiagnosticId::kInvalidAreaNumber, p);
     return;
   }
   c.CurrentArea = n;

@@ -80,24 +80,20 @@ int BuildStoredLine(const SectionNames& names, int last, const LineView& line, u
   return length;
 }
 
-void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name) {
-  int number = name == kDummyName ? kDummySection : FindSection(names, last, name);
-  if (number < 0) {
-    Text message("'");
-    message.Append(name);
-    message.Append("' undefined");
-    ReportError(s, message, 0);
-    number = last + 1;
-  }
+int ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name) {
+  const int found = name == kDummyName ? kDummySection : FindSection(names, last, name);
+  if (found < 0) ReportError(s, DiagnosticId::kUndefinedTarget, 0, name.View());
   char link[8];
-  const int width = LinkNumber(number, link);
+  const int width = LinkNumber(found < 0 ? last + 1 : found, link);
   s.CurrentLine.Insert(start, {link, static_cast<std::size_t>(width)});
+  return found;
 }
 
-void ScanBodyLine(ScanState& s, const SectionNames& names, int last) {
+void ScanBodyLine(ScanState& s, const SectionNames& names, int last, std::vector<ResolvedLink>* resolved) {
   ScanBodyLinks(s, 1, [&](int start, const Text& name, int& p) {
     if (s.Pass == 2) {
-      ResolveLink(s, names, last, start, name);
+      const int found = ResolveLink(s, names, last, start, name);
+      if (resolved != nullptr) resolved->push_back({start, found});
       ++p;
     }
   });
@@ -105,9 +101,9 @@ void ScanBodyLine(ScanState& s, const SectionNames& names, int last) {
 
 void ProcessBodyLine(Compiler& c) {
   ScanState& s = c.Scan;
-  ScanBodyLine(s, c.Names, c.LastSection);
+  ScanBodyLine(s, c.Names, c.LastSection, c.Resolved);
   if (s.Pass != 2) return;
-  if (!AppendBodyLine(c, s.CurrentLine)) ReportError(s, "Maximum section length exceeded", 0);
+  if (!AppendBodyLine(c, s.CurrentLine)) ReportError(s, DiagnosticId::kSectionTooLong, 0);
 }
 
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line) {

@@ -3,7 +3,10 @@
 // in the section buffer.
 #pragma once
 
+#include <vector>
+
 #include "compile/registry.h"
+#include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
 #include "scan/line_reader.h"
@@ -22,9 +25,9 @@ void ProcessBodyLine(Compiler& c);
 bool ProcessBodyLineInPlace(Compiler& c, const LineView& line);
 
 // The scan of a body line in CurrentLine as ProcessBodyLine makes it, its
-// links resolved against sections 0 to `last` of `names` in pass 2, short
-// of storing the line.
-void ScanBodyLine(ScanState& s, const SectionNames& names, int last);
+// links resolved against sections 0 to `last` of `names` in pass 2 (and
+// noted in `resolved`, when given), short of storing the line.
+void ScanBodyLine(ScanState& s, const SectionNames& names, int last, std::vector<ResolvedLink>* resolved = nullptr);
 
 // Pass 2 in place: the stored line (its length byte, then its characters)
 // built at `room`, which has room for 256 bytes, when the quick scan can
@@ -34,7 +37,8 @@ int BuildStoredLine(const SectionNames& names, int last, const LineView& line, u
 
 // Inserts the link number of `name` ("32767 " for DUMMY) at `start`, right
 // after the link's opening bracket, looked up among sections 0 to `last` of
-// `names`; an undefined name is reported and gets last + 1.
-void ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name);
+// `names`; an undefined name is reported and gets last + 1. The section
+// found, or -1.
+int ResolveLink(ScanState& s, const SectionNames& names, int last, int start, const Text& name);
 
 }  // namespace helpc

@@ -229,7 +229,7 @@ bool InPlaceAgrees(const std::string& line, int pass, std::uint32_t used) {
   SCOPED_TRACE("line [" + line + "] pass " + std::to_string(pass) + " used " + std::to_string(used));
   const auto quick = std::make_unique<Compiler>();
   const auto full = std::make_unique<Compiler>();
-  PrintedText quick_out, full_out;
+  DiagnosticList quick_out(DiagnosticList::kText), full_out(DiagnosticList::kText);
   for (Compiler* c : {quick.get(), full.get()}) {
     RegisterSections(*c);
     c->SectionBufferUsed = used;

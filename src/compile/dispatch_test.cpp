@@ -190,7 +190,7 @@ TEST(ProcessLine, PassTwoHeadingsFollowPassOne) {
   for (const Row& r : rows) {
     const auto state = std::make_unique<Compiler>();
     Compiler& c = *state;
-    PrintedText out;
+    DiagnosticList out(DiagnosticList::kText);
     ResetTables(c);
     c.Scan.Out = &out;
     c.Source.Name = "s.txt";

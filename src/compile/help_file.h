@@ -88,7 +88,7 @@ void AbandonHelpFile(HelpFile& h);
 // The way of a run's diagnostics to `out`: nothing of the run shows before
 // what the help file it watches owes by then. Before the first diagnostic
 // the emptying is waited for (and when it failed, the fatal diagnostic
-// EmptyingFailure is handed on instead, as the emptying came first); before
+// "Cannot open" EmptyingName is handed on instead, as the emptying came first); before
 // each diagnostic the buffer is written (and when that fails, the run ends
 // as that write's unchecked failure, as it would have ended before the
 // diagnostic).
@@ -107,7 +107,7 @@ class HelpFileFirst final : public DiagnosticSink {
   // and ends the run (FatalError).
   void AwaitEmptying();
 
-  Text EmptyingFailure;
+  std::string EmptyingName;  // the help file as the command line names it
 
  private:
   HelpFile* Help = nullptr;

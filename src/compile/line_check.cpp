@@ -1,39 +1,13 @@
 #include "compile/line_check.h"
 
 #include "compile/body_line.h"
+#include "compile/registry.h"
 #include "ground/diagnostics.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
-#include "scan/body_scan.h"
-#include "scan/name.h"
+#include "scan/heading.h"
 
 namespace helpc {
-
-namespace {
-
-// The heading's name from position `p` on, as DoSection scans it; false
-// after a diagnostic.
-bool ScanHeading(ScanState& s, int p, Text& name, int& identifier) {
-  const Text& line = s.CurrentLine;
-  while (p <= line.Length() && line.At(p) == ' ') ++p;
-  if (p > line.Length()) {
-    ReportError(s, "Missing section name", p);
-    return false;
-  }
-  identifier = -1;
-  name = ScanName(s, p, 0, true, identifier);
-  if (name.Empty()) {
-    ReportError(s, "No section name ", p);
-    return false;
-  }
-  if (name.Length() > kMaxNameLength) {
-    ReportError(s, "Section name too long", p);
-    return false;
-  }
-  return !s.ErrorSeen;
-}
-
-}  // namespace
 
 LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int last_section) {
   LineCheck check;
@@ -46,29 +20,39 @@ LineCheck CheckSourceLine(std::string_view line, const SectionNames& names, int 
   } else if (check.Kind != LineKind::kBody) {
     return check;
   }
-  FirstDiagnostic first;
-  for (int pass = 1; pass <= 2 && !first.First; ++pass) {
-    ScanState s = ScanOf(line, first);
+  for (int pass = 1; pass <= 2; ++pass) {
+    DiagnosticList taken(pass == 1 ? DiagnosticList::kFirst : DiagnosticList::kValues);
+    ScanState s = ScanOf(line, taken);
     s.Pass = pass;
     if (check.Heading) {
-      Text name;
-      int identifier = -1;
-      if (!ScanHeading(s, after, name, identifier)) break;
+      const HeadingScan heading = ScanHeading(s, after);
       if (pass == 1) {
-        check.Name = name;
-        check.Identifier = identifier;
+        check.Name = heading.Name;
+        check.Identifier = heading.Identifier;
+      } else {
+        check.SameName = heading.Name == check.Name;
       }
     } else {
-      ScanBodyLinks(s, 1, [&](int start, const Text& name, int& p) {
-        if (pass != 2) return;
-        ResolveLink(s, names, last_section, start, name);
-        ++p;
-      });
+      ScanBodyLine(s, names, last_section, pass == 2 ? &check.Links : nullptr);
     }
-    if (pass == 2 && !first.First) check.Stored = s.CurrentLine;
+    if (!taken.All.empty()) {
+      check.First = taken.All.front();
+      check.FirstPass = pass;
+    }
+    if (pass == 1 && check.First) break;
+    if (pass == 2) {
+      check.Stored = s.CurrentLine;
+      check.Pass2 = std::move(taken.All);
+    }
   }
-  check.First = first.First;
   return check;
 }
+
+CheckedSections::CheckedSections() : Names(std::make_unique<SectionNames>()) {}
+CheckedSections::~CheckedSections() = default;
+
+void CheckedSections::Name(int number, const Text& name) { StoreSectionName(*Names, number, name); }
+
+LineCheck CheckedSections::Check(std::string_view line) const { return CheckSourceLine(line, *Names, LastSection); }
 
 }  // namespace helpc

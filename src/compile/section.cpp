@@ -4,7 +4,6 @@
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "ground/diagnostics.h"
-#include "scan/name.h"
 
 namespace helpc {
 
@@ -13,7 +12,7 @@ namespace {
 void RegisterSection(Compiler& c, const Text& name, int identifier) {
   ScanState& s = c.Scan;
   if (c.LastSection + 1 >= kMaxSections) {
-    ReportError(s, "Too many sections", 0);
+    ReportError(s, DiagnosticId::kTooManySections, 0);
     return;
   }
   const int n = ++c.LastSection;
@@ -21,7 +20,7 @@ void RegisterSection(Compiler& c, const Text& name, int identifier) {
   StoreSectionName(c.Names, n, name);
   c.SectionTable[n] = SectionEntry{0, 0, static_cast<std::int16_t>(identifier)};
   if (c.CurrentArea == 0) {
-    ReportError(s, "Section outside any area", 0);
+    ReportError(s, DiagnosticId::kSectionOutsideArea, 0);
   } else if (c.AreaTable[c.CurrentArea].First == -1) {
     c.AreaTable[c.CurrentArea].First = static_cast<std::int16_t>(n);
   }
@@ -29,37 +28,15 @@ void RegisterSection(Compiler& c, const Text& name, int identifier) {
 
 }  // namespace
 
-Heading ScanHeading(ScanState& s, int p) {
-  Heading h;
-  const Text& line = s.CurrentLine;
-  while (p <= line.Length() && line.At(p) == ' ') ++p;
-  if (p > line.Length()) {
-    ReportError(s, "Missing section name", p);
-    return h;
-  }
-  h.Name = ScanName(s, p, 0, true, h.Identifier);
-  if (h.Name.Empty()) {
-    ReportError(s, "No section name ", p);
-    return h;
-  }
-  if (h.Name.Length() > kMaxNameLength) {
-    ReportError(s, "Section name too long", p);
-    h.Name.Clear();
-    return h;
-  }
-  h.Valid = true;
-  return h;
-}
-
 void DoSection(Compiler& c, int p) {
   ScanState& s = c.Scan;
   if (s.Pass == 2 && c.CurrentSection != -1) FlushSection(c);
-  const Heading heading = ScanHeading(s, p);
+  const HeadingScan heading = ScanHeading(s, p);
   if (!heading.Valid) return;
   const int found = FindSection(c.Names, c.LastSection, heading.Name);
   if (s.Pass == 1) {
     if (found >= 0) {
-      ReportError(s, "Duplicate section name ", 0);
+      ReportError(s, DiagnosticId::kDuplicateSectionName, 0);
     } else {
       RegisterSection(c, heading.Name, heading.Identifier);
     }

@@ -5,6 +5,7 @@
 
 #include "ground/scan_state.h"
 #include "ground/text.h"
+#include "scan/heading.h"
 
 namespace helpc {
 
@@ -12,20 +13,6 @@ struct Compiler;
 
 // p is the position right after the word "section".
 void DoSection(Compiler& c, int p);
-
-// What a heading line gives: its normalised name and identifier when the
-// name is there and 1 to 80 characters long (Valid); else the directive
-// ended with its error reported.
-struct Heading {
-  bool Valid = false;
-  Text Name;
-  int Identifier = -1;
-};
-
-// The scan of the heading in CurrentLine from p (right after the word) as
-// DoSection makes it in either pass, its errors reported; in pass 2 the
-// line is left as the section buffer stores it.
-Heading ScanHeading(ScanState& s, int p);
 
 // Pass 2: makes `found`, the number the lookup gave the heading, the
 // current section, its body started with `heading`; a heading that is not

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "compile/help_file.h"
 #include "compile/registry.h"
@@ -45,6 +46,10 @@ struct Compiler {
   std::uint32_t SectionLineCount = 1;
   std::int32_t MaxSectionLines = -1;
   HelpFile Help;
+
+  // Where pass 2 notes the links of each body line it resolves, for the
+  // session's watcher; none without one.
+  std::vector<ResolvedLink>* Resolved = nullptr;
 };
 
 }  // namespace helpc

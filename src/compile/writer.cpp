@@ -41,6 +41,14 @@ bool AppendBodyLine(Compiler& c, const unsigned char* chars, int count) {
   return true;
 }
 
+bool AppendStoredLines(Compiler& c, const unsigned char* stored, std::size_t bytes, std::uint32_t lines) {
+  if (c.SectionBufferUsed + bytes > kMaxBodySize) return false;
+  if (bytes != 0) std::memcpy(c.SectionBuffer.get() + c.SectionBufferUsed, stored, bytes);
+  c.SectionBufferUsed += static_cast<std::uint32_t>(bytes);
+  c.SectionLineCount += lines;
+  return true;
+}
+
 void AppendPlainLines(Compiler& c) {
   unsigned char* buffer = c.SectionBuffer.get();
   std::uint32_t used = c.SectionBufferUsed;
@@ -74,7 +82,7 @@ void FlushSection(Compiler& c) {
   entry.BodyOffset = static_cast<std::uint32_t>(c.Help.Position);
   entry.BodySize = static_cast<std::uint16_t>(c.SectionBufferUsed);
   if (!WriteHelpFile(c.Help, c.SectionBuffer.get(), c.SectionBufferUsed)) {
-    FailUnchecked("cannot write " + c.Help.Name);
+    FailUnchecked(DiagnosticId::kCannotWrite, c.Help.Name);
   }
   c.SectionBufferUsed = 0;
 }
@@ -82,7 +90,7 @@ void FlushSection(Compiler& c) {
 void WriteTables(Compiler& c) {
   // The bodies go out first, as their own writes: a failure there is a
   // body's, not a table's.
-  if (!FlushHelpFile(c.Help)) FailUnchecked("cannot write " + c.Help.Name);
+  if (!FlushHelpFile(c.Help)) FailUnchecked(DiagnosticId::kCannotWrite, c.Help.Name);
   const std::uint64_t bodies = c.Help.Position;
   HelpTrailer trailer;
   trailer.AreaTablePosition = static_cast<std::uint32_t>(bodies);
@@ -93,18 +101,18 @@ void WriteTables(Compiler& c) {
   std::vector<unsigned char> bytes(std::max(sections * kSectionEntrySize, kMaxAreas * kAreaEntrySize));
   for (int k = 1; k <= c.AreaCount; ++k) EncodeAreaEntry(bytes.data() + (k - 1) * kAreaEntrySize, c.AreaTable[k]);
   if (!WriteHelpFile(c.Help, bytes.data(), kAreaEntrySize * static_cast<std::size_t>(c.AreaCount))) {
-    Fatal(c.Scan, "Error writing output file");
+    Fatal(c.Scan, DiagnosticId::kOutputError);
   }
   for (std::size_t s = 0; s < sections; ++s) EncodeSectionEntry(bytes.data() + s * kSectionEntrySize, c.SectionTable[s]);
-  if (!WriteHelpFile(c.Help, bytes.data(), sections * kSectionEntrySize)) Fatal(c.Scan, "Error writing output file");
+  if (!WriteHelpFile(c.Help, bytes.data(), sections * kSectionEntrySize)) Fatal(c.Scan, DiagnosticId::kOutputError);
   // The trailer goes last: until it is written, no reader takes the file
   // for a complete one.
   unsigned char encoded[kTrailerSize];
   EncodeTrailer(encoded, trailer);
   if (!WriteHelpFile(c.Help, encoded, kTrailerSize) || !FlushHelpFile(c.Help)) {
-    Fatal(c.Scan, "Error writing output file");
+    Fatal(c.Scan, DiagnosticId::kOutputError);
   }
-  if (!CloseHelpFile(c.Help, bodies)) FailUnchecked("cannot close " + c.Help.Name);
+  if (!CloseHelpFile(c.Help, bodies)) FailUnchecked(DiagnosticId::kCannotClose, c.Help.Name);
 }
 
 }  // namespace helpc

@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "compile/help_file.h"
 #include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
+#include "driver/cores.h"
 #include "driver/files.h"
 #include "ground/diagnostics.h"
 #include "scan/line_reader.h"
@@ -41,13 +41,13 @@ struct OpeningHelpFile {
 // Opens both files; the size of the source, as it was opened.
 std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, FileSystem& files, HelpFileFirst& out) {
   ScanState& s = c.Scan;
-  if (params.empty() || params.size() > 2) Fatal(s, "Invalid number of command line parameters");
+  if (params.empty() || params.size() > 2) Fatal(s, DiagnosticId::kParameterCount);
 
   c.SourcePath = NameText(params[0]);
   if (!HasDot(c.SourcePath)) c.SourcePath = WithSuffix(c.SourcePath, ".txt");
   c.SourceFileName = Text(ShownName(c.SourcePath));
   std::FILE* source = files.OpenForReading(c.SourcePath);
-  if (source == nullptr) Fatal(s, Concat("Cannot open ", ShownName(params[0])));
+  if (source == nullptr) Fatal(s, DiagnosticId::kCannotOpen, ShownName(params[0]));
   AttachSource(c.Source, source, c.SourceFileName.Str());
 
   NativeName help_path = WithSuffix(BeforeFirstDot(c.SourcePath), ".hlp");
@@ -57,14 +57,14 @@ std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, File
   }
   const std::string help_name = ShownName(help_path);
   const std::string help_as_typed = params.size() == 2 ? ShownName(params[1]) : help_name;
-  if (c.SourcePath == help_path) Fatal(s, "Same file for input and output");
+  if (c.SourcePath == help_path) Fatal(s, DiagnosticId::kSameFile);
 
   // The help file is opened without emptying it and compared with the
   // source by the identities of the two open files; it is locked, and only
   // then emptied. Whatever cannot be learnt or had stops the run before
   // anything is emptied.
   FileIdentity source_identity;
-  if (!files.Identify(DescriptorOf(source), source_identity)) FailUnchecked("cannot identify " + c.SourceFileName.Str());
+  if (!files.Identify(DescriptorOf(source), source_identity)) FailUnchecked(DiagnosticId::kCannotIdentify, c.SourceFileName.View());
   OpeningHelpFile help{files, help_path};
   help.Descriptor = files.OpenForWriting(help_path, help.Created);
   if (help.Descriptor < 0) {
@@ -72,24 +72,24 @@ std::uint64_t OpenFiles(Compiler& c, const std::vector<NativeName>& params, File
     // may still be the source under another name; that is said first.
     FileIdentity named;
     if (files.IdentifyByName(help_path, named) && SameFile(named, source_identity)) {
-      Fatal(s, "Same file for input and output");
+      Fatal(s, DiagnosticId::kSameFile);
     }
-    Fatal(s, Concat("Cannot open ", help_as_typed));
+    Fatal(s, DiagnosticId::kCannotOpen, help_as_typed);
   }
   FileIdentity help_identity;
-  if (!files.Identify(help.Descriptor, help_identity)) FailUnchecked("cannot identify " + help_name);
-  if (SameFile(source_identity, help_identity)) Fatal(s, "Same file for input and output");
+  if (!files.Identify(help.Descriptor, help_identity)) FailUnchecked(DiagnosticId::kCannotIdentify, help_name);
+  if (SameFile(source_identity, help_identity)) Fatal(s, DiagnosticId::kSameFile);
   switch (files.Lock(help.Descriptor)) {
     case LockResult::kLocked: break;
     case LockResult::kHeld:
       help.Created = false;  // the other run's file now
-      throw UncheckedFailure{help_name + " is being written by another run"};
-    case LockResult::kFailed: FailUnchecked("cannot lock " + help_name);
+      throw Unchecked(DiagnosticId::kHelpFileBusy, help_name);
+    case LockResult::kFailed: FailUnchecked(DiagnosticId::kCannotLock, help_name);
   }
   AttachHelpFile(c.Help, files, help.Descriptor, help_name, help_path, help_identity);
   help.Descriptor = -1;
   // Emptied beside pass 1; its failure is told before anything after it.
-  out.EmptyingFailure = Concat("Cannot open ", help_as_typed);
+  out.EmptyingName = help_as_typed;
   StartEmptying(c.Help);
   return source_identity.Size;
 }
@@ -102,17 +102,21 @@ constexpr unsigned kMostBuilders = 8;
 constexpr int kMostThreads = 64;
 
 // The threads on which pass 2 builds its lines: HELPC_THREADS when it
-// holds a count from 1 to 64, else one a core up to 8 for a source of 8
-// MiB or more, one for a smaller one.
+// holds a count from 1 to 64; else, for a source of 8 MiB or more, two a
+// three cores the run may use (the reader and the taker need the third), up
+// to 8; one for a smaller source. (Measured on the book: on 6 cores 4
+// builders beat 5, 6 and 8; on 4 cores 2 to 4 lie within the noise; on 2
+// cores 2 beat 1.)
 int ThreadsFor(std::uint64_t source_size) {
   if (const char* asked = std::getenv("HELPC_THREADS"); asked != nullptr && *asked != '\0') {
     char* end = nullptr;
     const long n = std::strtol(asked, &end, 10);
     if (*end == '\0' && n >= 1 && n <= kMostThreads) return static_cast<int>(n);
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores <= 1 || source_size < kThreadedSourceSize) return 1;
-  return static_cast<int>(cores < kMostBuilders ? cores : kMostBuilders);
+  if (source_size < kThreadedSourceSize) return 1;
+  const unsigned cores = UsableCores();
+  const unsigned builders = cores - cores / 3;
+  return static_cast<int>(builders < kMostBuilders ? builders : kMostBuilders);
 }
 
 // How long pass 2 waits for a source that is not a file on disk (a FIFO)
@@ -127,7 +131,7 @@ void ReopenSource(Compiler& c, FileSystem& files) {
   errno = 0;
   std::FILE* source = files.OpenAgainForReading(c.SourcePath, kRereadWaitMs);
   if (source == nullptr && errno == ETIMEDOUT) SourceChanged(c.Source);
-  if (source == nullptr) Fatal(c.Scan, Concat("Cannot open ", c.SourceFileName.View()));
+  if (source == nullptr) Fatal(c.Scan, DiagnosticId::kCannotOpen, c.SourceFileName.View());
   ReattachSource(c.Source, source);
 }
 

@@ -5,23 +5,69 @@
 
 namespace helpc {
 
-void Fatal(ScanState& s, const Text& message) {
+namespace {
+
+constexpr DiagnosticRow kRows[] = {
+#define HELPC_DIAGNOSTIC(id, cls, code, text) {DiagnosticClass::cls, code, text},
+#include "ground/diagnostics.def"
+#undef HELPC_DIAGNOSTIC
+};
+
+}  // namespace
+
+const DiagnosticRow& RowOf(DiagnosticId id) { return kRows[static_cast<std::size_t>(id)]; }
+
+std::string MessageOf(DiagnosticId id, std::initializer_list<std::string_view> args) {
+  const std::string_view text = RowOf(id).Text;
+  std::string message;
+  const std::string_view* arg = args.begin();
+  std::size_t from = 0;
+  for (std::size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", from)) {
+    message.append(text.substr(from, at - from));
+    if (arg != args.end()) message.append(*arg++);
+    from = at + 2;
+  }
+  message.append(text.substr(from));
+  return message;
+}
+
+namespace {
+
+// MessageOf with one argument, straight into a Text (cut at 255, as every
+// message is): no string is built for a diagnostic of the compiler.
+Text MessageText(DiagnosticId id, std::string_view arg) {
+  const std::string_view text = RowOf(id).Text;
+  Text message;
+  const std::size_t at = text.find("{}");
+  if (at == std::string_view::npos) {
+    message.Append(text);
+  } else {
+    message.Append(text.substr(0, at));
+    message.Append(arg);
+    message.Append(text.substr(at + 2));
+  }
+  return message;
+}
+
+}  // namespace
+
+void Fatal(ScanState& s, DiagnosticId id, std::string_view arg) {
   Diagnostic d;
   d.Kind = DiagnosticKind::kFatal;
-  d.Message = message;
+  d.Id = id;
+  d.Message = MessageText(id, arg);
   s.Out->Take(d);
   throw FatalError{};
 }
 
-void Fatal(ScanState& s, std::string_view message) { Fatal(s, Text(message)); }
-
-void ReportError(ScanState& s, const Text& message, int column) {
+void ReportError(ScanState& s, DiagnosticId id, int column, std::string_view arg) {
   s.ErrorSeen = true;
   Diagnostic d;
   d.Kind = DiagnosticKind::kLocated;
+  d.Id = id;
   d.Line = s.LineNumber;
   d.Column = column;
-  d.Message = message;
+  d.Message = MessageText(id, arg);
   d.Shown = s.CurrentLine;
   s.Out->Take(d);
 }
@@ -46,8 +92,6 @@ std::string PrintDiagnostic(const Diagnostic& d) {
   return lines;
 }
 
-void ReportError(ScanState& s, std::string_view message, int column) { ReportError(s, Text(message), column); }
-
 std::string WithReason(std::string what, int error) {
   if (error != 0) {
     what.append(": ");
@@ -56,6 +100,11 @@ std::string WithReason(std::string what, int error) {
   return what;
 }
 
-void FailUnchecked(std::string what) { throw UncheckedFailure{WithReason(std::move(what), errno)}; }
+void FailUnchecked(DiagnosticId id, std::string_view arg) {
+  const int error = errno;
+  throw UncheckedFailure{WithReason(MessageOf(id, {arg}), error), id};
+}
+
+UncheckedFailure Unchecked(DiagnosticId id, std::string_view arg) { return {MessageOf(id, {arg}), id}; }
 
 }  // namespace helpc

@@ -21,6 +21,15 @@ inline constexpr std::uint32_t kMaxBodySize = 64000;
 inline constexpr std::string_view kDummyName = "DUMMY";
 inline constexpr int kDummySection = 32767;
 
+// A link of a body line as pass 2 resolved it: where its number stands in
+// the stored line (right after the bracket) and the section its target
+// names (-1: none, the number written is one past the last section;
+// kDummySection for DUMMY).
+struct ResolvedLink {
+  int At = 0;
+  int Section = -1;
+};
+
 struct SectionEntry {
   std::uint32_t BodyOffset = 0;
   std::uint16_t BodySize = 0;

@@ -11,6 +11,21 @@
 
 namespace helpc {
 
+// The bytes that shape a source: a CR ends a line (an LF right after it
+// belongs to the line end), and a ^Z ends the text.
+inline constexpr unsigned char kCR = 13;
+inline constexpr unsigned char kLF = 10;
+inline constexpr unsigned char kCtrlZ = 26;
+
+// Appends `\xNN`, the byte's two hexadecimal digits in capitals: how
+// every report shows a byte it does not print as itself.
+inline void AppendHexEscape(std::string& to, unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  to += "\\x";
+  to += kHex[b >> 4];
+  to += kHex[b & 15];
+}
+
 struct Text {
   static constexpr int kMax = 255;
 
@@ -99,13 +114,6 @@ inline void CopyLineBytes(unsigned char* to, const unsigned char* from, std::siz
     to[n / 2] = from[n / 2];
     to[n - 1] = from[n - 1];
   }
-}
-
-// Concatenation as a message is built: "Cannot open " followed by a name.
-inline Text Concat(std::string_view a, std::string_view b) {
-  Text t(a);
-  t.Append(b);
-  return t;
 }
 
 }  // namespace helpc

@@ -33,13 +33,13 @@ int ScanNumber(const ScanState& s, int& p) {
 int ScanCharCode(ScanState& s, int& p, Text& chars) {
   const int code = ScanNumber(s, p);
   if (code < 0) {
-    ReportError(s, "Invalid or missing character code", p);
+    ReportError(s, DiagnosticId::kBadCharacterCode, p);
     const unsigned char ch = s.CurrentLine.At(p);
     if (ch != '*' && ch != '-' && ch != ',') ++p;  // a stray character: step over it
     return -1;
   }
   if (code > 255) {
-    ReportError(s, "Character code > 255", p);
+    ReportError(s, DiagnosticId::kCharacterCodeTooLarge, p);
     return -1;
   }
   chars.Push(static_cast<unsigned char>(code));
@@ -56,7 +56,7 @@ Text ScanCodeList(ScanState& s, int& p) {
       ++p;
       const int count = ScanNumber(s, p);
       if (count < 1 || count > 80) {
-        ReportError(s, "Invalid or missing repeat count", p);
+        ReportError(s, DiagnosticId::kBadRepeatCount, p);
       } else if (code >= 0) {
         for (int i = 1; i < count; ++i) chars.Push(static_cast<unsigned char>(code));
       }
@@ -65,9 +65,9 @@ Text ScanCodeList(ScanState& s, int& p) {
       ++p;
       const int upper = ScanNumber(s, p);
       if (upper < 0 || (code >= 0 && upper < code)) {
-        ReportError(s, "Invalid character range", p);
+        ReportError(s, DiagnosticId::kBadCharacterRange, p);
       } else if (code >= 0 && upper > 255) {
-        ReportError(s, "Character code > 255", p);
+        ReportError(s, DiagnosticId::kCharacterCodeTooLarge, p);
       } else if (code >= 0) {
         for (int k = code + 1; k <= upper; ++k) chars.Push(static_cast<unsigned char>(k));
       }
@@ -75,7 +75,7 @@ Text ScanCodeList(ScanState& s, int& p) {
     if (At(line, p, ',')) ++p;
   }
   if (p > line.Length()) {
-    ReportError(s, "Missing }", p);
+    ReportError(s, DiagnosticId::kMissingClosingBrace, p);
     return Text();
   }
   ++p;
@@ -87,16 +87,16 @@ void ScanAttribute(ScanState& s, int& p, int& foreground, int& background) {
   foreground = background = -1;
   ++p;
   if (p > line.Length()) {
-    ReportError(s, "No attribute value", p);
+    ReportError(s, DiagnosticId::kNoAttributeValue, p);
     return;
   }
   const int fg = ScanNumber(s, p);
   if (fg < 0) {
     if (line.At(p) != ',' && line.At(p) != ')') {
-      ReportError(s, "Invalid or missing foreground palette number", p);
+      ReportError(s, DiagnosticId::kBadForeground, p);
     }
   } else if (fg > 15) {
-    ReportError(s, "Foreground palette number > 15", p);
+    ReportError(s, DiagnosticId::kForegroundTooLarge, p);
   } else {
     foreground = fg;
   }
@@ -104,9 +104,9 @@ void ScanAttribute(ScanState& s, int& p, int& foreground, int& background) {
     ++p;
     const int bg = ScanNumber(s, p);
     if (bg < 0) {
-      ReportError(s, "Invalid or missing background palette number", p);
+      ReportError(s, DiagnosticId::kBadBackground, p);
     } else if (bg > 15) {
-      ReportError(s, "Background palette number > 15", p);
+      ReportError(s, DiagnosticId::kBackgroundTooLarge, p);
     } else {
       background = bg;
     }
@@ -115,7 +115,7 @@ void ScanAttribute(ScanState& s, int& p, int& foreground, int& background) {
     ++p;
     return;
   }
-  ReportError(s, "Missing )", p);
+  ReportError(s, DiagnosticId::kMissingClosingParenthesis, p);
   foreground = background = -1;
 }
 
@@ -123,14 +123,14 @@ void ScanSectionIdentifier(ScanState& s, int& p, int& identifier) {
   Text& line = s.CurrentLine;
   const int begin = p - 2;
   if (p > line.Length()) {
-    ReportError(s, "Missing section identifier", p);
+    ReportError(s, DiagnosticId::kMissingIdentifier, p);
   } else {
     const int value = ScanDigits(line, p);
     if (value < 0) {
-      ReportError(s, "Missing or invalid section identifier", p);
+      ReportError(s, DiagnosticId::kBadIdentifier, p);
     } else {
       if (value > kNumberLimit) {
-        ReportError(s, "Missing or invalid section identifier", p);
+        ReportError(s, DiagnosticId::kBadIdentifier, p);
         identifier = -1;
       } else {
         identifier = value;
@@ -138,7 +138,7 @@ void ScanSectionIdentifier(ScanState& s, int& p, int& identifier) {
       if (At(line, p, '\'')) {
         ++p;
       } else {
-        ReportError(s, "Missing quote", p);
+        ReportError(s, DiagnosticId::kMissingQuote, p);
       }
     }
   }

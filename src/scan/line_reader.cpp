@@ -17,9 +17,6 @@ namespace helpc {
 
 namespace {
 
-constexpr unsigned char kCR = 13;
-constexpr unsigned char kLF = 10;
-constexpr unsigned char kCtrlZ = 26;
 
 
 // The number of set bits (the processor's base set has no instruction for
@@ -255,6 +252,23 @@ BlockRead ReadBlock(SourceReader& r, std::uint64_t& hash) {
   return BlockRead::kBytes;
 }
 
+}  // namespace
+
+void HaveReadAhead(SourceReader& r) {
+  if (r.Ahead.size() == SourceReader::kStretchBlocks) return;
+  r.Ahead.resize(SourceReader::kStretchBlocks);
+  for (SourceReader::AheadBlock& a : r.Ahead) {
+    if (a.Block) continue;
+    // Left uninitialised, as make_unique_for_overwrite would, which the
+    // C++ library of the WebAssembly build (LLVM 14's) does not have.
+    a.Block.reset(new unsigned char[SourceReader::kBlockSize + SourceReader::kBlockSlack]);
+    a.CrBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
+    a.BackslashBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
+  }
+}
+
+namespace {
+
 void Exchange(SourceReader& r, SourceReader::AheadBlock& a) {
   std::swap(r.Block, a.Block);
   std::swap(r.CrBits, a.CrBits);
@@ -275,17 +289,7 @@ bool ReadStretch(SourceReader& r) {
     }
   }
   const SourceReader::StretchPrint& want = r.FirstRead[r.Compared];
-  if (r.Ahead.size() < want.Blocks) {
-    r.Ahead.resize(SourceReader::kStretchBlocks);
-    for (SourceReader::AheadBlock& a : r.Ahead) {
-      if (a.Block) continue;
-      // Left uninitialised, as make_unique_for_overwrite would, which the
-      // C++ library of the WebAssembly build (LLVM 14's) does not have.
-      a.Block.reset(new unsigned char[SourceReader::kBlockSize + SourceReader::kBlockSlack]);
-      a.CrBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
-      a.BackslashBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
-    }
-  }
+  if (r.Ahead.size() < want.Blocks) HaveReadAhead(r);
   SourceReader::StretchPrint got;
   for (std::size_t k = 0; k < want.Blocks && !r.AheadEof; ++k) {
     SourceReader::AheadBlock& a = r.Ahead[k];
@@ -413,7 +417,7 @@ void EndReread(SourceReader& r) {
   if (r.Compared != r.FirstRead.size()) SourceChanged(r);
 }
 
-void SourceChanged(const SourceReader& r) { throw UncheckedFailure{r.Name + " changed between the two passes"}; }
+void SourceChanged(const SourceReader& r) { throw Unchecked(DiagnosticId::kSourceChanged, r.Name); }
 
 void CloseSource(SourceReader& r) {
   if (r.File != nullptr) std::fclose(r.File);
@@ -453,22 +457,22 @@ void ReadPhysicalLine(SourceReader& r, Text& line) {
 bool ReadSourceLine(SourceReader& r, ScanState& s) {
   if (r.Layout != nullptr) r.Layout->clear();
   if (SourceAtEnd(r)) {
-    if (r.Error) Fatal(s, "Error on input file");
+    if (r.Error) Fatal(s, DiagnosticId::kInputError);
     return false;
   }
   ReadPhysicalLine(r, s.CurrentLine);
-  if (r.Error) Fatal(s, "Error on input file");
+  if (r.Error) Fatal(s, DiagnosticId::kInputError);
   Text& line = s.CurrentLine;
   while (!line.Empty() && line.Last() == '\\') {
     if (SourceAtEnd(r)) {
-      if (r.Error) FailUnchecked("cannot read " + r.Name);
-      Fatal(s, "Missing continuation line");
+      if (r.Error) FailUnchecked(DiagnosticId::kCannotRead, r.Name);
+      Fatal(s, DiagnosticId::kMissingContinuation);
     }
     Text continuation;
     ReadPhysicalLine(r, continuation);
-    if (r.Error) FailUnchecked("cannot read " + r.Name);
+    if (r.Error) FailUnchecked(DiagnosticId::kCannotRead, r.Name);
     line.Pop();
-    if (line.Length() + continuation.Length() > Text::kMax) Fatal(s, "Line longer than 255");
+    if (line.Length() + continuation.Length() > Text::kMax) Fatal(s, DiagnosticId::kLineTooLong);
     line.Append(continuation);
   }
   ++s.LineNumber;

@@ -35,7 +35,7 @@ std::FILE* FileOf(const std::string& bytes) {
 Read ReadAll(const std::string& bytes, bool in_place = false) {
   std::FILE* f = FileOf(bytes);
   EXPECT_NE(f, nullptr);
-  PrintedText out;
+  DiagnosticList out(DiagnosticList::kText);
   ScanState s;
   s.Out = &out;
   SourceReader source;
@@ -173,7 +173,7 @@ void CheckSkips(const std::string& bytes, const std::vector<std::string>& lines,
                 Over over = Over::kSkip, bool avx2 = true) {
   std::FILE* f = FileOf(bytes);
   ASSERT_NE(f, nullptr);
-  PrintedText out;
+  DiagnosticList out(DiagnosticList::kText);
   ScanState s;
   s.Out = &out;
   SourceReader source;
@@ -301,7 +301,7 @@ TEST(ReattachSource, TheSecondReadMustGiveTheSameBytes) {
   }
   bool avx2 = true;
   const auto read_twice = [&avx2](const std::string& first, const std::string& second) {
-    PrintedText out;
+    DiagnosticList out(DiagnosticList::kText);
     ScanState s;
     s.Out = &out;
     SourceReader source;
@@ -368,7 +368,7 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
     SCOPED_TRACE(row.Named);
     std::FILE* f = FileOf("a\r\n\\(16,0)\r\n");
     ASSERT_NE(f, nullptr);
-    PrintedText out;
+    DiagnosticList out(DiagnosticList::kText);
     ScanState s;
     s.Out = &out;
     s.LineNumber = row.Before;
@@ -376,7 +376,7 @@ TEST(ReadSourceLine, LineNumberPastThirtyTwoBits) {
     AttachSource(source, f, "test");
     ASSERT_TRUE(ReadSourceLine(source, s));
     ASSERT_TRUE(ReadSourceLine(source, s));
-    ReportError(s, "Foreground palette number > 15", 3);
+    ReportError(s, DiagnosticId::kForegroundTooLarge, 3);
     EXPECT_EQ(out.Written, std::string("LORECAST Error at line ") + row.Named +
                                ":  Foreground palette number > 15\r\n\\(16,0)\r\n  ^ \r\n");
     EXPECT_FALSE(ReadSourceLine(source, s));
@@ -419,7 +419,7 @@ TEST(ReadSourceLine, FromMemoryWithLayout) {
   for (const std::string& bytes : sources) {
     SCOPED_TRACE(bytes.substr(0, 40));
     const Read from_file = ReadAll(bytes);
-    PrintedText out;
+    DiagnosticList out(DiagnosticList::kText);
     ScanState s;
     s.Out = &out;
     SourceReader source;
@@ -485,7 +485,7 @@ TEST(ReattachSource, AStretchIsComparedBeforeAnyLineOfIt) {
     SCOPED_TRACE(row.Changed);
     std::string other = text;
     other[row.Changed] = other[row.Changed] == 'x' ? 'y' : 'x';
-    PrintedText out;
+    DiagnosticList out(DiagnosticList::kText);
     ScanState s;
     s.Out = &out;
     SourceReader source;

@@ -80,13 +80,13 @@ void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, i
           break;
         }
         case '\'':
-          if (!definition) ReportError(s, "Identifer only allowed in section definition", p);
+          if (!definition) ReportError(s, DiagnosticId::kIdentifierOutsideHeading, p);
           ++p;
           ScanSectionIdentifier(s, p, identifier);
           events.Uncollected(escape, p);
           break;
         case '=':
-          if (definition) ReportError(s, "\\= not allowed in definition", p);
+          if (definition) ReportError(s, DiagnosticId::kTargetInHeading, p);
           events.Target(escape);
           ++p;
           if (s.Pass == 2) {
@@ -99,7 +99,7 @@ void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, i
           }
           break;
         default:
-          ReportError(s, "Invalid escape sequence", p);
+          ReportError(s, DiagnosticId::kInvalidEscape, p);
           ++p;
           events.Uncollected(escape, p);
           break;
@@ -121,7 +121,7 @@ void CollectName(ScanState& s, int& p, unsigned char closing, bool definition, i
       p += static_cast<int>(q - at);
     }
   }
-  if (closing != 0 && !found) ReportError(s, "Missing closing bracket", p);
+  if (closing != 0 && !found) ReportError(s, DiagnosticId::kMissingClosingBracket, p);
   Finish(name);
 }
 
@@ -146,8 +146,6 @@ Text ScanName(ScanState& s, int& p, unsigned char closing) {
 }
 
 // A CR ends a source line and a ^Z its text: neither can stand as itself.
-constexpr unsigned char kEncodeCR = 13;
-constexpr unsigned char kEncodeCtrlZ = 26;
 
 std::string EncodeNameChars(std::string_view add, int prev, unsigned char closing, NameStart start) {
   const int n = static_cast<int>(add.size());
@@ -161,7 +159,7 @@ std::string EncodeNameChars(std::string_view add, int prev, unsigned char closin
       p = {'\\', static_cast<char>(c)};
     } else if (c == ' ') {
       if (before >= 0 && before != ' ') p.push_back(' ');
-    } else if (c != '\t' && c != kEncodeCR && c != kEncodeCtrlZ) {
+    } else if (c != '\t' && c != kCR && c != kCtrlZ) {
       p = std::string(1, static_cast<char>(c));
     }
   }

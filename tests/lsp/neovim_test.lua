@@ -58,7 +58,7 @@ local ok, err = pcall(function()
   for _, item in ipairs(vim.fn.getqflist()) do
     if item.valid == 1 then table.insert(errors, ('%d:%d:%s:%s'):format(item.lnum, item.col, item.type, item.text)) end
   end
-  check(errors[1] == '7:9:e:Foreground palette number > 15 [foreground-palette-number-15]',
+  check(errors[1] == '7:9:e:Foreground palette number > 15 [foreground-palette-number-too-large]',
         ':make fills the quickfix list with the error', table.concat(errors, ' | '))
   vim.cmd('cclose')
   vim.api.nvim_set_current_buf(buf)

@@ -52,7 +52,7 @@ cmp "$win/manual-native.hlp" "$win/manual-windows.hlp"
 printf '\\area 1\r\n\\section A\r\nx \\(16)\r\n' >"$win/lsp-error.txt"
 status=0
 found=$("$wine" "$bin/helpc-lsp.exe" check "$win/lsp-error.txt") || status=$?
-[ "$status" = 1 ] && [ "$found" = "$win/lsp-error.txt:3:7: error: Foreground palette number > 15 [foreground-palette-number-15]" ] ||
+[ "$status" = 1 ] && [ "$found" = "$win/lsp-error.txt:3:7: error: Foreground palette number > 15 [foreground-palette-number-too-large]" ] ||
   { echo "windows: helpc-lsp.exe check gave status $status: $found"; exit 1; }
 
 # libhelpc from the ZIP: the C test linked with the import library, run

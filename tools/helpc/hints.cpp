@@ -133,17 +133,6 @@ std::string IgnoredDirectiveHints(std::string_view head, const std::string& show
   return hints;
 }
 
-LineEnds JudgeLineEnds(std::string_view head) {
-  head = head.substr(0, head.find('\x1a'));
-  const std::size_t first_lf = head.find('\n');
-  if (first_lf == std::string_view::npos) return LineEnds::kUsual;
-  if (head.find('\r') == std::string_view::npos) return LineEnds::kLfAlone;
-  for (std::size_t lf = first_lf; lf != std::string_view::npos; lf = head.find('\n', lf + 1)) {
-    if (lf < 2 || head[lf - 1] != '\r' || head[lf - 2] != '\r') return LineEnds::kUsual;
-  }
-  return LineEnds::kCrCrLf;
-}
-
 std::string MakeHints(const std::vector<NativeName>& parameters, int status, FileSystem& files) {
   std::string hints;
   if (status == kExitUnchecked) return hints;

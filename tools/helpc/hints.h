@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "ground/file_system.h"
+#include "scan/line_ends.h"
 
 namespace helpc {
-
-// How the lines of a source end, judged from its first bytes (up to a ^Z,
-// where its text ends).
-enum class LineEnds {
-  kUsual,    // CR LF, CR alone, no line end at all, or a mix
-  kLfAlone,  // an LF and no CR: the whole text reads as one line
-  kCrCrLf,   // every LF follows CR CR: every line is followed by an empty line
-};
-
-LineEnds JudgeLineEnds(std::string_view head);
 
 // A hint for each line, of the source's first block `head`, that starts
 // with a directive word helpc does not know and ignores, where the word is

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "compile/body_line.h"
 #include "compile/line_check.h"
-#include "compile/registry.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/text.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
+#include "scan/heading.h"
 #include "scan/name.h"
 
 namespace helpc::tool {
@@ -42,8 +41,6 @@ namespace {
 using StoredLink = LineSearch::StoredLink;
 using Attempt = LineSearch::Attempt;
 
-constexpr unsigned char kCR = 13;
-constexpr unsigned char kCtrlZ = 26;
 constexpr std::size_t kMaxLine = Text::kMax;
 // Source lines tried for one stored line, at most: the first one nearly
 // always gives it; the bound keeps a damaged file from costing much.
@@ -125,6 +122,13 @@ std::string Mended(std::string line, bool heading) {
   return line;
 }
 
+// Where the name of the heading line `line` begins (past its length when
+// none follows, or when it is no heading).
+int NameAt(std::string_view line) {
+  const int at = HeadingNameAt(line);
+  return at == 0 ? static_cast<int>(line.size()) + 1 : at;
+}
+
 // The name a section of a damaged file is known by: its stand-in heading's.
 std::string StandInName(std::size_t n) { return "(SECTION " + Num(n) + " NOT READ)"; }
 
@@ -140,13 +144,14 @@ std::string Quoted(std::string_view s) {
 std::string StandInHeading(std::size_t n) { return "\\section (section " + Num(n) + " not read)"; }
 
 LineSearch::LineSearch(const HelpContents& h) : H(h), LastSection(h.File.Trailer.LastSection) {
-  Names = std::make_unique<SectionNames>();
+  Names = std::make_unique<CheckedSections>();
+  Names->SetLast(LastSection);
   SectionName.clear();
   for (std::size_t n = 0; n < H.Sections.size(); ++n) {
     const std::string* name = H.NameOf(n);
     const bool sound = name != nullptr && !name->empty() && name->size() <= static_cast<std::size_t>(kMaxNameLength);
     SectionName.push_back(sound ? *name : name != nullptr ? std::string() : StandInName(n));
-    if (!SectionName.back().empty()) StoreSectionName(*Names, static_cast<int>(n), Text(SectionName.back()));
+    if (!SectionName.back().empty()) Names->Name(static_cast<int>(n), Text(SectionName.back()));
   }
   for (auto& cache : TargetCache) cache.assign(H.Sections.size(), {});
 }
@@ -184,11 +189,7 @@ std::string LineSearch::TargetText(std::uint32_t number, unsigned char closing) 
   std::string text = EncodeNameChars(Collected(*name), -1, closing);
   if (!dummy && H.Sections[number].Name) {
     const std::string_view heading = H.Sections[number].Heading;
-    int word = 0;
-    int at = 0;
-    ClassifyLine(heading, &word);
-    DirectiveAt(heading, word, &at);
-    while (at <= static_cast<int>(heading.size()) && heading[static_cast<std::size_t>(at - 1)] == ' ') ++at;
+    const int at = NameAt(heading);
     std::string written(
         heading.substr(static_cast<std::size_t>(std::min<int>(at, static_cast<int>(heading.size()) + 1) - 1)));
     written = written.substr(0, written.find('\0'));
@@ -209,33 +210,20 @@ std::string LineSearch::TargetText(std::uint32_t number, unsigned char closing) 
 
 std::string LineSearch::TryHeading(const std::string& line, std::string_view stored, int identifier) {
   if (std::string why = LineProblem(line); !why.empty()) return why;
-  int word = 0;
-  int after = 0;
-  if (ClassifyLine(line, &word) != LineKind::kDirective || DirectiveAt(line, word, &after) != Directive::kSection) {
-    return "it would not read as a \\section line";
-  }
-  Text name1;
-  for (int pass = 1; pass <= 2; ++pass) {
-    DiscardSink printed;
-    ScanState s = ScanOf(line, printed);
-    s.Pass = pass;
-    int p = after;
-    while (p <= s.CurrentLine.Length() && s.CurrentLine.At(p) == ' ') ++p;
-    if (p > s.CurrentLine.Length()) return "helpc would report \"Missing section name\"";
-    int found = -1;
-    const Text name = ScanName(s, p, 0, true, found);
-    if (s.ErrorSeen) return Reports(CheckSourceLine(line, *Names, LastSection));
-    if (name.Empty() || name.Length() > kMaxNameLength)
-      return "its name would have " + Num(name.Length()) + " characters";
-    if (pass == 1) {
-      name1 = name;
-      if (found != identifier) return "it would give the identifier " + Num(found) + ", not " + Num(identifier);
-    } else if (!(name == name1)) {
-      return "its name would read differently in the two passes";
-    } else if (s.CurrentLine.View() != stored) {
-      return "it would be stored as " + Quoted(s.CurrentLine.View());
+  const LineCheck check = Names->Check(line);
+  if (!check.Heading) return "it would not read as a \\section line";
+  const auto fault = [&] {
+    const DiagnosticId id = check.First->Id;
+    if (id == DiagnosticId::kEmptySectionName || id == DiagnosticId::kSectionNameTooLong) {
+      return "its name would have " + Num(check.Name.Length()) + " characters";
     }
-  }
+    return Reports(check);
+  };
+  if (check.First && check.FirstPass == 1) return fault();
+  if (check.Identifier != identifier) return "it would give the identifier " + Num(check.Identifier) + ", not " + Num(identifier);
+  if (check.First) return fault();
+  if (!check.SameName) return "its name would read differently in the two passes";
+  if (check.Stored.View() != stored) return "it would be stored as " + Quoted(check.Stored.View());
   return {};
 }
 
@@ -248,11 +236,7 @@ Outcome LineSearch::WriteHeading(std::string_view stored, int identifier) {
     tries.emplace_back(stored);
   } else {
     const std::string id = "\\'" + Num(identifier) + "'";
-    int word = 0;
-    int at = 0;
-    ClassifyLine(stored, &word);
-    DirectiveAt(stored, word, &at);
-    while (at <= static_cast<int>(stored.size()) && stored[static_cast<std::size_t>(at - 1)] == ' ') ++at;
+    const int at = NameAt(stored);
     std::string inside(stored);
     inside.insert(static_cast<std::size_t>(std::min(at - 1, static_cast<int>(stored.size()))), id);
     tries.push_back(std::string(stored) + id);
@@ -322,35 +306,25 @@ Attempt LineSearch::Try(std::string_view stored, const std::vector<StoredLink>& 
     a.Why = kind == LineKind::kComment ? "it reads as a comment line" : "it reads as a directive line";
     return a;
   }
-  DiscardSink printed;
-  ScanState s1 = ScanOf(a.Line, printed);
-  ScanBodyLinks(s1, 1, [](int, const Text&, int&) {});
-  if (s1.ErrorSeen) {
-    a.Why = Reports(CheckSourceLine(a.Line, *Names, LastSection));
+  const LineCheck check = Names->Check(a.Line);
+  if (check.First && check.FirstPass == 1) {
+    a.Why = Reports(check);
     return a;
   }
-  ScanState s2 = ScanOf(a.Line, printed);
-  s2.Pass = 2;
-  std::size_t index = 0;
-  ScanBodyLinks(s2, 1, [&](int start, const Text& name, int& p) {
-    const int number = name == kDummyName ? kDummySection : FindSection(*Names, LastSection, name);
-    if (a.Mismatch < 0 && index < links.size()) {
-      const StoredLink& l = links[index];
-      if ((l.Kind == LinkKind::kSection || l.Kind == LinkKind::kDummy) && number != static_cast<int>(l.Number)) {
-        a.Mismatch = static_cast<int>(index);
-        a.Why = "the link at position " + Num(l.Position) + " leads to section " + Num(l.Number) +
-                ", and its text names " + (number < 0 ? "no section" : "section " + Num(number));
-      }
+  for (std::size_t index = 0; index < check.Links.size() && index < links.size(); ++index) {
+    const StoredLink& l = links[index];
+    const int number = check.Links[index].Section;
+    if ((l.Kind == LinkKind::kSection || l.Kind == LinkKind::kDummy) && number != static_cast<int>(l.Number)) {
+      a.Mismatch = static_cast<int>(index);
+      a.Why = "the link at position " + Num(l.Position) + " leads to section " + Num(l.Number) +
+              ", and its text names " + (number < 0 ? "no section" : "section " + Num(number));
+      return a;
     }
-    ++index;
-    ResolveLink(s2, *Names, LastSection, start, name);
-    ++p;
-  });
-  if (a.Mismatch >= 0) return a;
-  if (s2.ErrorSeen) {
-    a.Why = Reports(CheckSourceLine(a.Line, *Names, LastSection));
-  } else if (s2.CurrentLine.View() != stored) {
-    a.Why = "it would be stored as " + Quoted(s2.CurrentLine.View());
+  }
+  if (check.First) {
+    a.Why = Reports(check);
+  } else if (check.Stored.View() != stored) {
+    a.Why = "it would be stored as " + Quoted(check.Stored.View());
   } else {
     a.Ok = true;
   }

@@ -16,7 +16,7 @@
 #include "read/contents.h"
 
 namespace helpc {
-struct SectionNames;
+class CheckedSections;
 }
 
 namespace helpc::tool {
@@ -71,7 +71,7 @@ class LineSearch {
 
   const HelpContents& H;
   int LastSection = -1;
-  std::unique_ptr<SectionNames> Names;
+  std::unique_ptr<CheckedSections> Names;
   std::vector<std::string> SectionName;     // what each section is known by; empty for none
   std::vector<std::string> TargetCache[2];  // \=NAME for each section, for '>' and ']'
   std::string DummyTarget[2];

@@ -7,18 +7,17 @@
 #include <new>
 #include <unordered_map>
 
-#include "compile/area.h"
-#include "compile/registry.h"
 #include "compile/session.h"
-#include "compile/state.h"
-#include "compile/writer.h"
 #include "ground/diagnostics.h"
 #include "ground/records.h"
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
+#include "ground/text.h"
 #include "read/contents.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
+#include "scan/heading.h"
+#include "scan/line_ends.h"
 #include "scan/line_reader.h"
 #include "scan/name.h"
 
@@ -26,9 +25,6 @@ namespace helpc::lsp {
 
 namespace {
 
-constexpr unsigned char kCR = 13;
-constexpr unsigned char kLF = 10;
-constexpr unsigned char kCtrlZ = 26;
 
 // ------------------------------------------------------------ line places
 
@@ -38,7 +34,7 @@ constexpr unsigned char kCtrlZ = 26;
 // continues it.
 class LineLayout {
  public:
-  void Set(const std::vector<PhysicalLine>& pieces) {
+  void Set(std::span<const PhysicalLine> pieces) {
     Pieces.assign(pieces.begin(), pieces.end());
     Count = 0;
     for (std::size_t i = 0; i < Pieces.size(); ++i) Count += Chars(i);
@@ -85,41 +81,9 @@ class LineLayout {
   std::vector<PhysicalLine> Pieces;
 };
 
-// ------------------------------------------------------------ the compiler's output
-
-// Keeps the compiler's diagnostics as values, and their text as helpc
-// prints it.
-class PieceSink final : public DiagnosticSink {
- public:
-  void Take(const helpc::Diagnostic& d) override {
-    if (KeepText) All.append(PrintDiagnostic(d));
-    Pieces.push_back(d);
-  }
-  bool KeepText = true;
-  std::string All;
-  std::vector<helpc::Diagnostic> Pieces;
-};
-
 // ------------------------------------------------------------ helpers
 
 bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
-int EditDistance(std::string_view a, std::string_view b) {
-  std::vector<int> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const int up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 // Drops every \'n' escape (quote and digits) from a heading's name text.
 std::string WithoutIdentifiers(std::string_view s) {
   std::string r;
@@ -143,17 +107,6 @@ std::string WithoutIdentifiers(std::string_view s) {
   return r;
 }
 
-// The help file of the analysis's pass 2: its bodies are counted and go
-// nowhere, so that nothing is written to disk.
-class NoHelpFile final : public FileSystem {
- public:
-  bool Write(int, const unsigned char*, std::size_t count, std::size_t& written) override {
-    written = count;
-    return true;
-  }
-  bool Close(int) override { return true; }
-};
-
 // What pass 1 learnt of one logical line, for pass 2 and the extents.
 struct LineRecord {
   std::uint32_t Begin = 0;
@@ -161,29 +114,35 @@ struct LineRecord {
   LineKind Kind = LineKind::kBody;
   Directive Word = Directive::kNone;
   bool Pass1Error = false;
-  bool Registered = false;  // a heading that registered its section with no error but "Section outside any area"
   int Section = -1;         // a heading that registered this section
   std::uint32_t FirstLink = 0;
   std::uint32_t LinkCount = 0;
 };
 
-class Analyser final : public LineHook {
+class Analyser final : public CompileWatcher {
  public:
-  Analyser(std::string_view bytes, const AnalyseLimits& limits) : Bytes(bytes), Limits(limits) {
-    Out.KeepText = limits.CompilerOutput;
+  Analyser(std::string_view bytes, const AnalyseLimits& limits)
+      : Bytes(bytes), Limits(limits), Out(limits.CompilerOutput ? DiagnosticList::kBoth : DiagnosticList::kValues) {
     const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
     TextSize = static_cast<std::uint32_t>(z != nullptr ? static_cast<const char*>(z) - bytes.data() : bytes.size());
   }
 
   Analysis Run();
 
-  bool Before(Compiler& c) override { return Pass == 1 ? Before1(c) : Before2(c); }
-  void After(Compiler& c) override { Pass == 1 ? After1(c) : After2(c); }
-  void AtEnd(Compiler& c) override;
+  void Read(const LineRead& line) override;
+  void Registered(const SectionRegistered& section) override;
+  void Opened(const AreaOpened& area) override;
+  void Closed(const SectionClosed& section) override;
+  void Handled(const LineHandled& line) override;
+  void Ended(const PassEnded& pass) override;
 
  private:
   // Keeps a diagnostic, or counts it past the limit; whether it was kept.
-  bool Add(ByteRange range, Severity level, std::string code, std::string message, int pass = 0, int line = 0) {
+  bool Add(ByteRange range, DiagnosticId id, std::string message, int pass = 0, int line = 0) {
+    const DiagnosticClass cls = RowOf(id).Class;
+    const Severity level = cls == DiagnosticClass::kWarning ? Severity::kWarning
+                           : cls == DiagnosticClass::kNote  ? Severity::kInformation
+                                                            : Severity::kError;
     if (Result.Diagnostics.size() >= Limits.MostDiagnostics) {
       ++Result.DiagnosticsLeftOut;
       Result.ErrorsLeftOut = Result.ErrorsLeftOut || level == Severity::kError;
@@ -192,7 +151,8 @@ class Analyser final : public LineHook {
     Diagnostic d;
     d.Range = range;
     d.Level = level;
-    d.Code = std::move(code);
+    d.Id = id;
+    d.Code = std::string(CodeOf(id));
     d.Message = std::move(message);
     d.Pass = pass;
     d.Line = line;
@@ -204,33 +164,24 @@ class Analyser final : public LineHook {
   void AddTaken(std::size_t from, const LineLayout* line, int pass, const ByteRange* fatal_place);
   // The compiler's diagnostics of a line are dropped once taken, so that
   // a source with an error on every line holds each only as a value of its
-  // own (its text stays in Out.All).
+  // own (its text stays in Out.Written).
   void Forget() {
-    Out.Pieces.clear();
+    Out.All.clear();
     Taken = 0;
   }
   void Pass1();
   void Pass2();
-  bool Before1(Compiler& c);
-  void After1(Compiler& c);
-  bool Before2(Compiler& c);
-  void After2(Compiler& c);
   void CollectLinks(LineRecord& rec);
-  void AddTarget(LinkInfo& link, const Text& name) {
-    link.TargetAt = static_cast<std::uint32_t>(Result.Targets.size());
-    link.TargetLength = static_cast<std::uint8_t>(name.Length());
-    Result.Targets.append(name.View());
-  }
   void CheckDirective(const LineRecord& rec, int word);
-  void CheckCutLinks(const LineRecord& rec, const Text& stored);
+  void CheckCutLinks(const LineRecord& rec, std::string_view stored);
+  void NoteCutLines(std::span<const PhysicalLine> layout);
   void Finish();
 
   std::string_view Bytes;
   AnalyseLimits Limits;
   std::uint32_t TextSize = 0;  // the bytes before a ^Z
-  PieceSink Out;
+  DiagnosticList Out;
   std::unique_ptr<CompileSession> Session;
-  std::vector<PhysicalLine> Layout;  // the reader's places of the line read
   std::vector<LineRecord> Lines;
   std::vector<ByteRange> CutLines;   // the physical lines the reader cuts, with their lengths
   std::vector<std::uint64_t> CutSpans;
@@ -243,22 +194,22 @@ class Analyser final : public LineHook {
   Text Line;  // as pass 1 read it
   LineRecord Rec;
   int Word = 0;
-  int LastBefore = -1, AreaBefore = 0;
   bool BeforeFirstSection = false;
+  int LastSection = -1;   // registered so far
   std::size_t Taken = 0;  // diagnostics taken before the line
+  std::size_t TextAt = 0;  // the compiler's output before the line
 
   // Pass 2.
   bool Clean = false;
-  std::size_t Cursor = 0;
   std::vector<int> Counts;
+  std::vector<int> Sizes;
+  std::vector<int> PendingSizes;  // kept once the pass ends
 };
 
 void Analyser::AddTaken(std::size_t from, const LineLayout* line, int pass, const ByteRange* fatal_place) {
-  for (std::size_t i = from; i < Out.Pieces.size(); ++i) {
-    const helpc::Diagnostic& p = Out.Pieces[i];
+  for (std::size_t i = from; i < Out.All.size(); ++i) {
+    const helpc::Diagnostic& p = Out.All[i];
     const bool fatal = p.Kind == DiagnosticKind::kFatal;
-    const std::string message = p.Message.Str();
-    const std::string code = CodeOfMessage(message, fatal);
     ByteRange range;
     if (fatal && fatal_place != nullptr) {
       range = *fatal_place;
@@ -271,7 +222,9 @@ void Analyser::AddTaken(std::size_t from, const LineLayout* line, int pass, cons
     } else {
       range = line->Span(p.Column, p.Column + 1);
     }
-    Add(range, Severity::kError, code, message, pass, static_cast<int>(p.Line));
+    if (Add(range, p.Id, p.Message.Str(), pass, static_cast<int>(p.Line)) && pass == 2) {
+      Result.Diagnostics.back().Printed = static_cast<std::uint32_t>(TextAt);
+    }
   }
 }
 
@@ -280,40 +233,36 @@ void Analyser::CheckDirective(const LineRecord& rec, int word) {
   int end = word;
   while (end <= t.Length() && IsLetter(t.At(end))) ++end;
   const std::string written(t.View().substr(static_cast<std::size_t>(word - 1), static_cast<std::size_t>(end - word)));
-  std::string lower;
-  for (const char ch : written) lower += Lower(ch);
   const ByteRange range = Cur.Span(word - 1, end);
-  static constexpr std::string_view kWords[] = {"area", "section", "end"};
   if (rec.Word == Directive::kNone) {
-    for (const std::string_view w : kWords) {
-      const int distance = EditDistance(lower, w);
-      if (lower.starts_with(w) || (lower.size() >= 3 && distance <= (w.size() >= 5 ? 2 : 1))) {
-        const bool case_only = lower.starts_with(w);
-        const bool kept = Add(range, Severity::kWarning, "misspelt-directive",
-            "\\" + written + " is no directive (" +
-                (case_only ? "directive words are lower case: \\" : "did you mean \\") + std::string(w) +
-                (case_only ? "" : "?") + "); the compiler ignores this line");
-        if (kept) Result.Diagnostics.back().Fix = "\\" + std::string(w);
-        return;
-      }
-    }
+    const MeantWord meant = MeantDirective(written);
+    if (meant.Word == Directive::kNone) return;
+    const std::string_view w = DirectiveWord(meant.Word);
+    const DiagnosticId id = meant.CaseOnly ? DiagnosticId::kDirectiveCase : DiagnosticId::kDirectiveMisspelt;
+    if (Add(range, id, MessageOf(id, {written, w}))) Result.Diagnostics.back().Fix = "\\" + std::string(w);
     return;
   }
-  const std::string_view w = rec.Word == Directive::kArea ? kWords[0] : rec.Word == Directive::kSection ? kWords[1] : kWords[2];
+  const std::string_view w = DirectiveWord(rec.Word);
   if (written.size() > w.size()) {
-    Add(range, Severity::kWarning, "misspelt-directive",
-        "\\" + written + " is read as \\" + std::string(w) + " followed by \"" + written.substr(w.size()) + "\"");
+    Add(range, DiagnosticId::kDirectiveRunOn,
+        MessageOf(DiagnosticId::kDirectiveRunOn, {written, w, std::string_view(written).substr(w.size())}));
   }
 }
 
-void Analyser::CollectLinks(LineRecord& rec) {
-  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
-  rec.LinkCount = 0;
+// The links of the logical line `line`, whose characters stand where
+// `cur` says, appended to `links` with their target names to `targets`;
+// how many.
+std::uint32_t CollectLinksOf(const Text& line, const LineLayout& cur, std::vector<LinkInfo>& links, std::string& targets) {
   // Most body lines hold no backslash, and so no link.
-  if (std::memchr(Line.Chars, '\\', static_cast<std::size_t>(Line.Length())) == nullptr) return;
+  if (std::memchr(line.Chars, '\\', static_cast<std::size_t>(line.Length())) == nullptr) return 0;
+  const auto add_target = [&](LinkInfo& link, const Text& name) {
+    link.TargetAt = static_cast<std::uint32_t>(targets.size());
+    link.TargetLength = static_cast<std::uint8_t>(name.Length());
+    targets.append(name.View());
+  };
+  std::uint32_t count = 0;
   DiscardSink discard;
-  ScanState s = ScanOf(Line.View(), discard);
-  const Text& line = Line;
+  ScanState s = ScanOf(line.View(), discard);
   // Each link as the scan meets it: `name` is its target as pass 1 reads
   // it, and pass 2's too where the link holds no \=.
   ScanBodyLinks(s, 1, [&](int start, const Text& name, int& stop) {
@@ -321,14 +270,14 @@ void Analyser::CollectLinks(LineRecord& rec) {
     const unsigned char opening = line.At(start - 1);
     link.Closing = opening == '<' ? '>' : ']';
     link.Closed = stop <= line.Length();
-    link.Range = Cur.Span(start - 2, link.Closed ? stop + 1 : line.Length() + 1);
-    link.Text = Cur.Span(start, stop);
-    link.Close = Cur.At(stop);
+    link.Range = cur.Span(start - 2, link.Closed ? stop + 1 : line.Length() + 1);
+    link.Text = cur.Span(start, stop);
+    link.Close = cur.At(stop);
     for (int i = start; i < stop && i < line.Length(); ++i) {
       if (line.At(i) != '\\') continue;
       if (line.At(i + 1) == '=') {
         link.HasTarget = true;
-        link.TargetText = Cur.Span(i + 2, stop);
+        link.TargetText = cur.Span(i + 2, stop);
         break;
       }
       ++i;
@@ -339,88 +288,126 @@ void Analyser::CollectLinks(LineRecord& rec) {
       ScanState t = ScanOf(line.View(), discard);
       t.Pass = 2;
       int q = start;
-      AddTarget(link, ScanName(t, q, static_cast<unsigned char>(link.Closing)));
+      add_target(link, ScanName(t, q, static_cast<unsigned char>(link.Closing)));
     } else {
-      AddTarget(link, name);
+      add_target(link, name);
     }
-    Result.Links.push_back(link);
-    ++rec.LinkCount;
+    links.push_back(link);
+    ++count;
   });
+  return count;
 }
 
-bool Analyser::Before1(Compiler& c) {
-  Cur.Set(Layout);
-  for (const PhysicalLine& p : Layout) {
-    if (p.Span <= p.Kept) continue;
-    CutLines.push_back({static_cast<std::uint32_t>(p.Start + p.Kept), static_cast<std::uint32_t>(p.Start + p.Span)});
-    CutSpans.push_back(p.Span);
+}  // namespace
+
+std::uint32_t LinksOfLine(std::string_view line, std::uint32_t at, std::vector<LinkInfo>& links, std::string& targets) {
+  const PhysicalLine piece{at, line.size(), static_cast<std::uint32_t>(line.size())};
+  LineLayout cur;
+  cur.Set(std::span<const PhysicalLine>(&piece, 1));
+  return CollectLinksOf(Text(line), cur, links, targets);
+}
+
+namespace {
+
+void Analyser::CollectLinks(LineRecord& rec) {
+  rec.FirstLink = static_cast<std::uint32_t>(Result.Links.size());
+  rec.LinkCount = CollectLinksOf(Line, Cur, Result.Links, Result.Targets);
+}
+
+void Analyser::Read(const LineRead& line) {
+  Cur.Set(line.Layout);
+  Taken = Out.All.size();
+  TextAt = Out.Written.size();
+  if (Pass == 2) {
+    // Pass 2 reads the lines of pass 1 again, each by its number.
+    const auto k = static_cast<std::size_t>(line.Number - 1);
+    Rec = k < Lines.size() ? Lines[k] : LineRecord{};
+    return;
   }
-  Line = c.Scan.CurrentLine;
+  NoteCutLines(line.Layout);
+  Line = Text(line.Line);
   Rec = LineRecord{};
   Rec.Begin = Cur.Begin;
   Rec.LineEnd = Cur.LineEnd;
-  Word = 0;
-  Rec.Kind = ClassifyLine(Line.View(), &Word);
-  if (Rec.Kind == LineKind::kDirective) Rec.Word = DirectiveAt(Line.View(), Word);
-  LastBefore = c.LastSection;
-  AreaBefore = c.CurrentArea;
-  BeforeFirstSection = c.CurrentSection == -1;
-  Taken = Out.Pieces.size();
-  return true;
+  Rec.Kind = line.Kind;
+  Rec.Word = line.Word;
+  Word = line.WordAt;
+  BeforeFirstSection = LastSection == -1;
 }
 
-void Analyser::After1(Compiler& c) {
-  LineRecord& rec = Rec;
-  rec.Pass1Error = Out.Pieces.size() != Taken;
-  AddTaken(Taken, &Cur, 1, nullptr);
+void Analyser::Registered(const SectionRegistered& section) {
+  const int n = section.Number;
+  LastSection = n;
+  Rec.Section = n;
+  SectionInfo s;
+  s.Number = n;
+  s.Name = std::string(section.Name);
+  s.Area = section.Area;
+  s.Identifier = section.Identifier;
+  s.Heading = Cur.Whole();
+  const int p = HeadingNameAt(Line.View());
+  s.NameRange = Cur.Span(p, Line.Length() + 1);
+  s.Written = WithoutIdentifiers(Line.View().substr(static_cast<std::size_t>(p - 1)));
+  Result.Sections.push_back(std::move(s));
+  if (section.Area >= 1 && section.Area <= static_cast<int>(Result.Areas.size())) {
+    Result.Areas[static_cast<std::size_t>(section.Area - 1)].Sections.push_back(n);
+  }
+}
 
+void Analyser::Opened(const AreaOpened& area) {
+  AreaInfo a;
+  a.Number = area.Number;
+  a.Directive = Cur.Whole();
+  Result.Areas.push_back(std::move(a));
+}
+
+void Analyser::Closed(const SectionClosed& section) {
+  const auto n = static_cast<std::size_t>(section.Number);
+  Counts[n] = static_cast<int>(section.Lines);
+  PendingSizes[n] = static_cast<int>(section.Size);
+}
+
+void Analyser::Handled(const LineHandled& line) {
+  if (Pass == 2) {
+    // A line with errors of pass 1 would read otherwise once they are
+    // mended: what pass 2 makes of it now says nothing.
+    if (Clean || !Rec.Pass1Error) AddTaken(Taken, &Cur, 2, nullptr);
+    if (Rec.Kind == LineKind::kBody) CheckCutLinks(Rec, line.Line);
+    Forget();
+    return;
+  }
+  LineRecord& rec = Rec;
+  rec.Pass1Error = line.Errors;
+  AddTaken(Taken, &Cur, 1, nullptr);
   if (rec.Kind == LineKind::kDirective) CheckDirective(rec, Word);
   if (rec.Kind == LineKind::kBody) {
     CollectLinks(rec);
     if (BeforeFirstSection && Line.View().find_first_not_of(' ') != std::string_view::npos) {
-      Add(Cur.Whole(), Severity::kWarning, "body-before-section",
-          "body line before the first section: the help file does not keep it");
+      Add(Cur.Whole(), DiagnosticId::kBodyBeforeSection, MessageOf(DiagnosticId::kBodyBeforeSection));
     }
-  }
-  if (rec.Word == Directive::kSection && c.LastSection > LastBefore) {
-    const int n = c.LastSection;
-    rec.Section = n;
-    rec.Registered = true;
-    for (std::size_t i = Taken; i < Out.Pieces.size(); ++i) {
-      if (!(Out.Pieces[i].Message == "Section outside any area")) rec.Registered = false;
-    }
-    SectionInfo s;
-    s.Number = n;
-    s.Name = std::string(reinterpret_cast<const char*>(c.Names.Chars[n]), c.Names.Length[n]);
-    s.Area = c.CurrentArea;
-    s.Identifier = c.SectionTable[n].Identifier;
-    s.Heading = Cur.Whole();
-    int p = 0;
-    DirectiveAt(Line.View(), Word, &p);
-    while (p <= Line.Length() && Line.At(p) == ' ') ++p;
-    s.NameRange = Cur.Span(p, Line.Length() + 1);
-    s.Written = WithoutIdentifiers(Line.View().substr(static_cast<std::size_t>(p - 1)));
-    Result.Sections.push_back(std::move(s));
-    if (c.CurrentArea >= 1 && c.CurrentArea <= static_cast<int>(Result.Areas.size())) {
-      Result.Areas[static_cast<std::size_t>(c.CurrentArea - 1)].Sections.push_back(n);
-    }
-  }
-  if (rec.Word == Directive::kArea && c.CurrentArea != AreaBefore) {
-    AreaInfo a;
-    a.Number = c.CurrentArea;
-    a.Directive = Cur.Whole();
-    Result.Areas.push_back(std::move(a));
   }
   Lines.push_back(rec);
   Forget();
 }
 
-void Analyser::AtEnd(Compiler& c) {
-  if (Pass == 1) {
+void Analyser::Ended(const PassEnded& pass) {
+  if (pass.Pass == 1) {
+    // The "No sections" check, or nothing, after the loop.
+    AddTaken(Taken, Lines.empty() ? nullptr : &Cur, 1, nullptr);
     Forget();
+    LastSection = pass.LastSection;
+    Clean = !pass.Errors;
     return;
   }
-  if (c.CurrentSection != -1) Counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
+  Sizes = PendingSizes;
+}
+
+void Analyser::NoteCutLines(std::span<const PhysicalLine> layout) {
+  for (const PhysicalLine& p : layout) {
+    if (p.Span <= p.Kept) continue;
+    CutLines.push_back({static_cast<std::uint32_t>(p.Start + p.Kept), static_cast<std::uint32_t>(p.Start + p.Span)});
+    CutSpans.push_back(p.Span);
+  }
 }
 
 // Room for the links and lines of the source, counted from above (a
@@ -440,7 +427,7 @@ void EachByte(std::string_view bytes, char ch, F&& at) {
 void ReserveFor(std::string_view bytes, std::vector<LinkInfo>& links, std::vector<LineRecord>& lines) {
   std::size_t brackets = 0, crs = 0;
   EachByte(bytes, '\\', [&](std::size_t i) { brackets += i + 1 < bytes.size() && (bytes[i + 1] == '<' || bytes[i + 1] == '[') ? 1 : 0; });
-  EachByte(bytes, '\r', [&](std::size_t) { ++crs; });
+  EachByte(bytes, static_cast<char>(kCR), [&](std::size_t) { ++crs; });
   links.reserve(brackets);
   lines.reserve(crs + 1);
 }
@@ -448,100 +435,54 @@ void ReserveFor(std::string_view bytes, std::vector<LinkInfo>& links, std::vecto
 void Analyser::Pass1() {
   ReserveFor(Bytes.substr(0, TextSize), Result.Links, Lines);
   Session = std::make_unique<CompileSession>(Bytes, "the source in memory", Out);
-  Compiler& c = Session->State();
-  c.Source.Layout = &Layout;
   Pass = 1;
   try {
     Session->RunPass1(this);
-    // The "No sections" check, or nothing, after the loop.
-    AddTaken(Taken, Lines.empty() ? nullptr : &Cur, 1, nullptr);
   } catch (const FatalError&) {
     FatalSeen = true;
     // A fatal error of the reader names the physical line at fault: the
     // last one it read.
     ByteRange place{TextSize, TextSize};
-    if (!Layout.empty()) {
-      const PhysicalLine& p = Layout.back();
+    const std::span<const PhysicalLine> layout = Session->LastLayout();
+    if (!layout.empty()) {
+      const PhysicalLine& p = layout.back();
       place = {static_cast<std::uint32_t>(p.Start), static_cast<std::uint32_t>(p.Start + p.Span)};
-      for (const PhysicalLine& q : Layout) {
-        if (q.Span <= q.Kept) continue;
-        CutLines.push_back({static_cast<std::uint32_t>(q.Start + q.Kept), static_cast<std::uint32_t>(q.Start + q.Span)});
-        CutSpans.push_back(q.Span);
-      }
+      NoteCutLines(layout);
     }
     AddTaken(Taken, nullptr, 1, &place);
   }
 }
 
-void Analyser::CheckCutLinks(const LineRecord& rec, const Text& stored) {
-  if (stored.Length() < Text::kMax || rec.LinkCount == 0) return;
-  const std::vector<read::FoundLink> found = read::FindLinks(stored.View(), Session->State().LastSection);
+void Analyser::CheckCutLinks(const LineRecord& rec, std::string_view stored) {
+  if (stored.size() < static_cast<std::size_t>(Text::kMax) || rec.LinkCount == 0) return;
+  const std::vector<read::FoundLink> found = read::FindLinks(stored, LastSection);
   std::size_t whole = 0;
   for (const read::FoundLink& l : found) whole += l.Kind != read::LinkKind::kCut ? 1 : 0;
   for (std::size_t k = whole; k < rec.LinkCount; ++k) {
-    Add(Result.Links[rec.FirstLink + k].Range, Severity::kWarning, "cut-link-number",
-        "pass 2 writes the link numbers into this line and cuts it at 255 characters: this link does not reach the "
-        "help file whole");
+    Add(Result.Links[rec.FirstLink + k].Range, DiagnosticId::kCutLinkNumber, MessageOf(DiagnosticId::kCutLinkNumber));
   }
-}
-
-bool Analyser::Before2(Compiler& c) {
-  if (Cursor >= Lines.size()) {
-    // Pass 2 reads the very lines of pass 1; nothing is left to pair with.
-    c.EndSeen = true;
-    return false;
-  }
-  Rec = Lines[Cursor++];
-  const bool heading = Rec.Word == Directive::kSection;
-  if (heading && c.CurrentSection >= 0) Counts[static_cast<std::size_t>(c.CurrentSection)] = static_cast<int>(c.SectionLineCount);
-  if (!Clean && heading && !Rec.Registered) {
-    // A heading that pass 2 would not find again: the lines up to the
-    // next heading belong to no section.
-    if (c.CurrentSection != -1) FlushSection(c);
-    c.CurrentSection = -1;
-    StartBodies(c);
-    return false;
-  }
-  Cur.Set(Layout);
-  Taken = Out.Pieces.size();
-  return true;
-}
-
-void Analyser::After2(Compiler& c) {
-  // A line with errors of pass 1 would read otherwise once they are
-  // mended: what pass 2 makes of it now says nothing.
-  if (Clean || !Rec.Pass1Error) AddTaken(Taken, &Cur, 2, nullptr);
-  if (Rec.Kind == LineKind::kBody) CheckCutLinks(Rec, c.Scan.CurrentLine);
-  Forget();
 }
 
 void Analyser::Pass2() {
-  Compiler& c = Session->State();
-  if (FatalSeen || c.LastSection < 0) return;
-  Clean = !c.Scan.ErrorSeen;
-  const std::size_t pass1_text = Out.All.size();
-  NoHelpFile no_help_file;
-  AttachHelpFile(c.Help, no_help_file, 0, "the help file", NativeName(), FileIdentity());
+  if (FatalSeen || LastSection < 0) return;
+  const std::size_t pass1_text = Out.Written.size();
   Pass = 2;
-  Counts.assign(static_cast<std::size_t>(c.LastSection + 1), 0);
-  std::vector<int> sizes(Counts.size(), -1);
+  Counts.assign(static_cast<std::size_t>(LastSection + 1), 0);
+  Sizes.assign(Counts.size(), -1);
+  PendingSizes = Sizes;
   try {
-    Session->RunPass2(this);
-    if (Clean) {
-      for (std::size_t n = 0; n < sizes.size(); ++n) sizes[n] = c.SectionTable[n].BodySize;
-    }
+    Session->RunPass2Counted(*this);
   } catch (const FatalError&) {
   } catch (const UncheckedFailure&) {
   }
-  AbandonHelpFile(c.Help);
   if (Clean) {
     Result.Pass2Ran = true;
     for (SectionInfo& s : Result.Sections) {
-      s.BodySize = sizes[static_cast<std::size_t>(s.Number)];
+      s.BodySize = Sizes[static_cast<std::size_t>(s.Number)];
       s.Lines = Counts[static_cast<std::size_t>(s.Number)];
     }
   } else {
-    Out.All.resize(pass1_text);
+    Out.Written.resize(pass1_text);
   }
 }
 
@@ -586,7 +527,7 @@ void Analyser::Finish() {
   // Sections no link leads to; the first section is where a reader starts.
   for (const SectionInfo& s : Result.Sections) {
     if (s.Number == 0 || s.References != 0) continue;
-    Add(s.NameRange, Severity::kInformation, "unreferenced-section", "no link leads to section " + s.Name);
+    Add(s.NameRange, DiagnosticId::kUnreferencedSection, MessageOf(DiagnosticId::kUnreferencedSection, {s.Name}));
   }
   // Two sections with one identifier.
   std::map<int, const SectionInfo*> by_identifier;
@@ -594,47 +535,36 @@ void Analyser::Finish() {
     if (s.Identifier == -1) continue;
     const auto [it, fresh] = by_identifier.emplace(s.Identifier, &s);
     if (fresh) continue;
-    if (!Add(s.NameRange, Severity::kWarning, "duplicate-identifier",
-             "section " + s.Name + " has the identifier " + std::to_string(s.Identifier) + " of section " +
-                 it->second->Name)) {
+    const std::string identifier = std::to_string(s.Identifier);
+    if (!Add(s.NameRange, DiagnosticId::kDuplicateIdentifier,
+             MessageOf(DiagnosticId::kDuplicateIdentifier, {s.Name, identifier, it->second->Name}))) {
       continue;
     }
     Result.Diagnostics.back().Related.push_back(
-        {it->second->NameRange, "section " + it->second->Name + " has identifier " + std::to_string(s.Identifier)});
+        {it->second->NameRange, MessageOf(DiagnosticId::kIdentifierHolder, {it->second->Name, identifier})});
   }
-  // Physical lines the reader cuts, and line ends of LF alone.
+  // Physical lines the reader cuts.
   for (std::size_t i = 0; i < CutLines.size(); ++i) {
     const std::uint64_t span = CutSpans[i];
-    Add(CutLines[i], Severity::kWarning, "line-cut",
-        "physical line of " + std::to_string(span) + " characters: the compiler keeps the first 255 and drops the other " +
-            std::to_string(span - Text::kMax) + " without a word");
+    Add(CutLines[i], DiagnosticId::kLineCut,
+        MessageOf(DiagnosticId::kLineCut, {std::to_string(span), std::to_string(span - Text::kMax)}));
   }
   // Line ends of LF alone, and of CR CR LF: the compiler ends a line at
   // the first CR and takes the CR LF after it as a line of its own.
-  std::size_t lone = 0, doubled = 0;
-  std::uint32_t first_lone = 0, first_doubled = 0;
-  EachByte(Bytes.substr(0, TextSize), static_cast<char>(kLF), [&](std::size_t at) {
-    const auto i = static_cast<std::uint32_t>(at);
-    if (i == 0 || static_cast<unsigned char>(Bytes[i - 1]) != kCR) {
-      if (lone++ == 0) first_lone = i;
-    } else if (i >= 2 && static_cast<unsigned char>(Bytes[i - 2]) == kCR) {
-      if (doubled++ == 0) first_doubled = i - 2;
-    }
-  });
-  if (lone != 0) {
-    Add({first_lone, first_lone + 1}, Severity::kWarning, "lf-line-end",
-        "line end of LF alone (" + std::to_string(lone) +
-            " in the file): the compiler ends lines at CR or CR LF only, so the lines around it run together");
+  const LineEndCount ends = CountLineEnds(Bytes.substr(0, TextSize));
+  if (ends.LfAlone != 0) {
+    const auto at = static_cast<std::uint32_t>(ends.FirstLfAlone);
+    Add({at, at + 1}, DiagnosticId::kLfLineEnd, MessageOf(DiagnosticId::kLfLineEnd, {std::to_string(ends.LfAlone)}));
   }
-  if (doubled != 0) {
-    Add({first_doubled, first_doubled + 3}, Severity::kWarning, "cr-cr-lf-line-end",
-        "line end of CR CR LF (" + std::to_string(doubled) +
-            " in the file): the compiler ends the line at the first CR and reads the CR LF after it as an empty line, "
-            "so every such line is followed by an empty line");
+  if (ends.CrCrLf != 0) {
+    const auto at = static_cast<std::uint32_t>(ends.FirstCrCrLf);
+    Add({at, at + 3}, DiagnosticId::kCrCrLfLineEnd, MessageOf(DiagnosticId::kCrCrLfLineEnd, {std::to_string(ends.CrCrLf)}));
   }
   std::stable_sort(Result.Diagnostics.begin(), Result.Diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.Range.Begin < b.Range.Begin; });
-  Result.CompilerOutput = std::move(Out.All);
+  Result.CompilerOutput = std::move(Out.Written);
+  Result.LineStarts.reserve(Lines.size());
+  for (const LineRecord& rec : Lines) Result.LineStarts.push_back(rec.Begin);
 }
 
 Analysis Analyser::Run() {
@@ -658,21 +588,6 @@ Analysis Analyser::Run() {
 
 bool Analysis::HasErrors() const {
   return ErrorsLeftOut || std::any_of(Diagnostics.begin(), Diagnostics.end(), [](const Diagnostic& d) { return d.Level == Severity::kError; });
-}
-
-std::string CodeOfMessage(std::string_view message, bool fatal) {
-  if (!fatal && message.starts_with("'") && message.ends_with("' undefined")) return "undefined-target";
-  std::string code;
-  for (const char ch : message) {
-    const char l = Lower(ch);
-    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) {
-      code += l;
-    } else if (!code.empty() && code.back() != '-') {
-      code += '-';
-    }
-  }
-  while (!code.empty() && code.back() == '-') code.pop_back();
-  return code.empty() ? "error" : code;
 }
 
 Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits) { return Analyser(bytes, limits).Run(); }

@@ -3,11 +3,13 @@
 // fault; warnings of its own about what the compiler takes silently; and
 // the sections, areas and links of the source with the bytes they stand at.
 //
-// The compiler runs in-process over the bytes in memory: a compile session
-// runs its passes, its line reader reading the bytes and noting where the
-// physical lines of each logical line lie, so that a column of a logical
-// line joined from several physical lines maps back to the byte that holds
-// it. The compiler's diagnostics are taken as values.
+// The compiler runs in-process over the bytes in memory: the analysis
+// watches a compile session's passes and builds on what the session tells
+// it as values (each line read with the physical lines it was joined from,
+// so that a column of a joined line maps back to the byte that holds it;
+// the sections registered, the areas opened, the sections closed). The
+// compiler's diagnostics are taken as values, their codes from the one
+// table of diagnostics.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ground/diagnostic.h"
 
 namespace helpc::lsp {
 
@@ -34,7 +38,8 @@ struct RelatedPlace {
 struct Diagnostic {
   ByteRange Range;
   Severity Level = Severity::kError;
-  std::string Code;     // "undefined-target", "lf-line-end", ...
+  DiagnosticId Id{};    // its row of the diagnostics table
+  std::string Code;     // the row's code: "undefined-target", "lf-line-end", ...
   std::string Message;  // the compiler's message byte for byte, or a warning's text
   int Pass = 0;         // the compiler's pass that reported it; 0 for a warning
   int Line = 0;         // the logical line number the compiler names (errors)
@@ -42,6 +47,9 @@ struct Diagnostic {
   // What replaces Range to mend it, where one replacement does (a
   // misspelt directive word); empty: none.
   std::string Fix;
+  // An error of pass 2: where the compiler's output of its line's errors
+  // begins in Analysis::CompilerOutput.
+  std::uint32_t Printed = 0;
 };
 
 struct SectionInfo {
@@ -86,6 +94,7 @@ struct Analysis {
   std::vector<AreaInfo> Areas;          // by number
   std::vector<LinkInfo> Links;          // in the order of the source
   std::string Targets;                  // the links' target names, one after another
+  std::vector<std::uint32_t> LineStarts;  // where each logical line the compiler read begins, by number
   // What helpc prints for this source, byte for byte (its passes as the
   // compiler runs them: pass 2 only after a pass 1 without errors).
   std::string CompilerOutput;
@@ -115,8 +124,9 @@ struct AnalyseLimits {
 // Analyses the source `bytes`.
 Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits = {});
 
-// The code of a compiler message: "undefined-target" for 'NAME' undefined,
-// otherwise its words in lower case joined by '-'.
-std::string CodeOfMessage(std::string_view message, bool fatal);
+// The links of one physical line `line` standing at byte `at`, as the
+// analysis finds them: appended to `links`, their target names to
+// `targets`; how many.
+std::uint32_t LinksOfLine(std::string_view line, std::uint32_t at, std::vector<LinkInfo>& links, std::string& targets);
 
 }  // namespace helpc::lsp

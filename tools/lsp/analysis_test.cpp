@@ -17,6 +17,7 @@
 #include "driver/run.h"
 #include "generator.h"
 #include "ground/sinks.h"
+#include "hints.h"
 
 namespace helpc::lsp {
 namespace {
@@ -49,7 +50,7 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
       {"a clean source", Crlf({"\\area 1", "\\section Intro", "see \\<Next>", "\\section Next", "back to \\[intro]"}), ""},
       {"carets of pass 1, and pass-2 errors on the lines pass 1 passed",
        Crlf({"\\area 1", "\\section A", "x \\(16,0) \\<B>", "\\<Nowhere> \\<dummy>", "\\{65*0}", "\\<b>"}),
-       "f:3:7: error: Foreground palette number > 15 [foreground-palette-number-15]\n"
+       "f:3:7: error: Foreground palette number > 15 [foreground-palette-number-too-large]\n"
        "f:4:1: error: 'NOWHERE' undefined [undefined-target]\n"
        "f:5:7: error: Invalid or missing repeat count [invalid-or-missing-repeat-count]\n"
        "f:6:1: error: 'B' undefined [undefined-target]\n"
@@ -61,16 +62,23 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        "f:2:10: note: did you mean 'Printing' (section 0)?\n"
        "f:4:10: error: Duplicate section name  [duplicate-section-name]\n"
        "f:2:10: note: section 0 has this name first\n"},
+      {"pass-2 errors after a heading that pass 1 did not register, in the sections after it",
+       Crlf({"\\area 1", "\\section A", "x", "\\section A", "y \\<Nowhere>", "\\section B", "\\<Elsewhere> \\<a>"}),
+       "f:4:10: error: Duplicate section name  [duplicate-section-name]\n"
+       "f:2:10: note: section 0 has this name first\n"
+       "f:5:3: error: 'NOWHERE' undefined [undefined-target]\n"
+       "f:6:10: note: no link leads to section B [unreferenced-section]\n"
+       "f:7:1: error: 'ELSEWHERE' undefined [undefined-target]\n"},
       {"a logical line of three physical lines: the caret on the physical line that holds it",
        Crlf({"\\area 1", "\\section A", "text \\", "more \\", "\\(1,99) end"}),
-       "f:5:7: error: Background palette number > 15 [background-palette-number-15]\n"},
+       "f:5:7: error: Background palette number > 15 [background-palette-number-too-large]\n"},
       {"the caret just behind the end of a joined line",
        Crlf({"\\area 1", "\\section A", "\\<Link\\", " text"}),
        "f:4:6: error: Missing closing bracket [missing-closing-bracket]\n"},
       {"fatal: the last physical line ends in a backslash", Crlf({"\\area 1", "\\section A", "x"}) + "end\\",
        "f:4:1: error: Missing continuation line [missing-continuation-line]\n"},
       {"fatal: a joined line over 255", Crlf({"\\area 1", "\\section A", Repeat('a', 200) + "\\", Repeat('b', 56)}),
-       "f:4:1: error: Line longer than 255 [line-longer-than-255]\n"},
+       "f:4:1: error: Line longer than 255 [line-too-long]\n"},
       {"no sections", Crlf({"\\* only a comment"}), "f:1:1: error: No sections [no-sections]\n"},
       {"LF line ends: one line to the compiler", "\\area 1\n\\section A\ntext\n",
        "f:1:1: error: No sections [no-sections]\n"
@@ -86,7 +94,7 @@ TEST(Analysis, DiagnosticsStandWhereTheFaultIs) {
        "f:4:1: warning: \\sectoin is no directive (did you mean \\section?); the compiler ignores this line "
        "[misspelt-directive]\n"
        "f:5:1: warning: \\areas is read as \\area followed by \"s\" [misspelt-directive]\n"
-       "f:5:6: error: \\area must be followed by a number [area-must-be-followed-by-a-number]\n"
+       "f:5:6: error: \\area must be followed by a number [area-not-followed-by-number]\n"
        "f:7:1: warning: \\endnote is read as \\end followed by \"note\" [misspelt-directive]\n"},
       {"body lines before the first section; a section no link leads to; one identifier twice",
        Crlf({"\\area 1", "", "stray text", "\\section A\\'7'", "\\section B\\'7'", "\\section C", "\\<C>"}),
@@ -230,6 +238,69 @@ TEST(Check, StatusAndWerror) {
   const std::string odd = Crlf({"\\area 1", "\\section A", "\\<\\{9}\x82>"});
   EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kCp437), "f:3:1: error: '\\x09\xC3\xA9' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
   EXPECT_EQ(FormatDiagnostics("f", odd, Analyse(odd), CodePage::kLatin1), "f:3:1: error: '\\x09\xC2\x82' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
+  // in capitals, as every report of helpc and hlptool shows them
+  const std::string escape = Crlf({"\\area 1", "\\section A", "\\<\\{27,127}>"});
+  EXPECT_EQ(FormatDiagnostics("f", escape, Analyse(escape), CodePage::kCp437), "f:3:1: error: '\\x1B\\x7F' undefined [undefined-target]\nf:2:10: note: did you mean 'A' (section 0)?\n");
+  fs::remove_all(dir);
+}
+
+// The hints after a run and the server's warnings judge line ends by one
+// census: the hint on LF alone comes where the server warns of LF alone
+// and no CR is in the text, the hint on CR CR LF where it warns of CR CR
+// LF and of no other line end with an LF.
+TEST(Analysis, LineEndWarningsAgreeWithTheHints) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string Ends;  // the line ends of the source's three lines
+    bool LfWarning, CrCrLfWarning;
+    LineEnds Hint;
+  };
+  const std::vector<Case> cases = {
+      {"\r\n|\r\n|\r\n", false, false, LineEnds::kUsual},
+      {"\r|\r|\r", false, false, LineEnds::kUsual},
+      {"\n|\n|\n", true, false, LineEnds::kLfAlone},
+      {"\r\n|\n|\r\n", true, false, LineEnds::kUsual},     // a mix: warned, no hint
+      {"\r|\n|\r", true, false, LineEnds::kUsual},
+      {"\r\r\n|\r\r\n|\r\r\n", false, true, LineEnds::kCrCrLf},
+      {"\r\r\n|\r\n|\r\r\n", false, true, LineEnds::kUsual},
+      {"\r\r\n|\r|\r\r\n", false, true, LineEnds::kCrCrLf},  // a CR alone has no LF
+      {"\r\r\n|\n|\r\r\n", true, true, LineEnds::kUsual},
+      {"\r\r\r\n|\r\r\n|\r\r\n", false, true, LineEnds::kCrCrLf},
+      {"\n|\x1a\r\n|\r\n"s, true, false, LineEnds::kLfAlone},  // the text ends at ^Z
+      {"\r\r\n|\x1a\n|\n"s, false, true, LineEnds::kCrCrLf},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("helpc-lsp-ends-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "ends.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Ends));
+    std::string source = "\\area 1";
+    std::size_t from = 0;
+    for (const char* line : {"", "\\section A", "text"}) {
+      const std::size_t bar = c.Ends.find('|', from);
+      source += line;
+      source += c.Ends.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+      from = bar == std::string::npos ? c.Ends.size() : bar + 1;
+    }
+    bool lf = false, crcrlf = false;
+    for (const Diagnostic& d : Analyse(source).Diagnostics) {
+      lf = lf || d.Code == "lf-line-end";
+      crcrlf = crcrlf || d.Code == "cr-cr-lf-line-end";
+    }
+    EXPECT_EQ(lf, c.LfWarning);
+    EXPECT_EQ(crcrlf, c.CrCrLfWarning);
+    std::ofstream(file, std::ios::binary) << source;
+    const std::string hints = MakeHints({file}, kExitReported, PlatformFiles());
+    EXPECT_EQ(hints.find("end in LF alone") != std::string::npos, c.Hint == LineEnds::kLfAlone) << hints;
+    EXPECT_EQ(hints.find("end in CR CR LF") != std::string::npos, c.Hint == LineEnds::kCrCrLf) << hints;
+    // Each hint stands on a warning of the server.
+    if (c.Hint == LineEnds::kLfAlone) {
+      EXPECT_TRUE(lf && !crcrlf);
+    }
+    if (c.Hint == LineEnds::kCrCrLf) {
+      EXPECT_TRUE(crcrlf && !lf);
+    }
+  }
   fs::remove_all(dir);
 }
 

@@ -14,6 +14,7 @@
 
 #include "document.h"
 #include "fix.h"
+#include "ground/text.h"
 
 namespace helpc::lsp {
 
@@ -29,14 +30,11 @@ const char* LevelName(Severity s) {
 }
 
 std::string Shown(std::string_view message, CodePage page) {
-  constexpr char kHex[] = "0123456789abcdef";
   std::string bytes;
   for (const char ch : message) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 32 || b == 127) {
-      bytes += "\\x";
-      bytes += kHex[b >> 4];
-      bytes += kHex[b & 15];
+      AppendHexEscape(bytes, b);
     } else {
       bytes += ch;
     }

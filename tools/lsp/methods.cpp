@@ -11,6 +11,8 @@
 #include "params.h"
 #include "token.h"
 
+#include "ground/diagnostic.h"
+
 #include "helpc_version.h"
 
 namespace helpc::lsp {
@@ -97,9 +99,9 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
   if (d.Result.DiagnosticsLeftOut != 0) {
     Diagnostic note;
     note.Level = Severity::kInformation;
-    note.Code = "diagnostics-left-out";
-    note.Message = std::to_string(d.Result.DiagnosticsLeftOut) + " more diagnostics after the first " +
-                   std::to_string(d.Result.Diagnostics.size()) + " are not shown";
+    note.Id = DiagnosticId::kDiagnosticsLeftOut;
+    note.Code = std::string(CodeOf(note.Id));
+    note.Message = MessageOf(note.Id, {std::to_string(d.Result.DiagnosticsLeftOut), std::to_string(d.Result.Diagnostics.size())});
     diagnostic(note);
   }
   text += "]}";

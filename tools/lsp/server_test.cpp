@@ -258,7 +258,7 @@ TEST(Features, OnASourceWithHighBytes) {
     EXPECT_EQ(diags[0]["range"], RangeOf(4, 8, 4, 13));
     EXPECT_EQ(diags[0]["message"], "Foreground palette number > 15");
     EXPECT_EQ(diags[0]["severity"], 1);
-    EXPECT_EQ(diags[0]["code"], "foreground-palette-number-15");
+    EXPECT_EQ(diags[0]["code"], "foreground-palette-number-too-large");
     EXPECT_EQ(diags[1]["range"], RangeOf(7, 3, 7, 10));
     EXPECT_EQ(diags[1]["message"], "Background palette number > 15");
     EXPECT_TRUE(published[1]["diagnostics"].empty());
@@ -406,9 +406,9 @@ TEST(Features, DiagnosticsMarkWhatIsWrong) {
   }
   // An error in a code list or an attribute covers the escape (one left
   // open, up to the character where its bracket should stand).
-  EXPECT_EQ(escapes, (std::vector<std::string>{"character-code-255 " + RangeOf(5, 3, 5, 12).dump(),
-                                               "background-palette-number-15 " + RangeOf(5, 13, 5, 20).dump(),
-                                               "missing " + RangeOf(5, 13, 5, 20).dump()}));
+  EXPECT_EQ(escapes, (std::vector<std::string>{"character-code-too-large " + RangeOf(5, 3, 5, 12).dump(),
+                                               "background-palette-number-too-large " + RangeOf(5, 13, 5, 20).dump(),
+                                               "missing-closing-parenthesis " + RangeOf(5, 13, 5, 20).dump()}));
   ASSERT_EQ(undefined.size(), 3u) << diags.dump();
   EXPECT_EQ(undefined[0]["message"], "'KEYS' undefined");
   EXPECT_EQ(undefined[0]["range"], RangeOf(2, 0, 2, 7));

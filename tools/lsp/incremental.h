@@ -1,0 +1,36 @@
+// The analysis of an edited source from the analysis before the edit,
+// where the edit allows it: an edit inside one body line of a section,
+// in a source whose pass 1 raised nothing, that leaves the lines as they
+// were (no line end, no ^Z, no continuation made or undone, no line past
+// 255 characters), raises nothing in pass 1 and keeps the section within
+// its size. The line is taken through both passes again against the
+// sections as they stand; its section's size, the links and the sections
+// they lead to, the notes on sections no link leads to, the compiler's
+// output and the places of everything after the line follow. The result is
+// what Analyse gives for the edited source; any other edit gets none, and
+// the caller analyses afresh.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "analysis.h"
+
+namespace helpc::lsp {
+
+// Bytes [Begin, End) of a source replaced by Text.
+struct SourceEdit {
+  std::uint32_t Begin = 0;
+  std::uint32_t End = 0;
+  std::string_view Text;
+};
+
+// The analysis of `after`, a source with `edit` made, from `previous`, the
+// analysis of the source before it made with the same limits; `removed`
+// is what the edit took away (End - Begin bytes), so that the source
+// before need not be kept.
+std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view after, const SourceEdit& edit,
+                                    std::string_view removed, const AnalyseLimits& limits = {});
+
+}  // namespace helpc::lsp

@@ -1,0 +1,168 @@
+// The analysis of an edit from the one before it is the analysis of the
+// edited source: after every step of random edit sequences over the random
+// sources and the example manual, field by field.
+#include "incremental.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "generator.h"
+
+namespace helpc::lsp {
+namespace {
+
+std::ostream& operator<<(std::ostream& o, const ByteRange& r) { return o << r.Begin << '-' << r.End; }
+
+// Every field of an analysis as text, the links' targets by name.
+std::vector<std::string> Fields(const Analysis& a) {
+  std::vector<std::string> f;
+  const auto add = [&](const std::ostringstream& o) { f.push_back(o.str()); };
+  for (const Diagnostic& d : a.Diagnostics) {
+    std::ostringstream o;
+    o << "diag " << d.Range << ' ' << static_cast<int>(d.Level) << ' ' << d.Code << ' ' << static_cast<int>(d.Id) << " ["
+      << d.Message << "] pass " << d.Pass << " line " << d.Line << " fix " << d.Fix << " printed " << d.Printed;
+    for (const RelatedPlace& r : d.Related) o << " related " << r.Range << ' ' << r.Message;
+    add(o);
+  }
+  for (const SectionInfo& s : a.Sections) {
+    std::ostringstream o;
+    o << "section " << s.Number << ' ' << s.Name << " [" << s.Written << "] area " << s.Area << " id " << s.Identifier
+      << " size " << s.BodySize << " lines " << s.Lines << ' ' << s.Heading << ' ' << s.NameRange << ' ' << s.Extent
+      << " refs " << s.References;
+    add(o);
+  }
+  for (const AreaInfo& r : a.Areas) {
+    std::ostringstream o;
+    o << "area " << r.Number << ' ' << r.Directive << ' ' << r.Extent;
+    for (const int n : r.Sections) o << ' ' << n;
+    add(o);
+  }
+  for (const LinkInfo& l : a.Links) {
+    std::ostringstream o;
+    o << "link " << l.Range << ' ' << l.Text << ' ' << l.TargetText << ' ' << l.Close << ' ' << a.Target(l) << ' '
+      << l.Closing << (l.Closed ? " closed" : "") << (l.HasTarget ? " target" : "") << " -> " << l.Section;
+    add(o);
+  }
+  for (const std::uint32_t at : a.LineStarts) {
+    std::ostringstream o;
+    o << "line at " << at;
+    add(o);
+  }
+  std::ostringstream o;
+  o << "output [" << a.CompilerOutput << "] pass 2 " << a.Pass2Ran << " left out " << a.DiagnosticsLeftOut
+    << a.ErrorsLeftOut << " failure " << a.Failure;
+  add(o);
+  return f;
+}
+
+// What an author types: mostly letters, blanks and links to sections that
+// are there or not; now and then what breaks a line's escapes, a line end,
+// a directive or a ^Z (which the incremental analysis leaves to a full one).
+const std::vector<std::string> kTyped = {
+    "a", "Z", " ", "  ", "x", "word ", ">", "]", "\\<A>", "\\[S0]", "\\<S1\\=S2>", "\\<dummy>", "\\<NOWHERE>",
+    "\\(1)", "\\{65}", "\\{65*3}", "\\\\", "\\(1,2)\\<x>",
+};
+const std::vector<std::string> kBreaking = {
+    "\\<", "\\[", "\\(99)", "\\(1,", "\\{300}", "\\=", "\\", "\\'3'", "\r\n", "\n", "\r", "\\section Q\r\n",
+    "\r\n\\area 2", "\\* note", "\x1a",
+};
+
+// With the limits given or not: the server keeps no compiler output and at
+// most so many diagnostics.
+class Incremental : public ::testing::TestWithParam<AnalyseLimits> {};
+
+TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
+  const AnalyseLimits limits = GetParam();
+  std::vector<std::string> sources;
+  for (std::uint64_t seed = 1; seed <= 60; ++seed) sources.push_back(testing::GenerateSource(seed).Bytes);
+  {
+    std::ifstream in(std::string(HELPC_SOURCE_DIR) + "/examples/manual.txt", std::ios::binary);
+    sources.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::mt19937_64 random(28);
+  std::size_t steps = 0, incremental = 0;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    std::string text = sources[k];
+    Analysis current = Analyse(text, limits);
+    for (int step = 0; step < 80 && !text.empty(); ++step) {
+      SourceEdit edit;
+      edit.Begin = static_cast<std::uint32_t>(random() % (text.size() + 1));
+      std::string piece;
+      const std::uint64_t roll = random() % 20;
+      edit.End = edit.Begin;
+      if (roll < 4) {
+        edit.End = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.size()), edit.Begin + 1 + static_cast<std::uint32_t>(random() % 3));
+      } else if (roll < 18) {
+        piece = kTyped[random() % kTyped.size()];
+      } else {
+        piece = kBreaking[random() % kBreaking.size()];
+      }
+      edit.Text = piece;
+      std::string after = text;
+      after.replace(edit.Begin, edit.End - edit.Begin, piece);
+      std::optional<Analysis> next = AnalyseEdit(current, after, edit, std::string_view(text).substr(edit.Begin, edit.End - edit.Begin), limits);
+      const Analysis full = Analyse(after, limits);
+      ++steps;
+      if (next) {
+        ++incremental;
+        ASSERT_EQ(Fields(*next), Fields(full)) << "source " << k << " step " << step << " edit " << edit.Begin << "-"
+                                               << edit.End << " [" << piece << "]";
+      }
+      // An edit that breaks pass 1 is taken back, as an author mends it, so
+      // that the sequence goes on over a source pass 2 runs on.
+      if (full.Pass2Ran || !current.Pass2Ran) {
+        current = next ? std::move(*next) : full;
+        text = std::move(after);
+      }
+    }
+  }
+  // A good share of the edits take the incremental path (the others land
+  // in headings and directives, or break a line).
+  EXPECT_GT(incremental, steps / 10) << incremental << " of " << steps;
+}
+
+// Which edits the incremental path takes: inside a body line of a section,
+// and nothing that changes the lines or pass 1.
+TEST(IncrementalPath, TakesBodyLineEditsAlone) {
+  const std::string source = "\\area 1\r\n\\section A\r\nsee \\<B>\r\n\\section B\r\ntext\r\n";
+  const Analysis a = Analyse(source);
+  ASSERT_TRUE(a.Pass2Ran);
+  struct Case {
+    std::uint32_t Begin, End;
+    std::string Text;
+    bool Taken;
+  };
+  const std::size_t see = source.find("see"), cr = source.find('\r', see);
+  const std::vector<Case> cases = {
+      {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "x", true},
+      {static_cast<std::uint32_t>(cr), static_cast<std::uint32_t>(cr), " \\<A>", true},   // at the line's end
+      {static_cast<std::uint32_t>(cr + 1), static_cast<std::uint32_t>(cr + 1), "x", false},  // between its CR and LF
+      {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "\\(99)", false},  // pass 1 would fail
+      {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "\r\n", false},     // a line more
+      {static_cast<std::uint32_t>(cr), static_cast<std::uint32_t>(cr), "\\", false},       // a continuation
+      {2, 2, "x", false},                                                                    // a directive
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text + " at " + std::to_string(c.Begin));
+    std::string after = source;
+    after.replace(c.Begin, c.End - c.Begin, c.Text);
+    const std::optional<Analysis> next = AnalyseEdit(a, after, {c.Begin, c.End, c.Text}, {});
+    EXPECT_EQ(next.has_value(), c.Taken);
+    if (next) {
+      EXPECT_EQ(Fields(*next), Fields(Analyse(after)));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, Incremental,
+                         ::testing::Values(AnalyseLimits{}, AnalyseLimits{30, false}));
+
+}  // namespace
+}  // namespace helpc::lsp
