@@ -415,12 +415,13 @@ bool TakeBody(HelpContents& h, std::size_t n) {
     const bool named = h.Sections[n].Name.has_value();
     std::unordered_map<std::string, std::size_t> seen;
     if (!named) seen = NamesSeen(h, n);
+    std::vector<FoundLink> links;
     ForEachString(body, h.File.Sections[n].Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
       if (first) {
         first = false;
         if (!named) ReadName(n, offset, text, h.Sections[n], seen, later);
       } else {
-        ReadLinks(n, offset, text, last_section, later);
+        ReadLinks(n, offset, text, last_section, later, links);
       }
     });
   }
