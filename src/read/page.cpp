@@ -179,6 +179,8 @@ const std::array<char32_t, 256>& GlyphTable() {
 // inside it, so that the links FindLinks finds are those the body scan
 // meets. A line with a backslash in a link's text is left to LineCells:
 // Make returns false and leaves `page_links` as it was.
+}  // namespace
+
 class QuickLine {
  public:
   explicit QuickLine(int last_section) : LastSection(last_section), Glyph(GlyphTable()) { S.Out = &Discard; }
@@ -317,6 +319,8 @@ class QuickLine {
   Colours Current = kDefaultColours;
 };
 
+namespace {
+
 std::string Utf8(const std::u32string& glyphs) {
   std::string s;
   for (const char32_t g : glyphs) AppendUtf8(s, g);
@@ -364,6 +368,15 @@ PageLine LineCells(std::string_view text, const std::vector<FoundLink>& links, s
   return builder.Finish();
 }
 
+StoredLineCells::StoredLineCells(int last_section) : Quick(std::make_unique<QuickLine>(last_section)), LastSection(last_section) {}
+
+StoredLineCells::~StoredLineCells() = default;
+
+void StoredLineCells::Make(std::string_view text, std::size_t line_index, std::vector<PageLink>& page_links,
+                           PageLine& out) {
+  if (!Quick->Make(text, line_index, page_links, out)) out = LineCells(text, FindLinks(text, LastSection), line_index, page_links);
+}
+
 std::string SectionTitle(const HelpContents& h, std::size_t n) { return Utf8(TitleOrNumber(h, n)); }
 
 Page SectionPage(const HelpContents& h, std::size_t n) {
@@ -377,8 +390,7 @@ Page SectionPage(const HelpContents& h, std::size_t n) {
   page.Body = ReadBody(h.File, entry, bytes);
   if (page.Body != BodyOutcome::kRead) return page;
   if (entry.StringCount > 1) page.Lines.reserve(entry.StringCount - 1);
-  const int last_section = h.File.LastSectionShown();
-  QuickLine quick(last_section);
+  StoredLineCells cells(h.File.LastSectionShown());
   bool heading = true;
   ForEachString(bytes, entry.Entry.BodyOffset, [&](std::uint64_t, std::string_view text) {
     if (heading) {
@@ -387,7 +399,7 @@ Page SectionPage(const HelpContents& h, std::size_t n) {
     }
     const std::size_t index = page.Lines.size();
     PageLine& line = page.Lines.emplace_back();
-    if (!quick.Make(text, index, page.Links, line)) line = LineCells(text, FindLinks(text, last_section), index, page.Links);
+    cells.Make(text, index, page.Links, line);
   });
   return page;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,23 @@ Page ContentsPage(const HelpContents& h);
 // fuzzer): `links` are those the contents reader found in it.
 PageLine LineCells(std::string_view text, const std::vector<FoundLink>& links, std::size_t line_index,
                    std::vector<PageLink>& page_links);
+
+// The cells of stored body lines, one line after another, as LineCells
+// makes them from the links FindLinks finds, in one pass over the bytes of
+// nearly every line. It keeps what it needs from line to line.
+class QuickLine;
+class StoredLineCells {
+ public:
+  explicit StoredLineCells(int last_section);
+  ~StoredLineCells();
+  StoredLineCells(const StoredLineCells&) = delete;
+  StoredLineCells& operator=(const StoredLineCells&) = delete;
+  void Make(std::string_view text, std::size_t line_index, std::vector<PageLink>& page_links, PageLine& out);
+
+ private:
+  std::unique_ptr<QuickLine> Quick;
+  int LastSection;
+};
 
 // A run of cells alike in colours and link.
 struct CellRun {
