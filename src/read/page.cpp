@@ -457,18 +457,23 @@ Page ContentsPage(const HelpContents& h) {
 
 std::vector<CellRun> RunsOf(const PageLine& line) {
   std::vector<CellRun> runs;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (runs.empty() || runs.back().Colour != line[i].Colour || runs.back().Link != line[i].Link) {
-      runs.push_back({i, i, line[i].Colour, line[i].Link});
-    }
-    runs.back().To = i + 1;
+  runs.reserve(8);
+  for (std::size_t from = 0; from < line.size();) {
+    const std::size_t to = RunEnd(line, from);
+    runs.push_back({from, to, line[from].Colour, line[from].Link});
+    from = to;
   }
   return runs;
 }
 
 std::string Utf8Of(const PageLine& line, std::size_t from, std::size_t to) {
   std::string s;
-  for (std::size_t i = from; i < to && i < line.size(); ++i) AppendUtf8(s, line[i].Glyph);
+  if (to > line.size()) to = line.size();
+  if (from >= to) return s;
+  s.resize(4 * (to - from));
+  char* w = s.data();
+  for (std::size_t i = from; i < to; ++i) w = WriteUtf8(w, line[i].Glyph);
+  s.resize(static_cast<std::size_t>(w - s.data()));
   return s;
 }
 

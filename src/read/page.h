@@ -119,6 +119,21 @@ struct CellRun {
 };
 std::vector<CellRun> RunsOf(const PageLine& line);
 
+// The end of the run of cells alike in colours and link that begins at
+// cell `from` (< line.size()) of a line.
+inline std::size_t RunEnd(const PageLine& line, std::size_t from) {
+  const auto key = [](const Cell& c) {
+    return std::uint64_t{c.Colour.Foreground} | std::uint64_t{c.Colour.Background} << 8 |
+           std::uint64_t{static_cast<std::uint32_t>(c.Link)} << 16;
+  };
+  const Cell* cells = line.data();
+  const std::size_t n = line.size();
+  const std::uint64_t k = key(cells[from]);
+  std::size_t to = from + 1;
+  while (to < n && key(cells[to]) == k) ++to;
+  return to;
+}
+
 // The number of the ANSI colour (0 to 7) nearest to a palette number's low
 // three bits: the text screen orders the colour bits blue, green, red, the
 // ANSI colours red, green, blue. Bit 3, the bright half of the palette, is

@@ -72,24 +72,7 @@ class TextOut {
 
 // The UTF-8 of glyphs from..to-1 of a line, at w; at most 4 bytes a glyph.
 char* PutGlyphs(char* w, const Cell* from, const Cell* to) {
-  for (const Cell* c = from; c != to; ++c) {
-    const char32_t g = c->Glyph;
-    if (g < 0x80) {
-      *w++ = static_cast<char>(g);
-    } else if (g < 0x800) {
-      *w++ = static_cast<char>(0xC0 | (g >> 6));
-      *w++ = static_cast<char>(0x80 | (g & 0x3F));
-    } else if (g < 0x10000) {
-      *w++ = static_cast<char>(0xE0 | (g >> 12));
-      *w++ = static_cast<char>(0x80 | ((g >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (g & 0x3F));
-    } else {
-      *w++ = static_cast<char>(0xF0 | (g >> 18));
-      *w++ = static_cast<char>(0x80 | ((g >> 12) & 0x3F));
-      *w++ = static_cast<char>(0x80 | ((g >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (g & 0x3F));
-    }
-  }
+  for (const Cell* c = from; c != to; ++c) w = WriteUtf8(w, c->Glyph);
   return w;
 }
 
@@ -113,8 +96,7 @@ std::string PageText(const Page& page, TextColours colours) {
     for (std::size_t from = 0; from < n;) {
       const Colours colour = cells[from].Colour;
       const int link = cells[from].Link;
-      std::size_t to = from + 1;
-      while (to < n && cells[to].Colour == colour && cells[to].Link == link) ++to;
+      const std::size_t to = RunEnd(line, from);
       if (escapes != nullptr && (!coloured || colour != last)) {
         out.Put((*escapes)[static_cast<std::size_t>((colour.Foreground & 15) * 16 + (colour.Background & 15))]);
         coloured = true;
