@@ -249,6 +249,10 @@ std::vector<FoundLink> FindLinks(std::string_view text, int last_section) {
   return links;
 }
 
+std::vector<FoundLink> RescanLinks(std::string_view text, int last_section) {
+  return LinkScan(text, last_section).All();
+}
+
 bool IsLinkFault(LinkKind kind) {
   return kind == LinkKind::kNoNumber || kind == LinkKind::kLeadingZero || kind == LinkKind::kNoSection;
 }

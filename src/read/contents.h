@@ -43,6 +43,11 @@ struct FoundLink {
 // its number, but not those that such a link's text swallowed.
 std::vector<FoundLink> FindLinks(std::string_view text, int last_section);
 
+// FindLinks the long way, for every line by the scans again from where
+// pass 2 went on (FindLinks takes a shorter way where no link's text holds
+// a backslash): for tests and the fuzzer, which hold the two to each other.
+std::vector<FoundLink> RescanLinks(std::string_view text, int last_section);
+
 // The kind and number of the link whose text begins at `start` (1-based,
 // right after its bracket) in a stored line.
 FoundLink ClassifyLink(std::string_view text, int start, int last_section);
