@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +38,31 @@ HeadingInfo ReadHeading(std::string_view text, NameEvents* events) {
   info.Name = heading.Name.Str();
   info.Malformed = heading.EscapeFault;
   return info;
+}
+
+int LinkTextStop(const Text& line, int start, unsigned char closing) {
+  const std::size_t n = static_cast<std::size_t>(line.Length());
+  std::size_t at = static_cast<std::size_t>(start - 1);
+  // Eight bytes at a time while they lie in the line, then one at a time.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const std::uint64_t c = closing * kOnes, b = static_cast<std::uint64_t>('\\') * kOnes;
+  for (; at + 8 <= n; at += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, line.Chars + at, 8);
+    std::uint64_t hits = zeros(v ^ c) | zeros(v ^ b);
+    // The lowest flagged byte is a true one (a false flag stands only above
+    // a true one); little-endian order puts the first byte lowest.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (hits != 0) return static_cast<int>(at + static_cast<std::size_t>(std::countr_zero(hits)) / 8) + 1;
+    } else if (hits != 0) {
+      break;
+    }
+  }
+  for (; at < n; ++at) {
+    if (line.Chars[at] == closing || line.Chars[at] == '\\') break;
+  }
+  return static_cast<int>(at) + 1;
 }
 
 FoundLink ClassifyLink(std::string_view text, int start, int last_section) {
@@ -224,7 +250,7 @@ bool QuickLinks(std::string_view text, int last_section, std::vector<FoundLink>&
     } else if (ch == '<' || ch == '[') {
       const int start = ++p;
       const unsigned char closing = ch == '<' ? '>' : ']';
-      while (p <= length && line.At(p) != closing && line.At(p) != '\\') ++p;
+      p = LinkTextStop(line, start, closing);
       if (p <= length && line.At(p) == '\\') {
         links.resize(before);
         return false;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ground/text.h"
 #include "read/byte_source.h"
 #include "read/help_reader.h"
 
@@ -47,6 +48,12 @@ std::vector<FoundLink> FindLinks(std::string_view text, int last_section);
 // pass 2 went on (FindLinks takes a shorter way where no link's text holds
 // a backslash): for tests and the fuzzer, which hold the two to each other.
 std::vector<FoundLink> RescanLinks(std::string_view text, int last_section);
+
+// The position (1-based) of the first closing character `closing` or
+// backslash in `line` from `start` on, or line.Length() + 1: where the name
+// scanner stops in a link's text that holds no backslash, and where a
+// backslash shows that the text holds one.
+int LinkTextStop(const Text& line, int start, unsigned char closing);
 
 // The kind and number of the link whose text begins at `start` (1-based,
 // right after its bracket) in a stored line.

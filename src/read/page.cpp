@@ -231,8 +231,7 @@ class QuickLine {
       } else if (ch == '<' || ch == '[') {
         const int start = ++p;
         const unsigned char closing = ch == '<' ? '>' : ']';
-        int q = start;
-        while (q <= length && line.At(q) != closing && line.At(q) != '\\') ++q;
+        const int q = LinkTextStop(line, start, closing);
         if (q <= length && line.At(q) == '\\') {
           page_links.resize(links_before);
           return false;
