@@ -392,7 +392,7 @@
     history.replaceState(place(), "", hashOf(section));
     const damaged = file.faults().length > 0;
     status(!damaged ? name + ": " + count + (count === 1 ? " section" : " sections")
-                    : name + ": " + api.UTF8ToString(api._helpc_strerror(-4)) + "; shown as far as it can be read");
+                    : name + ": the help file has faults; shown as far as it can be read");
   }
 
   function openChosen(chosen) {
