@@ -76,6 +76,7 @@ for out in old none; do
   esac
   [ "$(ls -A o | grep -vx out.txt)" = "" ] || fail "decompile m.hlp o/out.txt ($out): left $(ls -A o)"
 done
+rm -f big.txt big.hlp m.hlp  # 60 MB each
 
 [ "$failures" = 0 ] && echo "changed_check: all passed"
 exit $((failures != 0))
