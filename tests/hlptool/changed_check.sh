@@ -27,7 +27,10 @@ change() {
   esac
 }
 
-for command in "view --all" "dump" "dump --json" "decompile"; do
+# A build without nlohmann-json has no dump --json (it says so, status 2).
+json="dump --json"
+"$hlptool" dump --json /dev/null 2>&1 | grep -q "is not in this build" && json=
+for command in "view --all" "dump" ${json:+"$json"} "decompile"; do
   for how in shorter longer other-bytes truncated; do
     cp keep.hlp m.hlp
     # The reader takes one byte (hlptool has opened and checked the file),

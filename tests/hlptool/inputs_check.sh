@@ -13,7 +13,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkfifo nowriter.fifo
 truncate -s 300M huge.hlp  # sparse: larger than 4000 bodies of 64000 bytes and the tables
-for command in check dump "dump --json" "view --all" decompile; do
+# A build without nlohmann-json has no dump --json (it says so, status 2).
+json="dump --json"
+"$hlptool" dump --json /dev/null 2>&1 | grep -q "is not in this build" && json=
+for command in check dump ${json:+"$json"} "view --all" decompile; do
   for input in /dev/zero nowriter.fifo huge.hlp; do
     case $input in
       huge.hlp) reason="larger than a help file can be (256032042 bytes)" ;;
