@@ -33,4 +33,11 @@ struct SourceEdit {
 std::optional<Analysis> AnalyseEdit(const Analysis& previous, std::string_view after, const SourceEdit& edit,
                                     std::string_view removed, const AnalyseLimits& limits = {});
 
+// The same made on `analysis` itself, in time of the edited line and the
+// places that move after it: true where the edit allows it, and then
+// `analysis` is that of `after`; false, with `analysis` as it was,
+// otherwise.
+bool AnalyseEditInPlace(Analysis& analysis, std::string_view after, const SourceEdit& edit, std::string_view removed,
+                        const AnalyseLimits& limits = {});
+
 }  // namespace helpc::lsp

@@ -56,8 +56,8 @@ std::vector<std::string> Fields(const Analysis& a) {
     add(o);
   }
   std::ostringstream o;
-  o << "output [" << a.CompilerOutput << "] pass 2 " << a.Pass2Ran << " left out " << a.DiagnosticsLeftOut
-    << a.ErrorsLeftOut << " failure " << a.Failure;
+  o << "output [" << a.CompilerOutput << "] pass 2 " << a.Pass2Ran << " ^Z " << a.CtrlZ << " left out " << a.DiagnosticsLeftOut
+    << a.ErrorsLeftOut << " first left out " << a.LeftOutPhase << ' ' << a.LeftOutLine << ' ' << a.LeftOutError << " failure " << a.Failure;
   add(o);
   return f;
 }
@@ -75,7 +75,8 @@ const std::vector<std::string> kBreaking = {
 };
 
 // With the limits given or not: the server keeps no compiler output and at
-// most so many diagnostics.
+// most so many diagnostics; with very few kept, most edits are made on an
+// analysis that left some out.
 class Incremental : public ::testing::TestWithParam<AnalyseLimits> {};
 
 TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
@@ -87,7 +88,7 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
     sources.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::mt19937_64 random(28);
-  std::size_t steps = 0, incremental = 0;
+  std::size_t steps = 0, incremental = 0, left_out = 0;
   for (std::size_t k = 0; k < sources.size(); ++k) {
     std::string text = sources[k];
     Analysis current = Analyse(text, limits);
@@ -107,11 +108,18 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
       edit.Text = piece;
       std::string after = text;
       after.replace(edit.Begin, edit.End - edit.Begin, piece);
-      std::optional<Analysis> next = AnalyseEdit(current, after, edit, std::string_view(text).substr(edit.Begin, edit.End - edit.Begin), limits);
+      // Made in place, as the server makes it; an edit refused leaves the
+      // analysis as it was.
+      std::optional<Analysis> next = current;
+      if (!AnalyseEditInPlace(*next, after, edit, std::string_view(text).substr(edit.Begin, edit.End - edit.Begin), limits)) {
+        ASSERT_EQ(Fields(*next), Fields(current)) << "refused, and changed: source " << k << " step " << step;
+        next.reset();
+      }
       const Analysis full = Analyse(after, limits);
       ++steps;
       if (next) {
         ++incremental;
+        left_out += current.DiagnosticsLeftOut != 0 ? 1 : 0;
         ASSERT_EQ(Fields(*next), Fields(full)) << "source " << k << " step " << step << " edit " << edit.Begin << "-"
                                                << edit.End << " [" << piece << "]";
       }
@@ -126,6 +134,11 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
   // A good share of the edits take the incremental path (the others land
   // in headings and directives, or break a line).
   EXPECT_GT(incremental, steps / 10) << incremental << " of " << steps;
+  // With few diagnostics kept, some of them from an analysis that left
+  // some out.
+  if (limits.MostDiagnostics < 10) {
+    EXPECT_GT(left_out, incremental / 20) << left_out << " of " << incremental;
+  }
 }
 
 // Which edits the incremental path takes: inside a body line of a section,
@@ -162,7 +175,7 @@ TEST(IncrementalPath, TakesBodyLineEditsAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, Incremental,
-                         ::testing::Values(AnalyseLimits{}, AnalyseLimits{30, false}));
+                         ::testing::Values(AnalyseLimits{}, AnalyseLimits{30, false}, AnalyseLimits{4, false}));
 
 }  // namespace
 }  // namespace helpc::lsp

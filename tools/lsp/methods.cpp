@@ -387,7 +387,6 @@ Result<Json> DidOpen(Session& s, const Json& params) {
   // file on disk ends its lines CR LF, or the editor said it writes so.
   d.CrLf = !HoldsCr(*text) && (s.Options.WritesCrLf || FileEndsLinesCrLf(*uri));
   SetText(d, s.Options.Page, *text);
-  d.Stale = true;
   s.Documents[*uri] = std::move(d);
   return Json(nullptr);
 }
@@ -521,19 +520,27 @@ constexpr std::array kMethods = {
 
 }  // namespace
 
-Analysis AnalyseForEditor(std::string_view bytes) {
+namespace {
+
+AnalyseLimits EditorLimits() {
   AnalyseLimits limits;
   limits.MostDiagnostics = kMostDiagnostics;
   limits.CompilerOutput = false;
-  return Analyse(bytes, limits);
+  return limits;
+}
+
+}  // namespace
+
+Analysis AnalyseForEditor(std::string_view bytes) { return Analyse(bytes, EditorLimits()); }
+
+bool AnalyseEditForEditor(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed) {
+  return AnalyseEditInPlace(a, after, edit, removed, EditorLimits());
 }
 
 void AnalyseStale(Session& s) {
   for (auto& [uri, d] : s.Documents) {
     if (!d.Stale) continue;
-    d.Stale = false;
-    d.Result = Analysis{};  // the old analysis goes before the new one is made
-    d.Result = s.Options.Analyser(d.Bytes);
+    Reanalyse(d, {s.Options.Analyser, s.Options.EditAnalyser});
     Publish(s, uri, d);
   }
 }

@@ -22,6 +22,9 @@ namespace helpc::lsp {
 // kept (the rest counted), and no copy of the compiler's output.
 inline constexpr std::size_t kMostDiagnostics = 5000;
 Analysis AnalyseForEditor(std::string_view bytes);
+// The same after one edit, from the analysis before it, where that can be
+// done (incremental.h).
+bool AnalyseEditForEditor(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed);
 
 struct ServerOptions {
   CodePage Page = CodePage::kCp437;
@@ -31,6 +34,8 @@ struct ServerOptions {
   bool WritesCrLf = false;
   // What analyses a document's bytes (tests put a failing one here).
   Analysis (*Analyser)(std::string_view bytes) = AnalyseForEditor;
+  bool (*EditAnalyser)(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed) =
+      AnalyseEditForEditor;
 };
 
 // What the handlers work on: the open documents and the life cycle.
