@@ -6,9 +6,8 @@
 
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
-#include "scan/classify.h"
 #include "scan/escapes.h"
-#include "scan/name.h"
+#include "scan/heading.h"
 
 namespace helpc::lsp {
 
@@ -132,11 +131,11 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
   };
   bool lone = false, doubled = false;
   for (const Diagnostic& diag : d.Result.Diagnostics) {
-    if (diag.Code == "lf-line-end") {
+    if (diag.Id == DiagnosticId::kLfLineEnd) {
       lone = on_line(diag.Range.Begin) || range_ends_with(lone_at);
       continue;
     }
-    if (diag.Code == "cr-cr-lf-line-end") {
+    if (diag.Id == DiagnosticId::kCrCrLfLineEnd) {
       doubled = on_line(diag.Range.Begin) || range_ends_with(doubled_at);
       continue;
     }
@@ -190,17 +189,12 @@ std::optional<HeadingName> HeadingOnLine(const SourceView& d, std::uint32_t line
   const std::uint32_t start = d.Lines.LineStart(line), end = d.Lines.LineEnd(line);
   const std::string_view text = std::string_view(d.Bytes).substr(start, end - start);
   if (text.size() > static_cast<std::size_t>(Text::kMax)) return std::nullopt;
-  int word = 0, after = 0;
-  if (ClassifyLine(text, &word) != LineKind::kDirective || DirectiveAt(text, word, &after) != Directive::kSection) {
-    return std::nullopt;
-  }
+  const int after = HeadingWordEnd(text);
+  if (after == 0) return std::nullopt;
   DiscardSink discard;
   ScanState scan = ScanOf(text, discard);
-  int p = after, identifier = -1;
-  const Text name = ScanName(scan, p, 0, true, identifier);
-  std::uint32_t from = start + static_cast<std::uint32_t>(after - 1);
-  while (from < end && (d.Bytes[from] == ' ' || d.Bytes[from] == '\t')) ++from;
-  return HeadingName{{from, end}, name.Str()};
+  const HeadingScan heading = ScanHeading(scan, after);
+  return HeadingName{{start + static_cast<std::uint32_t>(heading.NameAt - 1), end}, heading.Name.Str()};
 }
 
 }  // namespace
@@ -228,7 +222,7 @@ std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLi
   // The section that has each name first, for duplicate names.
   std::unordered_map<std::string_view, const SectionInfo*> first_of;
   for (Diagnostic& diag : list) {
-    if (diag.Code == "undefined-target") {
+    if (diag.Id == DiagnosticId::kUndefinedTarget) {
       const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
       const std::uint32_t start = d.Lines.LineStart(line);
       if (line != last_line) {
@@ -266,7 +260,7 @@ std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLi
           break;
         }
       }
-    } else if (diag.Code == "duplicate-section-name") {
+    } else if (diag.Id == DiagnosticId::kDuplicateSectionName) {
       const auto heading = HeadingOnLine(d, d.Lines.ToPosition(diag.Range.Begin).Line);
       if (!heading) continue;
       diag.Range = heading->Range;

@@ -471,7 +471,7 @@ Result<Json> ExecuteCommand(Session& s, const Json& params) {
     UseCrLf(d);
   } else if (!d.CrLf && d.Bytes.find('\n') != std::string::npos &&
              std::any_of(d.Result.Diagnostics.begin(), d.Result.Diagnostics.end(),
-                         [](const Diagnostic& diag) { return diag.Code == "lf-line-end"; })) {
+                         [](const Diagnostic& diag) { return diag.Id == DiagnosticId::kLfLineEnd; })) {
     s.Notify("window/showMessage",
              {{"type", 2},
               {"message", "helpc-lsp: the editor keeps the LF line ends of " + uri +
