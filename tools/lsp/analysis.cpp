@@ -84,8 +84,9 @@ class LineLayout {
 // ------------------------------------------------------------ helpers
 
 bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-// Drops every \'n' escape (quote and digits) from a heading's name text.
-std::string WithoutIdentifiers(std::string_view s) {
+}  // namespace
+
+std::string WrittenName(std::string_view s) {
   std::string r;
   for (std::size_t i = 0; i < s.size();) {
     if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\'') {
@@ -106,6 +107,8 @@ std::string WithoutIdentifiers(std::string_view s) {
   while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.pop_back();
   return r;
 }
+
+namespace {
 
 // What pass 1 learnt of one logical line, for pass 2 and the extents.
 struct LineRecord {
@@ -355,7 +358,7 @@ void Analyser::Registered(const SectionRegistered& section) {
   s.Heading = Cur.Whole();
   const int p = HeadingNameAt(Line.View());
   s.NameRange = Cur.Span(p, Line.Length() + 1);
-  s.Written = WithoutIdentifiers(Line.View().substr(static_cast<std::size_t>(p - 1)));
+  s.Written = WrittenName(Line.View().substr(static_cast<std::size_t>(p - 1)));
   Result.Sections.push_back(std::move(s));
   if (section.Area >= 1 && section.Area <= static_cast<int>(Result.Areas.size())) {
     Result.Areas[static_cast<std::size_t>(section.Area - 1)].Sections.push_back(n);

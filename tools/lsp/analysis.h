@@ -132,6 +132,10 @@ struct AnalyseLimits {
 // Analyses the source `bytes`.
 Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits = {});
 
+// A heading's name text from where the name begins, as written: without
+// its \'n' escapes and the blanks after it.
+std::string WrittenName(std::string_view name_text);
+
 // The links of one physical line `line` standing at byte `at`, as the
 // analysis finds them: appended to `links`, their target names to
 // `targets`; how many.

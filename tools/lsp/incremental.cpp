@@ -12,6 +12,7 @@
 #include "ground/text.h"
 #include "read/contents.h"
 #include "scan/classify.h"
+#include "scan/heading.h"
 
 namespace helpc::lsp {
 
@@ -53,6 +54,251 @@ ByteRange PlaceOf(int column, std::uint32_t start, int count, std::uint32_t line
   std::uint32_t e = column >= 1 && column <= count ? at(column) + 1 : at(column + 1);
   if (e < b) e = b;
   return {b, e};
+}
+
+
+// The one physical line an edit is made in, before and after it.
+struct LineEdit {
+  std::string_view After;
+  const SourceEdit& Edit;
+  std::size_t Start = 0;       // of the line
+  std::size_t End = 0;         // its end before the edit
+  std::string_view Line;       // after the edit
+  std::string_view WasLine;    // before it
+  std::size_t Index = 0;       // its logical line, from 0
+  std::int64_t Delta = 0;      // bytes added
+};
+
+// The places of an analysis moved past an edit of `delta` bytes at
+// [edit.Begin, edit.End), whose line ended at `end` before it.
+struct Mover {
+  const SourceEdit& Edit;
+  std::int64_t Delta;
+  std::size_t End;
+  std::uint32_t Moved(std::uint32_t x) const { return static_cast<std::uint32_t>(static_cast<std::int64_t>(x) + Delta); }
+  std::uint32_t Shift(std::uint32_t x) const { return x >= Edit.End ? Moved(x) : x; }
+  // The end of a range moves once past the edit, or where it is the line's
+  // end (a section's extent), and stays where it ends right before
+  // inserted text (an LF's warning).
+  void Range(ByteRange& r) const {
+    r.Begin = Shift(r.Begin);
+    r.End = r.End > Edit.End || (r.End == Edit.End && r.End == End) ? Moved(r.End) : r.End;
+  }
+  // What stands around bytes the edit leaves as they are moves as a whole.
+  void Whole(ByteRange& r) const {
+    const std::uint32_t length = r.End - r.Begin;
+    r.Begin = Shift(r.Begin);
+    r.End = r.Begin + length;
+  }
+};
+
+// Warnings on the links of a line whose stored line is cut at 255
+// characters: those past the cut lose their numbers.
+std::size_t CutLinks(const Text& stored, std::size_t links, int last) {
+  if (stored.Length() < Text::kMax || links == 0) return 0;
+  std::size_t whole = 0;
+  for (const read::FoundLink& l : read::FindLinks(stored.View(), last)) whole += l.Kind != read::LinkKind::kCut ? 1 : 0;
+  return links > whole ? links - whole : 0;
+}
+
+Diagnostic Note(DiagnosticId id, ByteRange range, Severity level, std::string message) {
+  Diagnostic d;
+  d.Range = range;
+  d.Level = level;
+  d.Id = id;
+  d.Code = std::string(CodeOf(id));
+  d.Message = std::move(message);
+  return d;
+}
+
+// An edit inside the heading of a registered section that leaves it a
+// heading of a name no other section has, with the same identifier: the
+// section takes the new name, and the links that name the old or the new
+// one are resolved again, with the lines that hold them through both passes
+// (their link numbers, and so their sections' sizes, change).
+bool RenameHeading(Analysis& p, const LineEdit& e, const AnalyseLimits& limits) {
+  if (p.DiagnosticsLeftOut != 0 || limits.CompilerOutput) return false;
+  // The edit stands in the name, which blanks part from the word: the
+  // directive's word, and what is said of it, stay as they were.
+  const int name_at = HeadingNameAt(e.WasLine);
+  if (name_at <= HeadingWordEnd(e.WasLine) || HeadingNameAt(e.Line) != name_at ||
+      e.Edit.Begin < e.Start + static_cast<std::size_t>(name_at - 1)) {
+    return false;
+  }
+  const auto home = std::lower_bound(p.Sections.begin(), p.Sections.end(), static_cast<std::uint32_t>(e.Start),
+                                     [](const SectionInfo& s, std::uint32_t at) { return s.Heading.Begin < at; });
+  if (home == p.Sections.end() || home->Heading.Begin != e.Start) return false;
+  const int n = home->Number;
+  for (const Diagnostic& d : p.Diagnostics) {
+    if (d.Id == DiagnosticId::kSectionTooLong || d.Id == DiagnosticId::kDuplicateIdentifier) return false;
+  }
+  CheckedSections old_names, new_names;
+  const int last = p.Sections.back().Number;
+  const LineCheck was = [&] {
+    for (const SectionInfo& s : p.Sections) old_names.Name(s.Number, Text(s.Name));
+    old_names.SetLast(last);
+    return old_names.Check(e.WasLine);
+  }();
+  const LineCheck now = old_names.Check(e.Line);
+  if (!was.Heading || !now.Heading || was.First || now.First || !was.SameName || !now.SameName) return false;
+  if (was.Identifier != now.Identifier || was.Name.View() != home->Name) return false;
+  const std::string old_name = home->Name, new_name = now.Name.Str();
+  if (old_name == kDummyName || new_name == kDummyName) return false;
+  for (const SectionInfo& s : p.Sections) {
+    if (s.Number != n && s.Name == new_name) return false;
+    new_names.Name(s.Number, Text(s.Number == n ? std::string_view(new_name) : std::string_view(s.Name)));
+  }
+  new_names.SetLast(last);
+
+  // The lines that hold a link naming either name: each one physical body
+  // line of a section, checked again before and after.
+  struct Relinked {
+    std::size_t Index;        // logical line
+    std::size_t FirstLink, Links;
+    int Section;
+    LineCheck Was, Now;
+  };
+  std::vector<Relinked> lines;
+  const bool renamed = old_name != new_name;
+  std::int64_t refs = 0;
+  std::vector<std::int64_t> sizes(p.Sections.size(), 0);
+  sizes[static_cast<std::size_t>(n)] += now.Stored.Length() - was.Stored.Length();
+  for (std::size_t k = 0; renamed && k < p.Links.size(); ++k) {
+    const LinkInfo& link = p.Links[k];
+    const std::string_view target = p.Target(link);
+    if (target != old_name && target != new_name) continue;
+    refs += target == new_name ? 1 : 0;
+    const auto at = std::upper_bound(p.LineStarts.begin(), p.LineStarts.end(), link.Range.Begin);
+    const auto index = static_cast<std::size_t>(at - p.LineStarts.begin()) - 1;
+    if (!lines.empty() && lines.back().Index == index) continue;
+    if (index == e.Index) return false;
+    // The line in the edited source (it stands before or after the edit).
+    const Mover m{e.Edit, e.Delta, e.End};
+    const std::uint32_t begin = m.Shift(p.LineStarts[index]);
+    const std::size_t cr = e.After.substr(begin, static_cast<std::size_t>(Text::kMax) + 1).find(static_cast<char>(kCR));
+    if (cr == std::string_view::npos) {
+      if (e.After.size() - begin > static_cast<std::size_t>(Text::kMax)) return false;
+    }
+    const std::string_view text = e.After.substr(begin, cr == std::string_view::npos ? std::string_view::npos : cr);
+    if (text.empty() || text.back() == '\\' || ClassifyLine(text) != LineKind::kBody) return false;
+    const auto section = std::upper_bound(p.Sections.begin(), p.Sections.end(), link.Range.Begin,
+                                          [](std::uint32_t x, const SectionInfo& s) { return x <= s.Heading.Begin; });
+    if (section == p.Sections.begin() || link.Range.Begin > (section - 1)->Extent.End) return false;
+    std::size_t first = k;
+    while (first > 0 && p.Links[first - 1].Range.Begin >= p.LineStarts[index]) --first;
+    std::size_t count = first;
+    while (count < p.Links.size() && (index + 1 >= p.LineStarts.size() || p.Links[count].Range.Begin < p.LineStarts[index + 1])) ++count;
+    Relinked r{index, first, count - first, (section - 1)->Number, old_names.Check(text), new_names.Check(text)};
+    if (r.Was.FirstPass == 1 || r.Now.FirstPass == 1) return false;
+    sizes[static_cast<std::size_t>(r.Section)] += r.Now.Stored.Length() - r.Was.Stored.Length();
+    lines.push_back(std::move(r));
+  }
+  if (!renamed) {
+    refs = home->References;
+  }
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    if (sizes[k] != 0 && p.Sections[k].BodySize + sizes[k] > static_cast<std::int64_t>(kMaxBodySize)) return false;
+  }
+  // The diagnostics of the lines again, and the count that must stay
+  // within the limit.
+  std::vector<Diagnostic> made;
+  std::int64_t count = static_cast<std::int64_t>(p.Diagnostics.size());
+  const Mover m{e.Edit, e.Delta, e.End};
+  for (const Relinked& r : lines) {
+    const int number = static_cast<int>(r.Index) + 1;
+    const std::uint32_t begin = m.Shift(p.LineStarts[r.Index]);
+    const std::size_t cr = e.After.find(static_cast<char>(kCR), begin);
+    const auto line_end = static_cast<std::uint32_t>(cr == std::string_view::npos ? e.After.size() : cr);
+    for (const helpc::Diagnostic& x : r.Now.Pass2) {
+      Diagnostic d = Note(x.Id, PlaceOf(x.Column, begin, static_cast<int>(line_end - begin), line_end), Severity::kError, x.Message.Str());
+      d.Pass = 2;
+      d.Line = number;
+      made.push_back(std::move(d));
+    }
+    for (std::size_t k = r.Links - CutLinks(r.Now.Stored, r.Links, last); k < r.Links; ++k) {
+      ByteRange range = p.Links[r.FirstLink + k].Range;
+      m.Whole(range);
+      made.push_back(Note(DiagnosticId::kCutLinkNumber, range, Severity::kWarning, MessageOf(DiagnosticId::kCutLinkNumber)));
+    }
+    count += static_cast<std::int64_t>(r.Now.Pass2.size()) - static_cast<std::int64_t>(r.Was.Pass2.size());
+    count += static_cast<std::int64_t>(CutLinks(r.Now.Stored, r.Links, last)) - static_cast<std::int64_t>(CutLinks(r.Was.Stored, r.Links, last));
+  }
+  count += (refs == 0 && n != 0 ? 1 : 0) - (home->References == 0 && n != 0 ? 1 : 0);
+  if (count > static_cast<std::int64_t>(limits.MostDiagnostics)) return false;
+
+  // From here on the analysis is changed.
+  const std::uint32_t old_name_at = home->NameRange.Begin;  // where its note stood
+  if (e.Delta != 0) {
+    for (std::size_t k = e.Index + 1; k < p.LineStarts.size(); ++k) p.LineStarts[k] = m.Moved(p.LineStarts[k]);
+    for (LinkInfo& link : p.Links) {
+      if (link.Range.Begin < e.Edit.End) continue;
+      m.Whole(link.Range);
+      m.Whole(link.Text);
+      m.Whole(link.TargetText);
+      link.Close = m.Shift(link.Close);
+    }
+  }
+  for (SectionInfo& s : p.Sections) {
+    if (s.Extent.End < e.Edit.End) continue;
+    m.Range(s.Heading);
+    m.Range(s.NameRange);
+    m.Range(s.Extent);
+  }
+  for (AreaInfo& a : p.Areas) {
+    m.Range(a.Directive);
+    m.Range(a.Extent);
+  }
+  SectionInfo& section = p.Sections[static_cast<std::size_t>(n)];
+  section.Name = new_name;
+  section.NameRange = {static_cast<std::uint32_t>(e.Start) + static_cast<std::uint32_t>(name_at - 1),
+                       static_cast<std::uint32_t>(e.Start + e.Line.size())};
+  section.Written = WrittenName(e.Line.substr(static_cast<std::size_t>(name_at - 1)));
+  section.References = static_cast<int>(refs);
+  for (std::size_t k = 0; k < sizes.size(); ++k) p.Sections[k].BodySize += static_cast<int>(sizes[k]);
+  for (const Relinked& r : lines) {
+    for (std::size_t k = 0; k < r.Links; ++k) {
+      LinkInfo& link = p.Links[r.FirstLink + k];
+      const std::string_view target = p.Target(link);
+      if (target == new_name) link.Section = n;
+      else if (target == old_name) link.Section = -1;
+    }
+  }
+  // The diagnostics: those of the lines and the section's note made anew,
+  // the others where they now stand.
+  std::vector<std::size_t> relinked;  // their logical lines, in order
+  for (const Relinked& r : lines) relinked.push_back(r.Index);
+  const auto relinked_line = [&](std::uint32_t at) {  // a place after the edit
+    const auto it = std::upper_bound(p.LineStarts.begin(), p.LineStarts.end(), at);
+    return it != p.LineStarts.begin() &&
+           std::binary_search(relinked.begin(), relinked.end(), static_cast<std::size_t>(it - p.LineStarts.begin()) - 1);
+  };
+  std::size_t w = 0;
+  for (std::size_t k = 0; k < p.Diagnostics.size(); ++k) {
+    Diagnostic& d = p.Diagnostics[k];
+    const bool note = d.Id == DiagnosticId::kUnreferencedSection && d.Range.Begin == old_name_at;
+    m.Whole(d.Range);
+    if (note || (d.Pass == 2 && std::binary_search(relinked.begin(), relinked.end(), static_cast<std::size_t>(d.Line - 1))) ||
+        (d.Id == DiagnosticId::kCutLinkNumber && relinked_line(d.Range.Begin))) {
+      continue;
+    }
+    for (RelatedPlace& place : d.Related) m.Whole(place.Range);
+    if (w != k) p.Diagnostics[w] = std::move(d);
+    ++w;
+  }
+  p.Diagnostics.resize(w);
+  if (refs == 0 && n != 0) {
+    made.push_back(Note(DiagnosticId::kUnreferencedSection, section.NameRange, Severity::kInformation,
+                        MessageOf(DiagnosticId::kUnreferencedSection, {section.Name})));
+  }
+  const auto before = [](const Diagnostic& a, const Diagnostic& b) {
+    return a.Range.Begin != b.Range.Begin ? a.Range.Begin < b.Range.Begin : Rank(a) < Rank(b);
+  };
+  std::stable_sort(made.begin(), made.end(), before);
+  for (Diagnostic& d : made) {
+    const auto at = std::upper_bound(p.Diagnostics.begin(), p.Diagnostics.end(), d, before);
+    p.Diagnostics.insert(at, std::move(d));
+  }
+  return true;
 }
 
 }  // namespace
@@ -109,12 +355,16 @@ bool AnalyseEditInPlace(Analysis& p, std::string_view after, const SourceEdit& e
   if (was_line.size() > static_cast<std::size_t>(Text::kMax) || line.size() > static_cast<std::size_t>(Text::kMax)) {
     return false;
   }
-  if (ClassifyLine(was_line) != LineKind::kBody || ClassifyLine(line) != LineKind::kBody) return false;
   if ((!was_line.empty() && was_line.back() == '\\') || (!line.empty() && line.back() == '\\')) return false;
   const auto found = std::lower_bound(p.LineStarts.begin(), p.LineStarts.end(), static_cast<std::uint32_t>(start));
   if (found == p.LineStarts.end() || *found != start) return false;
   const std::size_t index = static_cast<std::size_t>(found - p.LineStarts.begin());
   const int number = static_cast<int>(index) + 1;
+  if (HeadingWordEnd(was_line) != 0 && HeadingWordEnd(line) != 0) {
+    const LineEdit e{after, edit, start, end, line, was_line, index, delta};
+    return RenameHeading(p, e, limits);
+  }
+  if (ClassifyLine(was_line) != LineKind::kBody || ClassifyLine(line) != LineKind::kBody) return false;
   const auto section = std::upper_bound(p.Sections.begin(), p.Sections.end(), start,
                                         [](std::size_t at, const SectionInfo& s) { return at <= s.Heading.Begin; });
   if (section == p.Sections.begin()) return false;

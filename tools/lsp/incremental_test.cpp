@@ -62,6 +62,16 @@ std::vector<std::string> Fields(const Analysis& a) {
   return f;
 }
 
+// Where two analyses' fields first differ: empty where they agree.
+std::string Difference(const Analysis& a, const Analysis& b) {
+  const std::vector<std::string> x = Fields(a), y = Fields(b);
+  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+    const std::string p = i < x.size() ? x[i] : "(none)", q = i < y.size() ? y[i] : "(none)";
+    if (p != q) return "field " + std::to_string(i) + ":\n  " + p + "\n  " + q;
+  }
+  return {};
+}
+
 // What an author types: mostly letters, blanks and links to sections that
 // are there or not; now and then what breaks a line's escapes, a line end,
 // a directive or a ^Z (which the incremental analysis leaves to a full one).
@@ -120,7 +130,7 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
       if (next) {
         ++incremental;
         left_out += current.DiagnosticsLeftOut != 0 ? 1 : 0;
-        ASSERT_EQ(Fields(*next), Fields(full)) << "source " << k << " step " << step << " edit " << edit.Begin << "-"
+        ASSERT_EQ(Difference(*next, full), "") << "[" << text.substr(edit.Begin > 40 ? edit.Begin - 40 : 0, 80) << "] source " << k << " step " << step << " edit " << edit.Begin << "-"
                                                << edit.End << " [" << piece << "]";
       }
       // An edit that breaks pass 1 is taken back, as an author mends it, so
@@ -142,10 +152,13 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
 }
 
 // Which edits the incremental path takes: inside a body line of a section,
-// and nothing that changes the lines or pass 1.
-TEST(IncrementalPath, TakesBodyLineEditsAlone) {
-  const std::string source = "\\area 1\r\n\\section A\r\nsee \\<B>\r\n\\section B\r\ntext\r\n";
-  const Analysis a = Analyse(source);
+// or inside the name of a heading, and nothing that changes the lines or
+// pass 1.
+TEST(IncrementalPath, TakesBodyLineAndHeadingNameEdits) {
+  const std::string source = "\\area 1\r\n\\section A\r\nsee \\<B>, \\<BX>\r\n\\section B\r\ntext\r\n";
+  // As the server analyses (a heading's rename keeps no compiler output).
+  const AnalyseLimits limits{5000, false};
+  const Analysis a = Analyse(source, limits);
   ASSERT_TRUE(a.Pass2Ran);
   struct Case {
     std::uint32_t Begin, End;
@@ -153,6 +166,7 @@ TEST(IncrementalPath, TakesBodyLineEditsAlone) {
     bool Taken;
   };
   const std::size_t see = source.find("see"), cr = source.find('\r', see);
+  const auto heading = static_cast<std::uint32_t>(source.find("\\section B"));
   const std::vector<Case> cases = {
       {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "x", true},
       {static_cast<std::uint32_t>(cr), static_cast<std::uint32_t>(cr), " \\<A>", true},   // at the line's end
@@ -161,15 +175,20 @@ TEST(IncrementalPath, TakesBodyLineEditsAlone) {
       {static_cast<std::uint32_t>(see), static_cast<std::uint32_t>(see), "\r\n", false},     // a line more
       {static_cast<std::uint32_t>(cr), static_cast<std::uint32_t>(cr), "\\", false},       // a continuation
       {2, 2, "x", false},                                                                    // a directive
+      {heading + 10, heading + 10, "x", true},   // B renamed BX: the links to either resolved again
+      {heading + 9, heading + 9, "Q", true},     // at the name's start
+      {heading + 9, heading + 10, "A", false},   // the name of another section
+      {heading + 8, heading + 8, "x", false},    // the directive's word
+      {heading + 9, heading + 10, "", false},    // no name left
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text + " at " + std::to_string(c.Begin));
     std::string after = source;
     after.replace(c.Begin, c.End - c.Begin, c.Text);
-    const std::optional<Analysis> next = AnalyseEdit(a, after, {c.Begin, c.End, c.Text}, {});
+    const std::optional<Analysis> next = AnalyseEdit(a, after, {c.Begin, c.End, c.Text}, std::string_view(source).substr(c.Begin, c.End - c.Begin), limits);
     EXPECT_EQ(next.has_value(), c.Taken);
     if (next) {
-      EXPECT_EQ(Fields(*next), Fields(Analyse(after)));
+      EXPECT_EQ(Difference(*next, Analyse(after, limits)), "");
     }
   }
 }
