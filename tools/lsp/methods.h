@@ -46,6 +46,8 @@ struct Session {
   std::map<std::string, Document, std::less<>> Documents;
   // Of each open document, the ranking of its names that lead nowhere.
   std::map<std::string, NearestNames, std::less<>> Nearest;
+  // The text of the last publishDiagnostics, its room kept for the next.
+  std::string PublishText;
   // Whether a further message already waits on the input: a change then
   // leaves its document stale, for the analysis to follow the last change.
   bool MoreWaiting = false;
