@@ -6,7 +6,7 @@
  * Reads SOURCE twice, to its end, with read() in 64 KiB blocks (the two
  * passes), then opens OUTPUT with O_TRUNC (an old file is emptied, as the
  * compile empties its help file) and writes BYTES bytes into it from a
- * buffer of its own in 1 MiB writes (the help file's bytes, without any
+ * buffer of its own in 64 KiB writes (the help file's bytes, without any
  * work to make them). No process but this one, no shell, no kernel-side
  * copy.
  */
@@ -16,7 +16,7 @@
 #include <string.h>
 #include <unistd.h>
 
-enum { kBlock = 64 * 1024, kWrite = 1024 * 1024 };
+enum { kBlock = 64 * 1024, kWrite = 64 * 1024 };
 
 static void Fail(const char* what, const char* name) {
   perror(name);

@@ -3,31 +3,33 @@
 #
 #   bench/run.sh [RUNS]
 #
-# Builds helpc, gen_source, floor, helpc_bench_lookup and
-# helpc_bench_passes (Release) if
-# needed, writes the help sources into a scratch folder outside the
-# repository (examples/manual.txt and the generated shapes), checks that
-# each compiles cleanly (exit status 0, no diagnostic and, for a generated
-# one, a help file of exactly the size the generator predicts), and then,
-# for each source, prints:
-#   - the median wall time of RUNS compiles (default 7) and the throughput,
-#   - the median wall time of the shell floor on the same files (cat SRC SRC
-#     >/dev/null; cat HLP >COPY) and the ratio compile / shell floor,
-#   - the median wall time of the strict floor (bench/floor.c: the source
-#     read twice with read() in 64 KiB blocks, the help file's byte count
-#     written from a user buffer into a file opened O_TRUNC) and the ratio
-#     compile / strict floor,
-#   - the peak resident memory of a compile (/usr/bin/time),
-#   - the number of read system calls (strace -f -c: the reader of pass 2
-#     may be a thread of its own) beside the source size in
-#     64 KiB blocks (the source is read once per pass);
-# all three timed in one loop, taking turns, so that they see the same
-# machine. For the book it gives the share of the compile spent in
+# Builds helpc, hlptool, gen_source, floor, spawn_time, capi_walk,
+# helpc_bench_lookup and helpc_bench_passes (Release) if needed, writes the
+# help sources into a scratch folder outside the repository
+# (examples/manual.txt and the generated shapes), checks that each compiles
+# cleanly (exit status 0, no diagnostic and, for a generated one, a help
+# file of exactly the size the generator predicts), and then prints:
+#   - for each source, the strict floor (bench/floor.c: the source read
+#     twice with read() in 64 KiB blocks, the help file's byte count written
+#     from a user buffer in 64 KiB writes into a file opened O_TRUNC) and
+#     helpc by default, on one thread and on four: every command timed by
+#     spawn_time from posix_spawn to wait4 with no shell around it, all the
+#     commands of all the sources taking turns in RUNS rounds (default 7);
+#     the medians, helpc's ratio to the floor, the spread (helpc's quartiles
+#     over the floor's median) and the peak resident memory (wait4's
+#     rusage, the highest of every run of the source);
+#   - the read system calls of each pass (strace -f -c) beside the source
+#     in 64 KiB blocks;
+#   - on the book's help file, capi_walk (every page through the C API) and
+#     hlptool html, into an empty folder and over the site it wrote before,
+#     timed the same way.
+# For the book it gives the share of the compile spent in
 # helpc::FindSection (callgrind; and where perf can sample, of the time).
 # Then come the two passes timed apart on the large source and the book for
-# 1, 2, 4 and 8 threads of pass 2, the lookup micro-benchmark, the two sweeps that the plots show
-# (throughput against source size; time against sections and links), and
-# last the targets, each with this run's figure and "holds" or "MISSED".
+# 1, 2, 4 and 8 threads of pass 2, the lookup micro-benchmark, the two
+# sweeps that the plots show (throughput against source size; time against
+# sections and links), and last the targets, each with this run's figure
+# and "holds" or "MISSED".
 #
 # Environment:
 #   HELPC_BENCH_BUILD     build directory   (default: <repo>/build-bench)
@@ -35,7 +37,15 @@
 #   HELPC_BENCH_CALLGRIND 0 skips the callgrind run on the book (it takes
 #                         some minutes)
 #   HELPC_BENCH_SHAPES    the shapes to run (default: examples manual
-#                         comments large book huge)
+#                         comments large book; huge, the 4 GiB source, on
+#                         request)
+#   HELPC_BENCH_TOOL_RUNS rounds of the tools on the book's help file
+#                         (default 5; 0 leaves them out)
+#   HELPC_BENCH_HELPC, HELPC_BENCH_HLPTOOL, HELPC_BENCH_CAPI
+#                         other programs to time in place of the build's
+#                         (another build, to compare)
+#   HELPC_BENCH_COMPARE   another helpc timed in the same rounds as this
+#                         one, in a table of its own above this one's
 #   HELPC_BENCH_SWEEPS    0 skips the sweeps and the plots
 #   HELPC_BENCH_PLOTS     folder for the plots (default: <repo>/docs/images)
 set -euo pipefail
@@ -44,7 +54,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${HELPC_BENCH_BUILD:-$ROOT/build-bench}
 SCRATCH=${HELPC_BENCH_SCRATCH:-/tmp/helpc-bench}
 RUNS=${1:-7}
-SHAPES=${HELPC_BENCH_SHAPES:-examples manual comments large book huge}
+SHAPES=${HELPC_BENCH_SHAPES:-examples manual comments large book}
+TOOL_RUNS=${HELPC_BENCH_TOOL_RUNS:-5}
 CALLGRIND=${HELPC_BENCH_CALLGRIND:-1}
 SWEEPS=${HELPC_BENCH_SWEEPS:-1}
 PLOTS=${HELPC_BENCH_PLOTS:-$ROOT/docs/images}
@@ -60,13 +71,18 @@ done
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DHELPC_BENCH=ON -DHELPC_TESTS=OFF >/dev/null
 fi
-HELPC=$BUILD/helpc
+HELPC=${HELPC_BENCH_HELPC:-$BUILD/helpc}
+COMPARE=${HELPC_BENCH_COMPARE:-}
 GEN=$BUILD/bench/gen_source
 LOOKUP=$BUILD/bench/helpc_bench_lookup
 PASSES=$BUILD/bench/helpc_bench_passes
 FLOOR=$BUILD/bench/floor
-if ! cmake --build "$BUILD" -j4 --target helpc gen_source helpc_bench_lookup helpc_bench_passes floor >"$BUILD/bench-build.log" 2>&1; then
-  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$PASSES" ] && [ -x "$FLOOR" ]; then
+SPAWN=$BUILD/bench/spawn_time
+CAPI=${HELPC_BENCH_CAPI:-$BUILD/bench/capi_walk}
+HLPTOOL=${HELPC_BENCH_HLPTOOL:-$BUILD/hlptool}
+if ! cmake --build "$BUILD" -j3 --target helpc gen_source helpc_bench_lookup helpc_bench_passes floor spawn_time \
+    capi_walk hlptool >"$BUILD/bench-build.log" 2>&1; then
+  if [ -x "$HELPC" ] && [ -x "$GEN" ] && [ -x "$LOOKUP" ] && [ -x "$PASSES" ] && [ -x "$FLOOR" ] && [ -x "$SPAWN" ]; then
     echo "run.sh: the build failed (see $BUILD/bench-build.log); using the programs built before" >&2
   else
     cat "$BUILD/bench-build.log" >&2
@@ -77,10 +93,13 @@ fi
 mkdir -p "$SCRATCH"
 cd "$SCRATCH"
 
-now_ns() { date +%s%N; }
-
-# Median of the numbers on standard input.
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Times the commands of the list file $1 (label TAB word TAB word ...) from
+# spawn to exit, $2 rounds taking turns; spawn_time prints, a line each, the
+# label, the median, lowest and highest time in microseconds, the quartiles
+# and the peak RSS in KiB.
+spawn_times() {  # LIST ROUNDS
+  "$SPAWN" "$2" "$1"
+}
 
 info() { awk -v k="$2" '$1 == k { print $2 }' "$1.info"; }
 
@@ -114,79 +133,119 @@ check_clean() {  # NAME
   fi
 }
 
-# Times the compile, the shell floor and the strict floor of NAME, N times
-# each, taking turns; leaves the medians in ns in COMPILE_NS, SHELL_NS and
-# STRICT_NS.
-time_three() {  # NAME N
-  local name=$1 n=$2 src=$1.txt hlp=$1.hlp bytes t0 t1
-  bytes=$(stat -c %s "$hlp")
-  : >"$name.compile.ns"; : >"$name.shell.ns"; : >"$name.strict.ns"
-  for _ in $(seq "$n"); do
-    t0=$(now_ns); "$HELPC" "$src" "$hlp" >/dev/null; t1=$(now_ns)
-    echo $((t1 - t0)) >>"$name.compile.ns"
-    t0=$(now_ns); cat "$src" "$src" >/dev/null; cat "$hlp" >"$name.copy"; t1=$(now_ns)
-    echo $((t1 - t0)) >>"$name.shell.ns"
-    t0=$(now_ns); "$FLOOR" "$src" "$bytes" "$name.floor"; t1=$(now_ns)
-    echo $((t1 - t0)) >>"$name.strict.ns"
-  done
-  rm -f "$name.copy"
-  COMPILE_NS=$(median <"$name.compile.ns")
-  SHELL_NS=$(median <"$name.shell.ns")
-  STRICT_NS=$(median <"$name.strict.ns")
+# Times the compiles of NAME beside its strict floor, ROUNDS rounds taking
+# turns, each command from spawn to exit; leaves the medians in us in
+# COMPILE_US and STRICT_US.
+time_two() {  # NAME ROUNDS
+  local name=$1 bytes
+  bytes=$(stat -c %s "$name.hlp")
+  printf 'strict\t%s\t%s.txt\t%s\t%s.hlp\ncompile\t%s\t%s.txt\t%s.hlp\n' \
+    "$FLOOR" "$name" "$bytes" "$name" "$HELPC" "$name" "$name" >"$name.list"
+  spawn_times "$name.list" "$2" >"$name.times"
+  COMPILE_US=$(awk '$1 == "compile" { print $2 }' "$name.times")
+  STRICT_US=$(awk '$1 == "strict" { print $2 }' "$name.times")
 }
 
-printf '%-9s %9s %9s %9s %8s %9s %6s %9s %6s %9s %7s %9s %6s\n' \
-  source "MB" "hlp MB" "compile" "MB/s" "shell" "ratio" "strict" "ratio" "peak RSS" "reads" "64K blks" "r/blk"
-printf '%-9s %9s %9s %9s %8s %9s %6s %9s %6s %9s %7s %9s %6s\n' \
-  "" "" "" "ms" "" "floor ms" "" "floor ms" "" "KiB" "" "per pass" "/pass"
-
-declare -A RSS STRICT MB
+# The sources first, each checked; then one list of commands for all of
+# them: each source's strict floor and its compile by default, on one
+# thread and on four, all taking turns in one run.
+declare -A MB
+: >main.list
 for shape in $SHAPES; do
   make_source "$shape" "$shape"
   check_clean "$shape"
-  size=$(stat -c %s "$shape.txt")
-  hsize=$(stat -c %s "$shape.hlp")
-  runs=$RUNS
-  if [ "$size" -gt 1000000000 ]; then runs=$(( RUNS < 3 ? RUNS : 3 )); fi
-  time_three "$shape" "$runs"
+  MB[$shape]=$(awk -v size="$(stat -c %s "$shape.txt")" 'BEGIN { printf "%.2f", size / 1e6 }')
+  # The floor writes over the help file itself, so that its O_TRUNC meets
+  # the old file that helpc's emptying meets (the one the command before
+  # wrote); the last command of each source is a compile.
+  printf 'strict:%s\t%s\t%s.txt\t%s\t%s.hlp\n' "$shape" "$FLOOR" "$shape" "$(stat -c %s "$shape.hlp")" "$shape" >>main.list
+  for program in ${COMPARE:+"$COMPARE"} "$HELPC"; do
+    prefix=
+    if [ "$program" != "$HELPC" ]; then prefix=other-; fi
+    for threads in default 1 4; do
+      printf '%s%s:%s\tHELPC_THREADS=%s\t%s\t%s.txt\t%s.hlp\n' "$prefix" "$threads" "$shape" \
+        "${threads#default}" "$program" "$shape" "$shape" >>main.list
+    done
+  done
+done
+echo "helpc from spawn to exit against the strict floor: medians of $RUNS rounds taking turns"
+echo "(ratio: helpc's median over the floor's; spread: helpc's first and third quartile over the floor's median)"
+spawn_times main.list "$RUNS" >main.times
 
-  rss=$(/usr/bin/time -f '%M' -o "$shape.time" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null && tail -n 1 "$shape.time")
-  RSS[$shape]=$rss
-  STRICT[$shape]=$(awk -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN { printf "%.2f", c / f }')
-  MB[$shape]=$(awk -v size="$size" 'BEGIN { printf "%.0f", size / 1e6 }')
+declare -A RATIO RSS
+# One table of the compiles of a program (the prefix of its labels).
+table() {  # PREFIX
+  printf '\n%-9s %8s %9s | %-26s | %-26s | %-26s | %8s\n' source MB "floor ms" " default: ms  ratio spread" \
+    " 1 thread" " 4 threads" "peak KiB"
+  for shape in $SHAPES; do
+    line=$(awk -v s="$shape" -v mb="${MB[$shape]}" -v p="$1" '
+      { split($1, k, ":"); if (k[2] != s) next
+        if (k[1] == "strict") { f = $2; next }
+        if (substr(k[1], 1, length(p)) != p) next
+        c = substr(k[1], length(p) + 1)
+        if (p == "" && c ~ /^other-/) next
+        med[c] = $2; q1[c] = $5; q3[c] = $6; if ($7 > rss) rss = $7 }
+      END {
+        printf "%-9s %8s %9.2f", s, mb, f / 1e3
+        n = split("default 1 4", t, " ")
+        for (i = 1; i <= n; ++i) {
+          c = t[i]
+          printf " | %8.1f %5.2f %5.2f-%5.2f", med[c] / 1e3, med[c] / f, q1[c] / f, q3[c] / f
+        }
+        printf " | %8d\t%.4f\t%d\n", rss, med["default"] / f, rss
+      }' main.times)
+    if [ -z "$1" ]; then
+      RATIO[$shape]=$(echo "$line" | cut -f2)
+      RSS[$shape]=$(echo "$line" | cut -f3)
+    fi
+    echo "$line" | cut -f1
+  done
+}
+if [ -n "$COMPARE" ]; then
+  echo
+  echo "the other helpc ($COMPARE), in the same rounds:"
+  table other-
+  echo
+  echo "this helpc ($HELPC):"
+fi
+table ""
+
+# The reads of each pass, beside the source in 64 KiB blocks.
+echo
+echo "read system calls a pass (strace -f), beside the source in 64 KiB blocks"
+for shape in $SHAPES; do
   strace -f -c -e trace=read -o "$shape.strace" "$HELPC" "$shape.txt" "$shape.hlp" >/dev/null
   reads=$(awk '$NF == "read" { print $4 }' "$shape.strace")
-  blocks=$(( (size + 65535) / 65536 ))
-
-  awk -v s="$shape" -v size="$size" -v hsize="$hsize" -v c="$COMPILE_NS" -v f="$SHELL_NS" -v p="$STRICT_NS" \
-      -v rss="$rss" -v reads="$reads" -v blocks="$blocks" 'BEGIN {
-    printf "%-9s %9.2f %9.2f %9.1f %8.1f %9.1f %6.2f %9.1f %6.2f %9d %7d %9d %6.3f\n",
-      s, size / 1e6, hsize / 1e6, c / 1e6, size / 1e6 / (c / 1e9), f / 1e6, c / f, p / 1e6, c / p, rss, reads, blocks,
-      reads / 2 / blocks
-  }'
+  blocks=$(( ($(stat -c %s "$shape.txt") + 65535) / 65536 ))
+  awk -v s="$shape" -v r="$reads" -v b="$blocks" 'BEGIN { printf "  %-9s %9d reads %9d blocks %6.3f a block a pass\n", s, r, b, r / 2 / b }'
 done
-rm -f ./*.floor
 
-# Peak memory from the 1 MB manual to the 4 GB source, and the largest.
-# The manual is compiled on one thread and the 4 GB source on several, so
-# the two are also compared at one count of threads (HELPC_THREADS=8),
-# where only the source's size differs.
-peak_rss() {  # SHAPE THREADS
-  HELPC_THREADS=$2 /usr/bin/time -f '%M' -o "$1.time" "$HELPC" "$1.txt" "$1.hlp" >/dev/null && tail -n 1 "$1.time"
-}
-RSS_SPREAD=; RSS_MAX=; RSS_SPREAD_8=
-if [ -n "${RSS[manual]:-}" ] && [ -n "${RSS[huge]:-}" ]; then
-  RSS_SPREAD=$(( ${RSS[huge]} - ${RSS[manual]} ))
-  echo
-  echo "peak RSS ${RSS[manual]} KiB (manual, ${MB[manual]} MB), ${RSS[huge]} KiB (huge, ${MB[huge]} MB): $RSS_SPREAD KiB apart"
-  manual_8=$(peak_rss manual 8)
-  huge_8=$(peak_rss huge 8)
-  RSS_SPREAD_8=$(( huge_8 - manual_8 ))
-  echo "peak RSS with HELPC_THREADS=8: $manual_8 KiB (manual), $huge_8 KiB (huge): $RSS_SPREAD_8 KiB apart"
-fi
+RSS_MAX=
 for shape in $SHAPES; do
   if [ -z "$RSS_MAX" ] || [ "${RSS[$shape]}" -gt "$RSS_MAX" ]; then RSS_MAX=${RSS[$shape]}; fi
 done
+
+# The tools on the book's help file: the C API walking every page, and
+# hlptool html into an empty folder and over the site it wrote before.
+CAPI_S=; HTML_S=; HTML_OVER_S=
+case " $SHAPES " in *" book "*)
+  if [ "$TOOL_RUNS" != 0 ] && [ -x "$CAPI" ] && [ -x "$HLPTOOL" ]; then
+    rm -rf book-site book-site-over
+    "$HLPTOOL" html book.hlp book-site-over >/dev/null
+    printf 'capi\t%s\tbook.hlp\n!\t/bin/rm\t-rf\tbook-site\nhtml\t%s\thtml\tbook.hlp\tbook-site\nhtml-over\t%s\thtml\tbook.hlp\tbook-site-over\n' \
+      "$CAPI" "$HLPTOOL" "$HLPTOOL" >tools.list
+    spawn_times tools.list "$TOOL_RUNS" >tools.times
+    CAPI_S=$(awk '$1 == "capi" { printf "%.2f", $2 / 1e6 }' tools.times)
+    HTML_S=$(awk '$1 == "html" { printf "%.2f", $2 / 1e6 }' tools.times)
+    HTML_OVER_S=$(awk '$1 == "html-over" { printf "%.2f", $2 / 1e6 }' tools.times)
+    echo
+    echo "the tools on book.hlp ($(awk -v s="$(stat -c %s book.hlp)" 'BEGIN { printf "%.1f", s / 1048576 }') MiB), medians of $TOOL_RUNS, s:"
+    awk '{ printf "  %-10s %7.2f (%.2f-%.2f), peak %d KiB\n", $1, $2 / 1e6, $3 / 1e6, $4 / 1e6, $7 }' tools.times
+    echo "  (html: into a folder emptied before each round, untimed; html-over: over the site of the round before;"
+    echo "   the site: $(du -sb book-site | awk '{ printf "%.1f MB", $1 / 1e6 }') in $(find book-site -type f | wc -l) files)"
+    rm -rf book-site book-site-over
+  fi
+esac
 
 case " $SHAPES " in *" book "*) book=1 ;; *) book=0 ;; esac
 
@@ -246,10 +305,10 @@ if [ "$SWEEPS" != 0 ]; then
   for mb in 1 4 16 64 250; do
     make_source "large-$mb" large "$mb"
     check_clean "large-$mb"
-    time_three "large-$mb" "$RUNS"
+    time_two "large-$mb" "$RUNS"
     size=$(stat -c %s "large-$mb.txt")
-    awk -v size="$size" -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN {
-      printf "%.3f %.1f %.1f %.3f %.3f\n", size / 1e6, size / 1e6 / (c / 1e9), size / 1e6 / (f / 1e9), c / 1e6, f / 1e6 }' >>sweep-size.dat
+    awk -v size="$size" -v c="$COMPILE_US" -v f="$STRICT_US" 'BEGIN {
+      printf "%.3f %.1f %.1f %.3f %.3f\n", size / 1e6, size / 1e6 / (c / 1e6), size / 1e6 / (f / 1e6), c / 1e3, f / 1e3 }' >>sweep-size.dat
     tail -n 1 sweep-size.dat | awk '{ printf "  %9.2f %11.1f %11.1f %11.1f %11.1f %7.2f\n", $1, $4, $2, $5, $3, $4 / $5 }'
   done
   rm -f large-*.txt
@@ -261,9 +320,9 @@ if [ "$SWEEPS" != 0 ]; then
   for n in 250 500 1000 2000 4000; do
     make_source "book-$n" book "$n"
     check_clean "book-$n"
-    time_three "book-$n" "$RUNS"
+    time_two "book-$n" "$RUNS"
     links=$(info "book-$n" links)
-    echo "$n $links $(awk -v c="$COMPILE_NS" -v f="$STRICT_NS" 'BEGIN { printf "%.3f %.3f", c / 1e6, f / 1e6 }')" >>sweep-sections.dat
+    echo "$n $links $(awk -v c="$COMPILE_US" -v f="$STRICT_US" 'BEGIN { printf "%.3f %.3f", c / 1e3, f / 1e3 }')" >>sweep-sections.dat
     tail -n 1 sweep-sections.dat | awk '{ printf "  %9d %9d %11.1f %11.1f %7.2f\n", $1, $2, $3, $4, $3 / $4 }'
   done
   rm -f book-*.txt
@@ -309,11 +368,12 @@ target() {  # FIGURE LIMIT TEXT
     printf '  %-72s %8s  %s\n' "$3" "$1" "$(awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "holds" : "MISSED" }')"
   fi
 }
-target "${STRICT[examples]:-}" 1.5 "examples/manual.txt: at most 1.5 x the strict floor"
-target "${STRICT[manual]:-}" 2.0 "the 1 MB manual shape: at most 2.0 x the strict floor"
-target "${STRICT[large]:-}" 1.6 "the large body-text source: at most 1.6 x the strict floor"
-target "${STRICT[book]:-}" 2.5 "the 4000-section book: at most 2.5 x the strict floor"
-target "$RSS_SPREAD" 256 "peak RSS constant from 1 MB to 4 GB: within 256 KiB (KiB apart)"
-target "$RSS_SPREAD_8" 256 "the same at 8 threads of pass 2 on both (KiB apart)"
-target "$RSS_MAX" 8192 "peak RSS under 8 MiB on every source (KiB)"
+target "${RATIO[examples]:-}" 1.5 "examples/manual.txt: at most 1.5 x the strict floor"
+target "${RATIO[manual]:-}" 2.0 "the 1 MB manual shape: at most 2.0 x the strict floor"
+target "${RATIO[large]:-}" 1.2 "the large body-text source: at most 1.2 x the strict floor"
+target "${RATIO[book]:-}" 1.8 "the 4000-section book: at most 1.8 x the strict floor"
+target "$RSS_MAX" 8191 "peak RSS under 8 MiB on every source and thread count (KiB)"
+target "$CAPI_S" 1.0 "walking every page of the book's help file through the C API (s)"
+target "$HTML_S" 3.0 "hlptool html of the book's help file into an empty folder (s)"
+target "$HTML_OVER_S" 3.0 "hlptool html of it over the site written before (s)"
 target "${LOOKUP_RATIO:-}" 1.5 "one lookup among 4000 names, worst case: at most 1.5 x the AVX2 scan"

@@ -23,11 +23,13 @@ target_include_directories(helpc_web PRIVATE ${PROJECT_SOURCE_DIR}/web)
 target_link_libraries(helpc_web PRIVATE helpc_c)
 set_target_properties(helpc_web PROPERTIES OUTPUT_NAME helpc SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${HELPC_WEB_OUT})
 
-# What the page calls: the C API that it needs, the viewer's own calls, and
-# the heap's allocator for the bytes and strings it passes.
+# What the page calls: the reader's calls for the bytes it fetches, and the
+# heap's allocator for the bytes and strings it passes.
 set(exported
-  helpc_version helpc_strerror helpc_open_memory helpc_close helpc_section_count helpc_section_title
-  helpc_fault_count helpc_fault helpc_web_page_html helpc_web_palette_css helpc_web_search helpc_web_page_matches
+  helpc_version helpc_strerror helpc_web_new helpc_web_free helpc_web_put helpc_web_has helpc_web_read
+  helpc_web_section_count helpc_web_body helpc_web_identifier helpc_web_take_headings helpc_web_take_body helpc_web_title
+  helpc_web_page_html helpc_web_page_text helpc_web_page_json helpc_web_palette_css helpc_web_fault_count helpc_web_fault
+  helpc_web_search_start helpc_web_search_step helpc_web_find_name helpc_web_find_identifier helpc_web_area_count helpc_web_area helpc_web_page_matches
   malloc free)
 list(TRANSFORM exported PREPEND _)
 list(JOIN exported "," exported)
@@ -52,7 +54,9 @@ endif()
 
 # The page itself, beside the module.
 set(page_files)
-foreach(name index.html viewer.js viewer.css)
+# and the package for other pages (npm install FOLDER, or npm pack it):
+# the ES module of the JavaScript API, its types, the custom element.
+foreach(name index.html viewer.js viewer.css help_file.js search_worker.js helpc.mjs helpc.d.ts help-viewer.mjs package.json)
   add_custom_command(OUTPUT ${HELPC_WEB_OUT}/${name}
                      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${name} ${HELPC_WEB_OUT}/${name}
                      DEPENDS ${PROJECT_SOURCE_DIR}/web/${name})

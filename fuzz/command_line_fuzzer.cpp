@@ -14,7 +14,8 @@
 //            status 1, the usage among the hints, and no file made; the
 //            help source is never changed.
 //   hlptool: the exit status is 0, 1 or 2; status 2 comes with the usage
-//            on standard error; an option that hlptool does not document
+//            on standard error, or with one line naming the FILE that is
+//            no help file to read; an option that hlptool does not document
 //            (before a "--", and without --help or --version, which
 //            answer whatever stands beside them) gives status 2; --help
 //            alone gives status 0;
@@ -155,7 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!args.empty() && (args[0] == "serve" || args[0] == "view")) return 0;
   const int status = helpc::tool::RunHlptool(args, out, err);
   if (status < 0 || status > 2) Fail("hlptool exits with another status", std::to_string(status));
-  if (status == 2 && err.Written.find("usage") == std::string::npos) Fail("hlptool's status 2 without its usage", err.Written);
+  // Status 2: a wrong command line, with the usage; or a FILE that is no
+  // help file to read (a folder, a device), named on one line.
+  const bool one_line = err.Written.starts_with("hlptool: ") && err.Written.find('\n') == err.Written.size() - 1;
+  if (status == 2 && err.Written.find("usage") == std::string::npos && !one_line) {
+    Fail("hlptool's status 2 without its usage or a reason", err.Written);
+  }
   // --help (or -h) and --version answer whatever else stands beside them.
   bool answers = false;
   for (const std::string& a : args) {

@@ -1,9 +1,12 @@
 // The help viewer in the browser: the reader of help files, compiled to
 // WebAssembly (helpc.js), opens the file that the reader chooses (the file
-// picker, a file dropped on the page, or ?file=URL) and gives each page's
+// picker, a file dropped on the page, or ?file=URL) through HelpFile
+// (help_file.js), which fetches what each page needs, and gives each page's
 // markup as hlptool html writes it; this script shows the pages, follows
-// their links, goes back through the browser's history and searches as
-// hlptool view does. Nothing is fetched but the module and ?file=URL.
+// their links, goes back through the browser's history, follows the
+// address's #sN and searches as hlptool view does, a page at a time so that
+// the page never stops answering (Esc or a new search cancels it). Nothing
+// is fetched but the module and ?file=URL.
 "use strict";
 
 (() => {
@@ -11,7 +14,7 @@
   const $ = (id) => document.getElementById(id);
 
   let api = null;       // the module
-  let file = 0;         // the open file's handle, 0 for none
+  let file = null;      // the open HelpFile, null for none
   let fileName = "";
   let generation = 0;   // which opening of a file the history's entries belong to
   let count = 0;        // sections
@@ -20,37 +23,15 @@
   let match = null;     // the search's match shown: {section, line, from, to}
   let lastWords = "";
   let firstHash = location.hash;
-
-  // A string from a snprintf-style call: call(buf, size) gives the length.
-  function text(call) {
-    const length = call(0, 0);
-    const buf = api._malloc(length + 1);
-    if (!buf) return "";
-    try {
-      call(buf, length + 1);
-      return api.UTF8ToString(buf, length);
-    } finally {
-      api._free(buf);
-    }
-  }
-
-  function cString(s, use) {
-    const size = api.lengthBytesUTF8(s) + 1;
-    const buf = api._malloc(size);
-    try {
-      api.stringToUTF8(s, buf, size);
-      return use(buf);
-    } finally {
-      api._free(buf);
-    }
-  }
+  let searching = null; // the search under way: {cancelled}
+  let showing = 0;      // which call of show() is the latest
 
   function status(message) {
     $("status").textContent = message;
   }
 
   function title(n) {
-    return text((b, s) => api._helpc_section_title(file, n, b, s));
+    return file.title(n);
   }
 
   // The file name of a page in hlptool html's site, and back.
@@ -73,7 +54,7 @@
   // search's matches on it.
   function render(n) {
     section = n;
-    const markup = text((b, s) => api._helpc_web_page_html(file, n, b, s));
+    const markup = file.pageHtml(n);
     viewer.markup = markup;
     $("page").innerHTML = markup;
     const name = title(n);
@@ -86,6 +67,22 @@
     setLink("next", n === CONTENTS ? (count === 0 ? null : 0) : n + 1 === count ? null : n + 1);
     $("back").disabled = depth === 0;
     showMatches();
+    showFaults();
+  }
+
+  // Fetches what page n needs, then shows it; false when a later call came
+  // first or the page cannot be had.
+  async function show(n) {
+    const mine = ++showing;
+    try {
+      await file.ensure(n, 0);
+    } catch (e) {
+      status(fileName + ": " + e.message);
+      return false;
+    }
+    if (mine !== showing) return false;
+    render(n);
+    return true;
   }
 
   function place() {
@@ -93,13 +90,22 @@
   }
 
   // Goes to page n as a link does: the page left stays in the history.
-  function go(n) {
+  async function go(n, keepMatch) {
     history.replaceState(place(), "");
+    if (!keepMatch) match = null;
     depth += 1;
-    match = null;
-    render(n);
+    const shown = await show(n);
+    if (!shown) {
+      depth -= 1;
+      return;
+    }
+    $("back").disabled = false;
     window.scrollTo(0, 0);
-    history.pushState(place(), "", "#" + (n === CONTENTS ? "contents" : "s" + n));
+    history.pushState(place(), "", hashOf(n));
+  }
+
+  function hashOf(n) {
+    return "#" + (n === CONTENTS ? "contents" : "s" + n);
   }
 
   function back() {
@@ -112,9 +118,32 @@
     const s = event.state;
     if (!file || !s || s.generation !== generation) return;
     depth = s.depth;
-    render(s.section);
-    window.scrollTo(0, s.scroll);
+    show(s.section).then((shown) => { if (shown) window.scrollTo(0, s.scroll); });
   });
+
+  // The address changed by hand or by a script (location.hash = "#s5"):
+  // that page, as a link leads to it.
+  window.addEventListener("hashchange", () => {
+    if (!file || (history.state && history.state.generation === generation && history.state.section === pageOfHash())) return;
+    const n = pageOfHash();
+    if (n === null) return;
+    // The entry that the browser made for the address is the new page's;
+    // the one before keeps the page left.
+    match = null;
+    depth += 1;
+    show(n).then((shown) => {
+      if (!shown) return;
+      window.scrollTo(0, 0);
+      history.replaceState(place(), "");
+    });
+  });
+
+  // The page that the address names: #s12 (a section), #contents, or null.
+  function pageOfHash() {
+    if (location.hash === "#contents") return CONTENTS;
+    const m = /^#s(\d+)$/.exec(location.hash);
+    return m && Number(m[1]) < count ? Number(m[1]) : null;
+  }
 
   // The ranges of the cells of `spans` ({line, from, to}, in the order of
   // their lines and cells, none overlapping) on the page shown, one a span
@@ -159,25 +188,7 @@
 
   // The matches of the last search on page n, as the view marks them.
   function matchesOn(n) {
-    if (lastWords === "") return [];
-    return cString(lastWords, (w) => {
-      const count = api._helpc_web_page_matches(file, w, n, 0, 0);
-      if (count <= 0) return [];
-      const out = api._malloc(16 * count);
-      if (!out) return [];
-      try {
-        api._helpc_web_page_matches(file, w, n, out, count);
-        return Array.from({ length: count }, (_, k) => matchAt(out + 16 * k));
-      } finally {
-        api._free(out);
-      }
-    });
-  }
-
-  // A helpc_match of the module's memory.
-  function matchAt(at) {
-    const [n, line, from, to] = [0, 1, 2, 3].map((k) => api.HEAP32[(at >> 2) + k]);
-    return { section: n, line, from, to };
+    return lastWords === "" ? [] : file.matches(lastWords, n);
   }
 
   // Marks every match of the last search on the page shown, and the match
@@ -212,109 +223,187 @@
   // As hlptool view's search: letter case ignored, from just after the
   // match shown (or from the top of this page) on, or back from it,
   // through the later (earlier) sections and round again; no words, the
-  // last ones. Every match on the page shown is marked.
-  function search(words, forward) {
+  // last ones. Every match on the page shown is marked. A page at a time,
+  // the page answering between them; a new search or Esc cancels it.
+  async function search(words, forward) {
     if (!file) return;
     if (words === "") words = lastWords;
     if (words === "") return;
+    cancelSearch();
+    const mine = { cancelled: false };
+    searching = mine;
     lastWords = words;
     const here = match && match.section === section;
-    const out = api._malloc(16);
-    if (!out) return;
+    const from = { section, line: here ? match.line : 0, column: here ? match.from + (forward ? 1 : 0) : 0 };
+    let next = null;
+    const progress = (done, all) => {
+      if (searching === mine) status("Searching for " + words + ": " + done + " of " + all + " sections ...");
+    };
     try {
-      const found = cString(words, (w) => api._helpc_web_search(
-          file, w, section, here ? match.line : 0, here ? match.from + (forward ? 1 : 0) : 0, forward ? 1 : 0, out));
-      if (found !== 1) {
-        showMatches();
-        status(found === 0 ? "Not found: " + words : api.UTF8ToString(api._helpc_strerror(found)));
+      next = searchWorker() ? await workerSearch(mine, words, from, forward, progress)
+                    : await file.search(words, from, forward, mine, progress);
+    } catch (e) {
+      if (searching === mine) status(fileName + ": " + e.message);
+      searching = null;
+      return;
+    }
+    if (mine.cancelled) return;
+    searching = null;
+    if (next === null) {
+      showMatches();
+      status("Not found: " + words);
+      return;
+    }
+    if (next.section !== section) {
+      match = next;
+      await go(next.section, true);
+    }
+    match = next;
+    showMatches();
+    status("Found in section " + next.section + ", line " + (next.line + 1) + ".");
+  }
+
+  // A file read by its ranges (or a large local one) is searched by a
+  // worker with a handle of its own on the same bytes; one held whole, in
+  // the page, a page at a time between the page's own work.
+  let worker = null;
+  let workerId = 0;
+  const waiting = new Map();  // search id -> {resolve, reject, progress}
+
+  let workerFile = null;  // what the worker opens at the first search: {from, name}
+
+  function startWorker(from, name) {
+    stopWorker();
+    workerFile = file.byTablesOnly && typeof Worker === "function" && location.protocol !== "file:" ? { from, name } : null;
+  }
+
+  // The worker, made at the first search of a file; null where the page
+  // searches itself.
+  function searchWorker() {
+    if (worker || !workerFile) return worker;
+    const { from, name } = workerFile;
+    workerFile = null;
+    try {
+      worker = new Worker("search_worker.js");
+    } catch (e) {
+      worker = null;
+      return null;
+    }
+    worker.onmessage = (event) => {
+      const m = event.data, w = waiting.get(m.id);
+      if (m.type === "failed" && m.id === undefined) {
+        stopWorker();  // the page searches itself, then
         return;
       }
-      const next = matchAt(out);
-      if (next.section !== section) go(next.section);
-      match = next;
-      showMatches();
-      status("Found in section " + next.section + ", line " + (next.line + 1) + ".");
-    } finally {
-      api._free(out);
+      if (!w) return;
+      if (m.type === "progress") w.progress(m.searched, m.count);
+      else if (m.type === "found") { waiting.delete(m.id); w.resolve(m.match); }
+      else if (m.type === "failed") { waiting.delete(m.id); w.reject(new Error(m.message)); }
+    };
+    worker.postMessage({ type: "open", from, name });
+    return worker;
+  }
+
+  function stopWorker() {
+    if (worker) worker.terminate();
+    worker = null;
+    workerFile = null;
+    for (const w of waiting.values()) w.resolve(null);
+    waiting.clear();
+  }
+
+  function workerSearch(mine, words, from, forward, progress) {
+    const id = ++workerId;
+    mine.id = id;
+    return new Promise((resolve, reject) => {
+      waiting.set(id, { resolve, reject, progress });
+      worker.postMessage({ type: "search", id, words, from, forward });
+    });
+  }
+
+  function cancelSearch() {
+    if (!searching) return false;
+    if (worker && searching.id !== undefined) {
+      worker.postMessage({ type: "cancel" });
+      const w = waiting.get(searching.id);
+      waiting.delete(searching.id);
+      if (w) w.resolve(null);
     }
+    searching.cancelled = true;
+    searching = null;
+    status("Search cancelled.");
+    return true;
   }
 
   function showFaults() {
     const list = $("fault-list");
-    list.replaceChildren();
-    const faults = file ? api._helpc_fault_count(file) : 0;
-    const offset = api._malloc(8);
-    try {
-      for (let i = 0; i < faults; ++i) {
-        const what = text((b, s) => api._helpc_fault(file, i, offset, b, s));
-        const at = api.HEAPU32[offset >> 2] + api.HEAPU32[(offset >> 2) + 1] * 2 ** 32;
-        const item = document.createElement("li");
-        item.textContent = fileName + ": offset " + at + ": " + what;
-        list.append(item);
-      }
-    } finally {
-      api._free(offset);
-    }
-    $("faults-title").textContent = faults === 1 ? "1 fault" : faults + " faults";
-    $("faults").hidden = faults === 0;
+    const faults = file ? file.faults() : [];
+    if (list.childElementCount === faults.length) return;
+    list.replaceChildren(...faults.map((f) => {
+      const item = document.createElement("li");
+      item.textContent = fileName + ": offset " + f.offset + ": " + f.what;
+      return item;
+    }));
+    $("faults-title").textContent = faults.length === 1 ? "1 fault" : faults.length + " faults";
+    $("faults").hidden = faults.length === 0;
   }
 
-  // Opens a help file from its bytes.
-  function open(bytes, name) {
-    if (file) api._helpc_close(file);
-    file = 0;
-    const data = api._malloc(Math.max(bytes.length, 1));
-    const out = api._malloc(4);
-    let code = -1;  // HELPC_E_MEMORY, where the bytes find no room
-    try {
-      if (data && out) {
-        api.HEAPU8.set(bytes, data);
-        code = api._helpc_open_memory(data, bytes.length, out);
-        file = api.HEAPU32[out >> 2];
-      }
-    } finally {
-      api._free(out);
-      api._free(data);
-    }
+  // Opens a help file: bytes, a File, or a URL.
+  async function open(from, name) {
+    cancelSearch();
+    if (file) file.close();
+    stopWorker();
+    file = null;
     fileName = name;
     generation += 1;
     match = null;
-    showFaults();
-    const ready = file !== 0;
-    $("words").disabled = !ready;
-    $("find").disabled = !ready;
-    if (!ready) {
+    const mine = generation;
+    let opened;
+    try {
+      opened = await HelpFile.open(api, from, name);
+    } catch (e) {
+      if (mine !== generation) return;
       count = 0;
+      showFaults();
+      $("words").disabled = true;
+      $("find").disabled = true;
       $("page").replaceChildren();
       $("title").textContent = name;
-      status(name + ": " + api.UTF8ToString(api._helpc_strerror(code)));
+      status(name + ": " + (typeof from === "string" ? "cannot be fetched (" + e.message + ")" : e.message));
       return;
     }
-    count = api._helpc_section_count(file);
+    if (mine !== generation) {
+      opened.close();
+      return;
+    }
+    file = opened;
+    viewer.file = file;
+    startWorker(from, name);
+    count = file.sectionCount;
+    $("words").disabled = false;
+    $("find").disabled = false;
     // The first file opened shows the section that the address names
     // (#s12), every other one its contents.
     const m = /^#s(\d+)$/.exec(firstHash);
     firstHash = "";
     depth = 0;
-    render(m && Number(m[1]) < count ? Number(m[1]) : CONTENTS);
-    history.replaceState(place(), "", "#" + (section === CONTENTS ? "contents" : "s" + section));
-    status(code === 0 ? name + ": " + count + (count === 1 ? " section" : " sections")
-                      : name + ": " + api.UTF8ToString(api._helpc_strerror(code)) + "; shown as far as it can be read");
+    const first = m && Number(m[1]) < count ? Number(m[1]) : CONTENTS;
+    if (!(await show(first))) await show(CONTENTS);
+    history.replaceState(place(), "", hashOf(section));
+    const damaged = file.faults().length > 0;
+    status(!damaged ? name + ": " + count + (count === 1 ? " section" : " sections")
+                    : name + ": the help file has faults; shown as far as it can be read");
   }
 
   function openChosen(chosen) {
     if (!chosen) return;
-    chosen.arrayBuffer().then((b) => open(new Uint8Array(b), chosen.name),
-                              (e) => status(chosen.name + ": cannot be read (" + e.message + ")"));
+    open(chosen, chosen.name);
   }
 
   function openUrl(url) {
     const name = decodeURIComponent(url.replace(/[?#].*$/, "").replace(/^.*\//, "")) || url;
     status("Loading " + url + " ...");
-    fetch(url).then((r) => {
-      if (!r.ok) throw new Error("HTTP status " + r.status);
-      return r.arrayBuffer();
-    }).then((b) => open(new Uint8Array(b), name), (e) => status(url + ": cannot be fetched (" + e.message + ")"));
+    open(new URL(url, location.href).href, name);
   }
 
   // Links of the pages and of the bar lead to pages of the file.
@@ -329,6 +418,8 @@
   $("back").addEventListener("click", back);
   $("search").addEventListener("submit", (event) => {
     event.preventDefault();
+    // The keys go back to the page, so that n and N go on from here.
+    $("words").blur();
     search($("words").value, true);
   });
   $("file").addEventListener("change", (event) => openChosen(event.target.files[0]));
@@ -349,6 +440,10 @@
   // search, n and N its next and previous match; the arrows left and right
   // the previous and next page, as on the site's pages.
   document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && cancelSearch()) {
+      event.preventDefault();
+      return;
+    }
     if (!file || event.altKey || event.ctrlKey || event.metaKey) return;
     if (event.target.closest("input, textarea, select")) return;
     const to = (id) => { if (!$(id).hidden) go(pageOf($(id).getAttribute("href"))); };
@@ -367,7 +462,8 @@
 
   // What the page holds for those who look at it from outside (the tests):
   // the markup shown, and a way to open bytes.
-  const viewer = { markup: "", open, section: () => section, depth: () => depth, ready: false };
+  const viewer = { markup: "", open, section: () => section, depth: () => depth, ready: false, file: null,
+                   searching: () => searching !== null, worker: () => worker !== null || workerFile !== null };
   window.helpcViewer = viewer;
 
   if (typeof HelpcModule !== "function") {
@@ -377,7 +473,10 @@
   HelpcModule().then((module) => {
     api = module;
     const style = document.createElement("style");
-    style.textContent = text((b, s) => api._helpc_web_palette_css(b, s));
+    const css = api._helpc_web_palette_css(0, 0), buf = api._malloc(css + 1);
+    api._helpc_web_palette_css(buf, css + 1);
+    style.textContent = api.UTF8ToString(buf, css);
+    api._free(buf);
     document.head.append(style);
     $("version").textContent = "libhelpc " + api.UTF8ToString(api._helpc_version());
     viewer.ready = true;

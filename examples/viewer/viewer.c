@@ -18,10 +18,17 @@
  * bits blue, green, red; ANSI red, green, blue. */
 static int ansi(int palette) { return ((palette & 1) << 2) | (palette & 2) | ((palette & 4) >> 2); }
 
-static char *text_of(size_t (*call)(const helpc_file *, int, char *, size_t), const helpc_file *f, int n) {
-  size_t size = call(f, n, NULL, 0) + 1;
-  char *buf = malloc(size);
-  if (buf != NULL) call(f, n, buf, size);
+/* A string call's whole string, in memory of its own; NULL when the call
+ * fails (a negative code) or memory cannot be had. */
+static char *text_of(int (*call)(const helpc_file *, int, char *, size_t), const helpc_file *f, int n) {
+  int length = call(f, n, NULL, 0);
+  char *buf;
+  if (length < 0) return NULL;
+  buf = malloc((size_t)length + 1);
+  if (buf != NULL && call(f, n, buf, (size_t)length + 1) != length) {
+    free(buf);
+    buf = NULL;
+  }
   return buf;
 }
 
@@ -35,8 +42,9 @@ static void show(const helpc_file *f, int n) {
     for (k = 0; k < runs; ++k) {
       helpc_run run;
       char glyphs[1024];
-      helpc_get_run(f, n, line, k, &run);
-      helpc_run_text(f, n, line, k, glyphs, sizeof glyphs);
+      if (helpc_get_run(f, n, line, k, &run) != HELPC_OK || helpc_run_text(f, n, line, k, glyphs, sizeof glyphs) < 0) {
+        continue;
+      }
       printf("\x1b[%d;%dm%s", (run.foreground & 8 ? 90 : 30) + ansi(run.foreground),
              (run.background & 8 ? 100 : 40) + ansi(run.background), glyphs);
     }
@@ -44,8 +52,7 @@ static void show(const helpc_file *f, int n) {
   }
   for (k = 0; k < links; ++k) {
     helpc_link link;
-    helpc_get_link(f, n, k, &link);
-    if (link.target >= 0) {
+    if (helpc_get_link(f, n, k, &link) == HELPC_OK && link.target >= 0) {
       char *to = text_of(helpc_section_title, f, link.target);
       printf("  [%d] %s\n", k + 1, to != NULL ? to : "");
       free(to);
@@ -56,25 +63,25 @@ static void show(const helpc_file *f, int n) {
 int main(int argc, char **argv) {
   helpc_file *f = NULL;
   int text = argc > 1 && strcmp(argv[1], "--text") == 0;
-  int code, n;
+  int n;
   char answer[64];
   if (argc < 2 + text) {
     fprintf(stderr, "usage: viewer [--text] FILE [SECTION]\n");
     return 2;
   }
-  code = helpc_open(argv[1 + text], &f);
-  if (f == NULL) {
-    fprintf(stderr, "viewer: %s: %s\n", argv[1 + text], helpc_strerror(code));
+  if (helpc_open(argv[1 + text], &f) != HELPC_OK) {
+    fprintf(stderr, "viewer: %s\n", helpc_errmsg(NULL));
     return 1;
   }
-  n = helpc_find_section(f, argc > 2 + text ? argv[2 + text] : "Contents");
-  if (n < 0) n = helpc_section_count(f) > 0 ? 0 : HELPC_CONTENTS;
+  if (helpc_find_section(f, argc > 2 + text ? argv[2 + text] : "Contents", &n) != HELPC_OK) n = 0;
   if (text) {
     char *page = text_of(helpc_page_text, f, n);
-    fputs(page != NULL ? page : "", stdout);
+    int shown = page != NULL;
+    if (shown) fputs(page, stdout);
+    else fprintf(stderr, "viewer: %s\n", helpc_errmsg(f));
     free(page);
     helpc_close(f);
-    return code == HELPC_OK ? 0 : 1;
+    return shown ? 0 : 1;
   }
   for (;;) {
     helpc_link link;

@@ -40,6 +40,11 @@ void AttachHelpFile(HelpFile& h, FileSystem& files, int descriptor, std::string 
   h.Position = 0;
   h.Buffered = 0;
   h.EmptyingFailed = false;
+  // Had at once, before any thread of the run takes its share of the
+  // address space: the writes cannot then fail for want of it.
+  if (!h.Buffer) {
+    h.Buffer.reset(static_cast<unsigned char*>(::operator new[](kHelpWriteSize, std::align_val_t{kHelpWriteAlignment})));
+  }
 }
 
 void StartEmptying(HelpFile& h) {
@@ -73,9 +78,6 @@ bool FlushHelpFile(HelpFile& h) {
 
 bool WriteHelpFile(HelpFile& h, const unsigned char* bytes, std::size_t count) {
   if (count == 0) return true;
-  if (!h.Buffer) {
-    h.Buffer.reset(static_cast<unsigned char*>(::operator new[](kHelpWriteSize, std::align_val_t{kHelpWriteAlignment})));
-  }
   h.Position += count;
   while (count != 0) {
     const std::size_t room = kHelpWriteSize - h.Buffered;

@@ -89,7 +89,7 @@ void StartPass(Compiler& c, int pass) {
 void RunPass(Compiler& c, int pass, int threads) {
   StartPass(c, pass);
   if (pass == 2) StartBodies(c);
-  if (pass != 2 || threads < 2 || !RunPass2Threaded(c, threads)) RunLoop(c);
+  if (threads < 2 || !RunPassThreaded(c, threads)) RunLoop(c);
   EndPass(c, pass, 0);
 }
 
@@ -111,7 +111,7 @@ CompileSession::~CompileSession() = default;
 void CompileSession::RunPass1(CompileWatcher* watcher) {
   if (watcher == nullptr) {
     Unregistered.clear();
-    RunPass(*C, 1);
+    RunPass(*C, 1, Threads);
     Pass1Lines = C->Scan.LineNumber;
     Pass1Errors = C->Scan.ErrorSeen;
   } else {

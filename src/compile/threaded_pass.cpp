@@ -7,18 +7,23 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "compile/body_line.h"
+#include "compile/dispatch.h"
 #include "compile/section.h"
 #include "compile/state.h"
 #include "compile/writer.h"
 #include "ground/diagnostics.h"
+#include "ground/file_system.h"
+#include "ground/records.h"
 #include "scan/classify.h"
 #include "scan/line_reader.h"
+#include "scan/quick_scan.h"
 
 namespace helpc {
 
@@ -35,8 +40,9 @@ constexpr std::size_t kMostChunks = 12;
 // backslash as they lie in the source, each ended by a CR and at most one
 // LF after it: kPlainRun, the count of its bytes and of its lines (32 bits
 // each), its bytes; the builders cut its lines apart. Lines that pass 2
-// leaves alone (comments, \area and unknown directives): kSkipped and
-// their count (32 bits).
+// leaves alone (comments, \area and unknown directives), and in pass 1
+// the runs of lines without a backslash too: kSkipped and their count (32
+// bits).
 constexpr unsigned char kLineRecord = 0;
 constexpr unsigned char kPlainRun = 1;
 constexpr unsigned char kSkipped = 2;
@@ -52,6 +58,7 @@ enum class LineStep : unsigned char {
   kSkip,      // a comment or a directive that pass 2 leaves alone
   kHeading,   // a \section line; its stored heading follows in Stored when Valid
   kReported,  // a body line whose scan reported something; its stored line follows
+  kDirective, // pass 1: an \area or \section line, at Found in the chunk's lines
 };
 
 struct LineEvent {
@@ -61,10 +68,21 @@ struct LineEvent {
   std::uint32_t Lines = 1;    // kSkip: the lines skipped from there
   std::size_t StoredAt = 0;   // where the stored lines stood when it came
   std::size_t ReportsEnd = 0; // its diagnostics end here in Reports
-  int Found = -1;             // kHeading: the section the lookup gave
+  int Found = -1;             // kHeading: the section the lookup gave; kDirective: where the line stands
+  int Count = 0;              // kDirective: the line's length
+  int Word = 0;               // kDirective: where its directive's word starts
 };
 
 constexpr std::size_t kNoSkipped = ~std::size_t{0};
+constexpr std::size_t kStoredRoom = kChunkRoom + kChunkRoom / 4;
+constexpr std::size_t kEventsRoom = 256;
+
+template <typename T>
+std::vector<T> WithRoom(std::size_t n) {
+  std::vector<T> v;
+  v.reserve(n);
+  return v;
+}
 
 struct Chunk {
   // Read: whole logical lines, each LineNumber one more than the one before.
@@ -82,9 +100,13 @@ struct Chunk {
 
   // Built: the stored body lines and headings, back to back, and the steps
   // between them, with their diagnostics.
-  std::vector<unsigned char> Stored;
+  // Had with the chunk, before the threads start (a builder then needs
+  // no memory of its own for an ordinary chunk); it grows only for lines
+  // whose links' numbers take more room than the lines themselves.
+  std::unique_ptr<unsigned char[]> Stored = std::make_unique_for_overwrite<unsigned char[]>(kStoredRoom);
+  std::size_t StoredRoom = kStoredRoom;
   std::size_t StoredUsed = 0;
-  std::vector<LineEvent> Events;
+  std::vector<LineEvent> Events = WithRoom<LineEvent>(kEventsRoom);
   std::vector<Diagnostic> Reports;
   std::exception_ptr BuildFailure;
 
@@ -120,46 +142,36 @@ void AddLine(Chunk& k, const unsigned char* chars, int count, int backslash_from
   ++k.Count;
 }
 
-void Put32(unsigned char* at, std::size_t n) {
-  for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(n >> (8 * b));
-}
-
-std::size_t Get32(const unsigned char* at) {
-  std::size_t n = 0;
-  for (int b = 0; b < 4; ++b) n |= static_cast<std::size_t>(at[b]) << (8 * b);
-  return n;
-}
-
 // A run of at most one block's bytes.
 void AddPlainRun(Chunk& k, const unsigned char* bytes, std::size_t size, std::size_t lines) {
   k.SkippedAt = kNoSkipped;
   unsigned char* at = k.Lines.get() + k.LinesUsed;
   at[0] = kPlainRun;
-  Put32(at + 1, size);
-  Put32(at + 5, lines);
+  Put32(at + 1, static_cast<std::uint32_t>(size));
+  Put32(at + 5, static_cast<std::uint32_t>(lines));
   std::memcpy(at + kRunHead, bytes, size);
   k.LinesUsed += kRunHead + size;
   k.Count += static_cast<std::uint32_t>(lines);
 }
 
-void AddSkipped(Chunk& k) {
-  ++k.Count;
+void AddSkipped(Chunk& k, std::uint32_t lines = 1) {
+  k.Count += lines;
   if (k.SkippedAt != kNoSkipped) {
     unsigned char* at = k.Lines.get() + k.SkippedAt;
-    Put32(at + 1, Get32(at + 1) + 1);
+    Put32(at + 1, Get32(at + 1) + lines);
     return;
   }
   k.SkippedAt = k.LinesUsed;
   unsigned char* at = k.Lines.get() + k.LinesUsed;
   at[0] = kSkipped;
-  Put32(at + 1, 1);
+  Put32(at + 1, lines);
   k.LinesUsed += kSkipHead;
 }
 
 // What the reader does with a line that holds a backslash.
 enum class LineUse { kKeep, kSkip, kEnd };
 
-LineUse UseOf(const LineView& line) {
+LineUse UseOf(const LineView& line, int pass) {
   const std::string_view text(reinterpret_cast<const char*>(line.Chars), static_cast<std::size_t>(line.Count));
   int word = 0;
   switch (ClassifyLine(text, &word)) {
@@ -170,7 +182,7 @@ LineUse UseOf(const LineView& line) {
   switch (DirectiveAt(text, word)) {
     case Directive::kSection: return LineUse::kKeep;
     case Directive::kEnd: return LineUse::kEnd;
-    case Directive::kArea:  // \area does nothing in pass 2
+    case Directive::kArea: return pass == 1 ? LineUse::kKeep : LineUse::kSkip;  // nothing in pass 2
     case Directive::kNone: break;
   }
   return LineUse::kSkip;
@@ -260,8 +272,8 @@ class ChunkRing {
 // the chunk that its failure ends.
 class Reader {
  public:
-  Reader(SourceReader& r, std::int64_t line_number) : Source(r) {
-    Scan.Pass = 2;
+  Reader(SourceReader& r, int pass, std::int64_t line_number) : Source(r) {
+    Scan.Pass = pass;
     Scan.LineNumber = line_number;
     Scan.Out = &Kept;
   }
@@ -276,7 +288,7 @@ class Reader {
       bool last = true;
       try {
         last = Fill(*k);
-        if (last) EndReread(Source);
+        if (last && Scan.Pass == 2) EndReread(Source);
       } catch (...) {
         k->ReadFailure = std::current_exception();
         last = true;
@@ -289,32 +301,85 @@ class Reader {
 
   ScanState Scan;
   bool EndSeen = false;
+  // Pass 1: the last line read, as the one-thread loop leaves it in
+  // CurrentLine while no section is registered ("No sections" shows it).
+  Text LastLine;
 
  private:
+  void KeepLast(const unsigned char* chars, std::size_t count) {
+    if (Scan.Pass != 1) return;
+    LastLine.Clear();
+    LastLine.Append({reinterpret_cast<const char*>(chars), count});
+  }
+
+  // The last line of a plain run (each of its lines ends with a CR and at
+  // most one LF), cut to 255 characters as the reader cuts it.
+  void KeepLastOfRun(const unsigned char* bytes, std::size_t size) {
+    if (Scan.Pass != 1 || size == 0) return;
+    std::size_t end = size;
+    if (bytes[end - 1] == '\n') --end;
+    --end;  // its CR
+    std::size_t from = end;
+    while (from > 0 && bytes[from - 1] != '\r' && bytes[from - 1] != '\n') --from;
+    const std::size_t span = end - from;
+    KeepLast(bytes + from, span < static_cast<std::size_t>(Text::kMax) ? span : static_cast<std::size_t>(Text::kMax));
+  }
+
   // True when the reading of the pass ended.
   bool Fill(Chunk& k) {
+    LastInChunk = kNoLine;
+    const bool ended = FillLines(k);
+    // The last line kept in the chunk is copied once, at its end.
+    if (LastInChunk != kNoLine) {
+      const unsigned char* at = k.Lines.get() + LastInChunk;
+      KeepLast(at + kLineHead, at[1]);
+    }
+    return ended;
+  }
+
+  bool FillLines(Chunk& k) {
     LineView line;
-    while (k.LinesUsed < kChunkBytes && k.Count < kChunkLines) {
+    // Pass 1 keeps nothing of most lines: its chunks end at so many bytes
+    // of source gone over, so that the builders share them.
+    std::size_t covered = 0;
+    while (k.LinesUsed < kChunkBytes && covered < kChunkSource && k.Count < kChunkLines) {
       // The lines that SkipPlainLines goes over lie in the block, at most
       // a block of them: the chunk has room for them.
       const std::size_t from = Source.Pos;
       const std::size_t lines = SkipPlainLines(Source, Scan);
-      if (lines != 0) AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
+      if (lines != 0 && Scan.Pass == 1) {
+        // Pass 1 has nothing to check in them: they are only counted.
+        LastInChunk = kNoLine;
+        KeepLastOfRun(Source.Block.get() + from, Source.Pos - from);
+        AddSkipped(k, static_cast<std::uint32_t>(lines));
+        covered += Source.Pos - from;
+      } else if (lines != 0) {
+        AddPlainRun(k, Source.Block.get() + from, Source.Pos - from, lines);
+      }
       if (k.LinesUsed >= kChunkBytes) break;
       if (!ReadSourceLineInPlace(Source, Scan, line)) return true;
-      const LineUse use = line.BackslashFrom < line.Count ? UseOf(line) : LineUse::kKeep;
+      covered += static_cast<std::size_t>(line.Count) + 2;
+      const LineUse use = line.BackslashFrom < line.Count ? UseOf(line, Scan.Pass) : LineUse::kKeep;
+      if (use == LineUse::kKeep) {
+        if (Scan.Pass == 1) LastInChunk = k.LinesUsed;
+        AddLine(k, line.Chars, line.Count, line.BackslashFrom);
+        continue;
+      }
+      LastInChunk = kNoLine;
+      KeepLast(line.Chars, static_cast<std::size_t>(line.Count));
       if (use == LineUse::kEnd) {
         EndSeen = true;
         return true;
       }
-      if (use == LineUse::kSkip) {
-        AddSkipped(k);
-      } else {
-        AddLine(k, line.Chars, line.Count, line.BackslashFrom);
-      }
+      AddSkipped(k);
     }
     return false;
   }
+
+  static constexpr std::size_t kNoLine = ~std::size_t{0};
+  static constexpr std::size_t kChunkSource = 4 * kChunkBytes;
+  // Pass 1: where the last line read stands in the chunk, when it was kept.
+  std::size_t LastInChunk = kNoLine;
 
   SourceReader& Source;
   KeptReports Kept;
@@ -325,20 +390,29 @@ class Reader {
 // and the help file left out.
 class Builder {
  public:
-  explicit Builder(const Compiler& c) : Names(c.Names), LastSection(c.LastSection) {
-    Scan.Pass = 2;
+  Builder(const Compiler& c, int pass) : Names(c.Names), LastSection(c.LastSection) {
+    Scan.Pass = pass;
     Scan.Out = &Kept;
   }
 
   void Run(ChunkRing& ring) {
     std::uint64_t n = 0;
     while (Chunk* k = ring.ForBuilding(n)) {
-      try {
-        Build(*k);
-      } catch (...) {
-        k->BuildFailure = std::current_exception();
-      }
+      Rebuild(*k);
       ring.Built(n);
+    }
+  }
+
+  // Builds the chunk again from its lines, whatever an earlier build left.
+  void Rebuild(Chunk& k) {
+    k.StoredUsed = 0;
+    k.Events.clear();
+    k.Reports.clear();
+    k.BuildFailure = nullptr;
+    try {
+      Build(k);
+    } catch (...) {
+      k.BuildFailure = std::current_exception();
     }
   }
 
@@ -348,8 +422,14 @@ class Builder {
   // links' numbers take a little more).
   unsigned char* Room(Chunk& k) {
     const std::size_t need = k.StoredUsed + 1 + Text::kMax;
-    if (k.Stored.size() < need) k.Stored.resize(std::max(need + need / 4, kChunkRoom));
-    return k.Stored.data() + k.StoredUsed;
+    if (k.StoredRoom < need) {
+      const std::size_t room = need + need / 4;
+      auto grown = std::make_unique_for_overwrite<unsigned char[]>(room);
+      std::memcpy(grown.get(), k.Stored.get(), k.StoredUsed);
+      k.Stored = std::move(grown);
+      k.StoredRoom = room;
+    }
+    return k.Stored.get() + k.StoredUsed;
   }
 
   void Store(Chunk& k, const Text& line) {
@@ -376,8 +456,10 @@ class Builder {
     while (at != end) {
       if (at[0] == kSkipped) {
         const std::uint32_t lines = static_cast<std::uint32_t>(Get32(at + 1));
-        Note(k, LineStep::kSkip, i, k.StoredUsed);
-        k.Events.back().Lines = lines;
+        if (Scan.Pass == 2) {
+          Note(k, LineStep::kSkip, i, k.StoredUsed);
+          k.Events.back().Lines = lines;
+        }
         i += lines;
         at += kSkipHead;
         continue;
@@ -393,7 +475,9 @@ class Builder {
       const int backslash_from = at[2];
       const unsigned char* chars = at + kLineHead;
       at += kLineHead + static_cast<std::size_t>(count);
-      if (backslash_from == count) {
+      if (Scan.Pass == 1) {
+        if (backslash_from != count) CheckLine(k, i, chars, count, backslash_from);
+      } else if (backslash_from == count) {
         StorePlain(k, chars, count);
       } else {
         BuildLine(k, i, chars, count, backslash_from);
@@ -423,6 +507,39 @@ class Builder {
       if (pos != size && bytes[pos] == '\n') ++pos;
     }
     return lines;
+  }
+
+  // Pass 1: a line with a backslash checked as the one-thread loop checks
+  // it; a directive that registers is left to the taker.
+  void CheckLine(Chunk& k, std::uint32_t i, const unsigned char* chars, int count, int backslash_from) {
+    const std::string_view text(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(count));
+    int word = 0;
+    switch (ClassifyLine(text, &word)) {
+      case LineKind::kComment:
+        return;
+      case LineKind::kDirective: {
+        const Directive d = DirectiveAt(text, word);
+        if (d != Directive::kSection && d != Directive::kArea) return;
+        LineEvent e;
+        e.Step = LineStep::kDirective;
+        e.Line = i;
+        e.ReportsEnd = k.Reports.size();
+        e.Found = static_cast<int>(chars - k.Lines.get());
+        e.Count = count;
+        e.Word = word;
+        k.Events.push_back(e);
+        return;
+      }
+      case LineKind::kBody:
+        break;
+    }
+    if (QuickBodyCheck(chars, count, backslash_from)) return;
+    Scan.CurrentLine = Text(text);
+    Scan.LineNumber = k.FirstLine + i;
+    const std::size_t before = k.Reports.size();
+    // Pass 1 resolves no link: the names are not looked at.
+    ScanBodyLine(Scan, Names, -1);
+    if (k.Reports.size() != before) Note(k, LineStep::kReported, i, k.StoredUsed);
   }
 
   void BuildLine(Chunk& k, std::uint32_t i, const unsigned char* chars, int count, int backslash_from) {
@@ -488,8 +605,40 @@ class Taker {
 
   void Take(Chunk& k) {
     if (k.BuildFailure) std::rethrow_exception(k.BuildFailure);
+    if (C.Scan.Pass == 1) {
+      TakeChecked(k);
+    } else {
+      TakeBuilt(k);
+    }
+    if (k.ReadFailure) {
+      for (const Diagnostic& d : k.ReadReports) {
+        if (d.Kind == DiagnosticKind::kLocated) C.Scan.ErrorSeen = true;
+        C.Scan.Out->Take(d);
+      }
+      std::rethrow_exception(k.ReadFailure);
+    }
+  }
+
+ private:
+  // Pass 1: the reports in order, and the directives on the compiler state
+  // between them, as the one-thread loop meets them.
+  void TakeChecked(Chunk& k) {
     K = &k;
-    Stored = k.Stored.data();
+    Report = 0;
+    for (const LineEvent& e : k.Events) {
+      HandOn(e.ReportsEnd);
+      if (e.Step != LineStep::kDirective) continue;
+      ScanState& s = C.Scan;
+      s.CurrentLine = Text(std::string_view(reinterpret_cast<const char*>(k.Lines.get() + e.Found),
+                                            static_cast<std::size_t>(e.Count)));
+      s.LineNumber = k.FirstLine + e.Line;
+      DispatchDirective(C, e.Word);
+    }
+  }
+
+  void TakeBuilt(Chunk& k) {
+    K = &k;
+    Stored = k.Stored.get();
     Pos = 0;
     Line = 0;
     Report = 0;
@@ -512,27 +661,17 @@ class Taker {
           HandOn(e.ReportsEnd);
           StoreLines(e.Line + 1, Pos + 1 + Stored[Pos]);
           break;
+        case LineStep::kDirective:
+          break;
       }
       Line = e.Line + (e.Step == LineStep::kSkip ? e.Lines : 1);
     }
     StoreLines(k.Count, k.StoredUsed);
-    if (k.ReadFailure) {
-      for (const Diagnostic& d : k.ReadReports) {
-        if (d.Kind == DiagnosticKind::kLocated) C.Scan.ErrorSeen = true;
-        C.Scan.Out->Take(d);
-      }
-      std::rethrow_exception(k.ReadFailure);
-    }
   }
 
- private:
   // The stored body lines from Line up to line `end`, which end at `stored_end`.
   void StoreLines(std::uint32_t end, std::size_t stored_end) {
-    const std::size_t bytes = stored_end - Pos;
-    if (C.SectionBufferUsed + bytes <= kMaxBodySize) {
-      if (bytes != 0) std::memcpy(C.SectionBuffer.get() + C.SectionBufferUsed, Stored + Pos, bytes);
-      C.SectionBufferUsed += static_cast<std::uint32_t>(bytes);
-      C.SectionLineCount += end - Line;
+    if (AppendStoredLines(C, Stored + Pos, stored_end - Pos, end - Line)) {
       Pos = stored_end;
       Line = end;
       return;
@@ -575,42 +714,89 @@ struct Crew {
     for (std::thread& t : Threads) t.join();
   }
 
+  // False when the thread cannot be had (its stack or its state).
   bool Start(auto&& work) {
     try {
       Threads.emplace_back(std::forward<decltype(work)>(work));
       return true;
     } catch (const std::system_error&) {
       return false;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
   }
 };
 
+// The prints of pass 1's stretches of the source, which the reader keeps
+// as it reads: room for all of them is had before the threads start.
+void ReserveFirstRead(Compiler& c) {
+  std::uint64_t size = c.Source.MemorySize;
+  FileIdentity identity;
+  if (c.Source.File != nullptr && c.Help.Files != nullptr &&
+      c.Help.Files->Identify(DescriptorOf(c.Source.File), identity)) {
+    size = identity.Size;
+  }
+  constexpr std::uint64_t kStretch = SourceReader::kBlockSize * SourceReader::kStretchBlocks;
+  c.Source.FirstRead.reserve(static_cast<std::size_t>(size / kStretch + 2));
+}
+
+bool OutOfMemory(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
-bool RunPass2Threaded(Compiler& c, int builders) {
+bool RunPassThreaded(Compiler& c, int builders) {
+  const int pass = c.Scan.Pass;
+  // What the threads share is had before anything is read; when it cannot
+  // be had the one-thread loop runs instead.
   const std::size_t slots = static_cast<std::size_t>(builders) + 4;
-  ChunkRing ring(slots < kMostChunks ? slots : kMostChunks);
+  std::unique_ptr<ChunkRing> ring;
   std::vector<std::unique_ptr<Builder>> crew_builders;
-  Reader reader(c.Source, c.Scan.LineNumber);
+  std::unique_ptr<Builder> own;
+  try {
+    if (pass == 1) ReserveFirstRead(c);
+    if (pass == 2) HaveReadAhead(c.Source);
+    ring = std::make_unique<ChunkRing>(slots < kMostChunks ? slots : kMostChunks);
+    own = std::make_unique<Builder>(c, pass);
+    crew_builders.reserve(static_cast<std::size_t>(builders));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  Reader reader(c.Source, pass, c.Scan.LineNumber);
   {
-    Crew crew{ring, {}};
+    Crew crew{*ring, {}};
     for (int b = 0; b < builders; ++b) {
-      crew_builders.push_back(std::make_unique<Builder>(c));
+      try {
+        crew_builders.push_back(std::make_unique<Builder>(c, pass));
+      } catch (const std::bad_alloc&) {
+        break;
+      }
       Builder* builder = crew_builders.back().get();
-      if (!crew.Start([builder, &ring] { builder->Run(ring); })) break;
+      if (!crew.Start([builder, &ring = *ring] { builder->Run(ring); })) break;
     }
-    if (crew.Threads.empty() || !crew.Start([&reader, &ring] { reader.Run(ring); })) return false;
+    if (crew.Threads.empty() || !crew.Start([&reader, &ring = *ring] { reader.Run(ring); })) return false;
     Taker taker(c);
     for (std::uint64_t n = 0;; ++n) {
-      Chunk& k = ring.ForTaking(n);
+      Chunk& k = ring->ForTaking(n);
+      // A builder that could not have the memory of its chunk (a thread's
+      // own arena under a small address space) costs only its speed: the
+      // chunk is built again here, as one thread would build it.
+      if (k.BuildFailure && OutOfMemory(k.BuildFailure)) own->Rebuild(k);
       const bool last = k.Last;
       taker.Take(k);
-      ring.Taken(n);
+      ring->Taken(n);
       if (last) break;
     }
   }
   c.Scan.LineNumber = reader.Scan.LineNumber;
-  c.Scan.CurrentLine = reader.Scan.CurrentLine;
+  c.Scan.CurrentLine = pass == 1 ? reader.LastLine : reader.Scan.CurrentLine;
   c.EndSeen = reader.EndSeen;
   return true;
 }

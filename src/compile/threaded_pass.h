@@ -1,4 +1,8 @@
-// Pass 2 on several threads. Once pass 1 has registered every name, what a
+// A pass on several threads. Pass 1 checks each body line by the line
+// alone, so builder threads check the chunks' lines and the calling thread
+// hands on what they report in order, with the directives (\area and
+// \section, which register) done on the compiler state between them as the
+// one-thread loop does them. Pass 2 likewise: once pass 1 has registered every name, what a
 // line of pass 2 becomes (its links resolved, the line as stored, what its
 // scan reports) depends on the names and on the line alone; only the
 // section buffer and the help file depend on the order. So one thread reads
@@ -16,10 +20,11 @@ namespace helpc {
 
 struct Compiler;
 
-// Pass 2's loop over the source attached again, on `builders` builder
-// threads beside the reader and the calling thread; it leaves the compiler
-// state as the one-thread loop leaves it. False, with nothing read, when
-// the threads cannot be had (the one-thread loop must run instead).
-bool RunPass2Threaded(Compiler& c, int builders);
+// The loop of the pass begun (c.Scan.Pass) over the source attached, on
+// `builders` builder threads beside the reader and the calling thread; it
+// leaves the compiler state as the one-thread loop leaves it. False, with
+// nothing read, when the threads cannot be had (the one-thread loop must
+// run instead).
+bool RunPassThreaded(Compiler& c, int builders);
 
 }  // namespace helpc

@@ -41,6 +41,14 @@ bool AppendBodyLine(Compiler& c, const unsigned char* chars, int count) {
   return true;
 }
 
+bool AppendStoredLines(Compiler& c, const unsigned char* stored, std::size_t bytes, std::uint32_t lines) {
+  if (c.SectionBufferUsed + bytes > kMaxBodySize) return false;
+  if (bytes != 0) std::memcpy(c.SectionBuffer.get() + c.SectionBufferUsed, stored, bytes);
+  c.SectionBufferUsed += static_cast<std::uint32_t>(bytes);
+  c.SectionLineCount += lines;
+  return true;
+}
+
 void AppendPlainLines(Compiler& c) {
   unsigned char* buffer = c.SectionBuffer.get();
   std::uint32_t used = c.SectionBufferUsed;

@@ -4,6 +4,9 @@
 // table and the trailer complete the help file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "ground/text.h"
 
 namespace helpc {
@@ -20,6 +23,11 @@ void StartSectionBody(Compiler& c, int section, const Text& heading);
 // would grow past 64000 bytes.
 bool AppendBodyLine(Compiler& c, const Text& line);
 bool AppendBodyLine(Compiler& c, const unsigned char* chars, int count);
+
+// Appends `lines` body lines stored back to back (each its length byte and
+// its characters) in `bytes` bytes, when all of them fit; false, nothing
+// appended, when they do not (they are then appended one by one).
+bool AppendStoredLines(Compiler& c, const unsigned char* stored, std::size_t bytes, std::uint32_t lines);
 
 // Appends the body lines from the source's read position on that hold no
 // backslash and lie whole in its block, as AppendBodyLine would one by one,

@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "compile/help_file.h"
 #include "compile/session.h"
 #include "compile/state.h"
 #include "compile/writer.h"
+#include "driver/cores.h"
 #include "driver/files.h"
 #include "ground/diagnostics.h"
 #include "scan/line_reader.h"
@@ -102,17 +102,21 @@ constexpr unsigned kMostBuilders = 8;
 constexpr int kMostThreads = 64;
 
 // The threads on which pass 2 builds its lines: HELPC_THREADS when it
-// holds a count from 1 to 64, else one a core up to 8 for a source of 8
-// MiB or more, one for a smaller one.
+// holds a count from 1 to 64; else, for a source of 8 MiB or more, two a
+// three cores the run may use (the reader and the taker need the third), up
+// to 8; one for a smaller source. (Measured on the book: on 6 cores 4
+// builders beat 5, 6 and 8; on 4 cores 2 to 4 lie within the noise; on 2
+// cores 2 beat 1.)
 int ThreadsFor(std::uint64_t source_size) {
   if (const char* asked = std::getenv("HELPC_THREADS"); asked != nullptr && *asked != '\0') {
     char* end = nullptr;
     const long n = std::strtol(asked, &end, 10);
     if (*end == '\0' && n >= 1 && n <= kMostThreads) return static_cast<int>(n);
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores <= 1 || source_size < kThreadedSourceSize) return 1;
-  return static_cast<int>(cores < kMostBuilders ? cores : kMostBuilders);
+  if (source_size < kThreadedSourceSize) return 1;
+  const unsigned cores = UsableCores();
+  const unsigned builders = cores - cores / 3;
+  return static_cast<int>(builders < kMostBuilders ? builders : kMostBuilders);
 }
 
 // How long pass 2 waits for a source that is not a file on disk (a FIFO)

@@ -17,7 +17,10 @@ namespace helpc {
 
 void FileSink::Write(std::string_view bytes) {
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), File) == bytes.size()) return;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), File) == bytes.size();
+  // A write that must end the run when it fails is handed to the system
+  // at once, so that it fails before anything the run does after it.
+  if (written && (!FailAtOnce || std::fflush(File) == 0)) return;
   if (!Failed) Error = errno;
   Failed = true;
   if (FailAtOnce) FailUnchecked(DiagnosticId::kCannotWrite, What);

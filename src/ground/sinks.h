@@ -34,8 +34,9 @@ class DiscardSink final : public OutputSink, public DiagnosticSink {
 };
 
 // Writes bytes unchanged to a C stream. A failed write is remembered, with
-// its reason; with fail_at_once it also ends the run as an unchecked
-// failure, as a failed write of a diagnostic must.
+// its reason; with fail_at_once each write reaches the system before Write
+// returns, and one that fails ends the run as an unchecked failure, as a
+// failed write of a diagnostic must (before the help file's next write).
 class FileSink final : public OutputSink {
  public:
   FileSink(std::FILE* file, const char* what, bool fail_at_once)

@@ -295,6 +295,81 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
   return h;
 }
 
+HelpContents ReadHelpTables(std::unique_ptr<ByteSource> source) {
+  HelpContents h;
+  h.Source = std::move(source);
+  h.File = ReadHelpTables(*h.Source);
+  h.Sections.resize(h.File.Sections.size());
+  h.Faults = std::move(h.File.Faults);
+  h.File.Faults.clear();
+  std::stable_sort(h.Faults.begin(), h.Faults.end(),
+                   [](const HelpFault& a, const HelpFault& b) { return a.Offset < b.Offset; });
+  return h;
+}
+
+namespace {
+
+// The faults found since the tables were read, among those listed before
+// them, in the order of their offsets.
+void TakeFaults(HelpContents& h, std::vector<HelpFault>& found) {
+  for (HelpFault& f : found) {
+    if (h.Faults.size() >= kMaxListedFaults) break;
+    const auto at = std::upper_bound(h.Faults.begin(), h.Faults.end(), f.Offset,
+                                     [](std::uint64_t offset, const HelpFault& g) { return offset < g.Offset; });
+    h.Faults.insert(at, std::move(f));
+  }
+  found.clear();
+}
+
+// The names met so far, for the fault of a name that stands twice.
+std::unordered_map<std::string, std::size_t> NamesSeen(const HelpContents& h, std::size_t but) {
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t n = 0; n < h.Sections.size(); ++n) {
+    if (n != but && h.Sections[n].Name && !h.Sections[n].Name->empty()) seen.emplace(*h.Sections[n].Name, n);
+  }
+  return seen;
+}
+
+}  // namespace
+
+void TakeHeadings(HelpContents& h, std::span<const std::pair<std::size_t, std::string_view>> headings) {
+  std::unordered_map<std::string, std::size_t> seen = NamesSeen(h, h.Sections.size());
+  LaterFaults later;
+  for (const auto& [n, heading] : headings) {
+    if (n >= h.Sections.size() || h.Sections[n].Name) continue;
+    ReadName(n, h.File.Sections[n].Entry.BodyOffset, heading, h.Sections[n], seen, later);
+  }
+  TakeFaults(h, later.Faults);
+}
+
+bool TakeBody(HelpContents& h, std::size_t n) {
+  if (n >= h.File.Sections.size()) return false;
+  if (h.File.Sections[n].BodyRead) return true;
+  std::vector<unsigned char> body;
+  const bool sound = ReadAndCheckBody(h.File, n, body);
+  LaterFaults later;
+  if (sound) {
+    const int last_section = h.File.Trailer.LastSection;
+    bool first = true;
+    const bool named = h.Sections[n].Name.has_value();
+    std::unordered_map<std::string, std::size_t> seen;
+    if (!named) seen = NamesSeen(h, n);
+    ForEachString(body, h.File.Sections[n].Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
+      if (first) {
+        first = false;
+        if (!named) ReadName(n, offset, text, h.Sections[n], seen, later);
+      } else {
+        ReadLinks(n, offset, text, last_section, later);
+      }
+    });
+  }
+  std::vector<HelpFault> found = std::move(h.File.Faults);
+  h.File.Faults.clear();
+  found.insert(found.end(), std::make_move_iterator(later.Faults.begin()), std::make_move_iterator(later.Faults.end()));
+  TakeFaults(h, found);
+  return sound;
+}
+
 HelpContents ReadHelpContents(std::span<const unsigned char> bytes) {
   return ReadHelpContents(std::make_unique<BorrowedBytes>(bytes));
 }

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "read/byte_source.h"
@@ -97,6 +98,19 @@ HelpContents ReadHelpContents(std::span<const unsigned char> bytes);
 
 // Reads the contents from a source of bytes, which they keep.
 HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source);
+
+// The contents as far as the trailer and the tables give them, from a
+// source that they keep, with no body read (help_reader.h's
+// ReadHelpTables): the names come with TakeHeading, the bodies with
+// TakeBody, each when it is asked for; its faults are then added to
+// Faults, in the order of their offsets.
+HelpContents ReadHelpTables(std::unique_ptr<ByteSource> source);
+// The names of sections from their heading lines (the first string of each
+// body: {n, heading}), where they have none yet.
+void TakeHeadings(HelpContents& h, std::span<const std::pair<std::size_t, std::string_view>> headings);
+// Reads and checks the body of section n, once; true when it is sound, so
+// that ReadSectionBody and SectionPage show it.
+bool TakeBody(HelpContents& h, std::size_t n);
 
 // Opens the help file `name` and reads its contents; nothing, with
 // `problem` set, when it cannot be opened or read.

@@ -107,28 +107,89 @@ void CheckChain(HelpFileView& v) {
   }
 }
 
+// Walks the strings of the body of section n, read into `body`, and checks
+// them: BodyRead, BodyCut and StringCount set and `body` cut to the strings
+// that hold, unless not even the heading line holds (false). `whole` says
+// whether every string held.
+bool CheckBody(HelpFileView& v, std::size_t n, std::vector<unsigned char>& body, bool& whole) {
+  HelpSectionView& s = v.Sections[n];
+  const std::uint64_t start = s.Entry.BodyOffset;
+  const std::uint64_t end = start + body.size();
+  std::uint32_t count = 0;
+  std::uint64_t at = start;
+  whole = true;
+  while (at < end) {
+    const std::uint64_t n_chars = body[static_cast<std::size_t>(at - start)];
+    if (at + 1 + n_chars > end) {
+      AddHelpFault(v, at,
+                   SectionLabel(n) + "string of length " + Num(n_chars) + " runs past the end of the body at " + Num(end));
+      whole = false;
+      break;
+    }
+    ++count;
+    at += 1 + n_chars;
+  }
+  if (count == 0) return false;  // not even the heading line holds
+  body.resize(static_cast<std::size_t>(at - start));  // the strings that hold
+  s.BodyRead = true;
+  s.BodyCut = !whole;
+  s.StringCount = count;
+
+  const std::uint64_t head_length = body[0];
+  const std::string_view heading(reinterpret_cast<const char*>(body.data() + 1), static_cast<std::size_t>(head_length));
+  if (!IsHeadingLine(heading)) {
+    AddHelpFault(v, start, SectionLabel(n) + "the first string is not a heading line (blanks, then \\section)");
+  }
+  bool first = true;
+  ForEachString(body, start, [&](std::uint64_t offset, std::string_view text) {
+    if (first) {
+      first = false;
+      return;
+    }
+    const LineKind kind = ClassifyLine(text);
+    if (kind == LineKind::kDirective) {
+      AddHelpFault(v, offset, SectionLabel(n) + "a directive line is stored as a body line");
+    } else if (kind == LineKind::kComment) {
+      AddHelpFault(v, offset, SectionLabel(n) + "a comment line is stored as a body line");
+    }
+  });
+  if (v.Trailer.MaxSectionLines != 0 && count > v.Trailer.MaxSectionLines) {
+    AddHelpFault(v, s.EntryOffset,
+                 SectionLabel(n) + "its " + Num(std::uint64_t{count}) + " strings are more than MaxSectionLines " +
+                     Num(std::uint64_t{v.Trailer.MaxSectionLines}));
+  }
+  return true;
+}
+
+// Whether the body of section n lies within the region of the bodies, with
+// a size that a body may have; the fault named where it runs past it.
+bool BodyInRegion(HelpFileView& v, std::size_t n) {
+  const HelpSectionView& s = v.Sections[n];
+  const std::uint64_t start = s.Entry.BodyOffset;
+  const std::uint64_t size = s.Entry.BodySize;
+  const std::uint64_t end = start + size;
+  if (size == 0 || size > kMaxBodySize) return false;
+  if (end > v.AreaTableOffset) {
+    AddHelpFault(v, s.EntryOffset,
+                 SectionLabel(n) + "body " + Num(start) + ".." + Num(end) + " runs past the end of the section bodies at " +
+                     Num(v.AreaTableOffset));
+    return false;
+  }
+  return true;
+}
+
 // Walks each body that lies within the region of the bodies. The walks
 // together cover at most that region's size, so that entries pointing at
 // one region over and over cost no more than a sound file would.
 void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
-  const std::uint64_t region_end = v.AreaTableOffset;
   std::vector<unsigned char> body;
-  std::uint64_t budget = region_end;
+  std::uint64_t budget = v.AreaTableOffset;
   std::uint32_t most_strings = 0;
   bool all_read = true;
   for (std::size_t n = 0; n < v.Sections.size(); ++n) {
     HelpSectionView& s = v.Sections[n];
-    const std::uint64_t start = s.Entry.BodyOffset;
     const std::uint64_t size = s.Entry.BodySize;
-    const std::uint64_t end = start + size;
-    if (size == 0 || size > kMaxBodySize) {
-      all_read = false;
-      continue;
-    }
-    if (end > region_end) {
-      AddHelpFault(v, s.EntryOffset,
-                   SectionLabel(n) + "body " + Num(start) + ".." + Num(end) + " runs past the end of the section bodies at " +
-                       Num(region_end));
+    if (!BodyInRegion(v, n)) {
       all_read = false;
       continue;
     }
@@ -138,55 +199,15 @@ void ReadBodies(HelpFileView& v, const BodyVisit& visit) {
     }
     budget -= size;
     body.resize(static_cast<std::size_t>(size));
-    if (!v.Source->ReadAt(start, body)) {
+    if (!v.Source->ReadAt(s.Entry.BodyOffset, body)) {
       all_read = false;
       continue;
     }
-    std::uint32_t count = 0;
-    std::uint64_t at = start;
-    bool sound = true;
-    while (at < end) {
-      const std::uint64_t n_chars = body[static_cast<std::size_t>(at - start)];
-      if (at + 1 + n_chars > end) {
-        AddHelpFault(v, at,
-                     SectionLabel(n) + "string of length " + Num(n_chars) + " runs past the end of the body at " + Num(end));
-        sound = false;
-        break;
-      }
-      ++count;
-      at += 1 + n_chars;
-    }
-    if (!sound) all_read = false;
-    if (count == 0) continue;  // not even the heading line holds
-    body.resize(static_cast<std::size_t>(at - start));  // the strings that hold
-    s.BodyRead = true;
-    s.BodyCut = !sound;
-    s.StringCount = count;
-    if (count > most_strings) most_strings = count;
-
-    const std::uint64_t head_length = body[0];
-    const std::string_view heading(reinterpret_cast<const char*>(body.data() + 1), static_cast<std::size_t>(head_length));
-    if (!IsHeadingLine(heading)) {
-      AddHelpFault(v, start, SectionLabel(n) + "the first string is not a heading line (blanks, then \\section)");
-    }
-    bool first = true;
-    ForEachString(body, start, [&](std::uint64_t offset, std::string_view text) {
-      if (first) {
-        first = false;
-        return;
-      }
-      const LineKind kind = ClassifyLine(text);
-      if (kind == LineKind::kDirective) {
-        AddHelpFault(v, offset, SectionLabel(n) + "a directive line is stored as a body line");
-      } else if (kind == LineKind::kComment) {
-        AddHelpFault(v, offset, SectionLabel(n) + "a comment line is stored as a body line");
-      }
-    });
-    if (v.Trailer.MaxSectionLines != 0 && count > v.Trailer.MaxSectionLines) {
-      AddHelpFault(v, s.EntryOffset,
-                   SectionLabel(n) + "its " + Num(std::uint64_t{count}) + " strings are more than MaxSectionLines " +
-                       Num(std::uint64_t{v.Trailer.MaxSectionLines}));
-    }
+    bool whole = true;
+    const bool held = CheckBody(v, n, body, whole);
+    if (!whole) all_read = false;
+    if (!held) continue;
+    if (s.StringCount > most_strings) most_strings = s.StringCount;
     if (visit) visit(v, n, body);
   }
   if (all_read && most_strings < v.Trailer.MaxSectionLines) {
@@ -338,7 +359,8 @@ void RecoverSections(HelpFileView& v, const BodyVisit& visit) {
   }
 }
 
-HelpFileView ReadStructure(const ByteSource& source, const BodyVisit& visit) {
+// The trailer and the tables, and the bodies unless `bodies` is false.
+HelpFileView ReadStructure(const ByteSource& source, const BodyVisit& visit, bool bodies) {
   HelpFileView v;
   v.Source = &source;
   v.Size = source.Size();
@@ -362,7 +384,7 @@ HelpFileView ReadStructure(const ByteSource& source, const BodyVisit& visit) {
   ReadTables(v);
   if (!v.TablesRead) return v;
   CheckChain(v);
-  ReadBodies(v, visit);
+  if (bodies) ReadBodies(v, visit);
   CheckAreas(v);
   return v;
 }
@@ -400,10 +422,23 @@ void AddHelpFault(HelpFileView& view, std::uint64_t offset, std::string what) {
 }
 
 HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit) {
-  HelpFileView v = ReadStructure(source, visit);
+  HelpFileView v = ReadStructure(source, visit, true);
   if (!TrailerSound(v)) v.BodiesOnly = CountBodies(source);
   if (!v.TablesRead && v.Size != 0) RecoverSections(v, visit);
   return v;
+}
+
+HelpFileView ReadHelpTables(const ByteSource& source) { return ReadStructure(source, {}, false); }
+
+bool ReadAndCheckBody(HelpFileView& view, std::size_t n, std::vector<unsigned char>& body) {
+  if (n >= view.Sections.size() || view.Source == nullptr) return false;
+  HelpSectionView& s = view.Sections[n];
+  if (s.BodyRead) return ReadBody(view, s, body) == BodyOutcome::kRead;
+  if (!BodyInRegion(view, n)) return false;
+  body.resize(s.Entry.BodySize);
+  if (!view.Source->ReadAt(s.Entry.BodyOffset, body)) return false;
+  bool whole = true;
+  return CheckBody(view, n, body, whole);
 }
 
 BodyOutcome ReadBody(const HelpFileView& view, const HelpSectionView& section, std::vector<unsigned char>& body) {

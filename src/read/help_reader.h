@@ -116,6 +116,22 @@ using BodyVisit =
 // Problem() then says why.
 HelpFileView ReadHelpFile(const ByteSource& source, const BodyVisit& visit = {});
 
+// Reads the trailer and tables of `source` and checks them, but reads no
+// body: each is read and checked by ReadAndCheckBody when it is first asked
+// for (as ReadHelpFile checks it), so that opening costs the tables alone
+// where the bytes come slowly (over a network). The faults of a body are
+// known once it was read; those that only every body together shows (the
+// largest string count against MaxSectionLines, bodies that overlap, a file
+// of bodies without tables) are not looked for.
+HelpFileView ReadHelpTables(const ByteSource& source);
+
+// The body of section n into `body`, read and checked the first time it is
+// asked for (BodyRead, BodyCut and StringCount then set, its faults added),
+// as ReadBody gives it after that; false when not even its heading line
+// holds, or it cannot be read. Asked for again after false, it checks it
+// again (and adds its faults again).
+bool ReadAndCheckBody(HelpFileView& view, std::size_t n, std::vector<unsigned char>& body);
+
 // The sections of area `a` (counted from 0) that the file holds: its entry's
 // First to Last with Last cut to the last section there is; none (First and
 // Last -1) when the entry lists none (First -1), or none that is there, or

@@ -12,22 +12,14 @@ namespace {
 
 constexpr std::size_t kNarrowColumns = 40;   // what a block of this width or less needs no scrolling for
 
-// The classes of a run's colours: "f14 b1" for yellow on blue.
-const std::string& ClassesOf(Colours c) {
-  static const std::vector<std::string> kClasses = [] {
-    std::vector<std::string> classes;
-    for (int f = 0; f < 16; ++f) {
-      for (int b = 0; b < 16; ++b) {
-        std::string name = "f";
-        name += Num(f);
-        name += " b";
-        name += Num(b);
-        classes.push_back(std::move(name));
-      }
-    }
-    return classes;
-  }();
-  return kClasses[static_cast<std::size_t>(c.Foreground * 16 + c.Background)];
+// The class of a run's colours, one a palette pair: "ce1" for yellow (14)
+// on blue (1), the foreground's and the background's hexadecimal digit.
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void AppendClassOf(std::string& out, Colours c) {
+  out += 'c';
+  out += kHexDigits[c.Foreground & 15];
+  out += kHexDigits[c.Background & 15];
 }
 
 void AppendLine(std::string& out, const Page& page, const PageLine& line) {
@@ -38,14 +30,14 @@ void AppendLine(std::string& out, const Page& page, const PageLine& line) {
       const int target = run.Link < 0 ? -1 : page.Links[static_cast<std::size_t>(run.Link)].Target;
       if (target >= 0) {
         out += "<a class=\"";
-        out += ClassesOf(run.Colour);
+        AppendClassOf(out, run.Colour);
         out += "\" href=\"";
         out += PageFileName(target);
         out += "\">";
         close = "</a>";
       } else {
         out += "<span class=\"";
-        out += ClassesOf(run.Colour);
+        AppendClassOf(out, run.Colour);
         out += "\">";
         close = "</span>";
       }
@@ -151,10 +143,21 @@ std::string PageLinesHtml(const Page& page) {
   return out;
 }
 
+std::string PaletteClass(int foreground, int background) {
+  std::string name;
+  AppendClassOf(name, Colours{static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)});
+  return name;
+}
+
 std::string PaletteStyles() {
   std::string css;
-  for (int i = 0; i < 16; ++i) css += ".f" + Num(i) + " { color: " + HexColour(kPalette[i]) + "; }\n";
-  for (int i = 0; i < 16; ++i) css += ".b" + Num(i) + " { background-color: " + HexColour(kPalette[i]) + "; }\n";
+  for (int f = 0; f < 16; ++f) {
+    for (int b = 0; b < 16; ++b) {
+      css += '.';
+      css += PaletteClass(f, b);
+      css += " { color: " + HexColour(kPalette[f]) + "; background-color: " + HexColour(kPalette[b]) + "; }\n";
+    }
+  }
   return css;
 }
 

@@ -18,13 +18,18 @@ std::string PageFileName(int page);
 // box-drawing glyph nor columns set apart by blanks) in a <pre
 // class="text">, which may wrap, the others in a <pre class="art">, which
 // keeps its lines. The cells stand in runs alike in colour: a run in other
-// than the default colours is a <span> with a class for each of its colours
-// (f0-f15, b0-b15: PaletteStyles), a link is an <a> to the page of its
-// section (PageFileName), or a <span> when it leads nowhere.
+// than the default colours is a <span> with the one class of its pair of
+// colours (PaletteClass, PaletteStyles), a link is an <a> to the page of
+// its section (PageFileName), or a <span> when it leads nowhere.
 std::string PageLinesHtml(const Page& page);
 
+// The class of a pair of palette colours: "c" and the foreground's and
+// the background's hexadecimal digit ("ce1": yellow on blue).
+std::string PaletteClass(int foreground, int background);
+
 // The style rules of those classes, from the palette: one line each,
-// ".f14 { color: #ffff55; }", the 16 colours and then the 16 backgrounds.
+// ".ce1 { color: #ffff55; background-color: #0000aa; }", the 256 pairs by
+// foreground and then background.
 std::string PaletteStyles();
 
 // A colour as CSS writes it: "#ffff55".

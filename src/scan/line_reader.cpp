@@ -252,6 +252,23 @@ BlockRead ReadBlock(SourceReader& r, std::uint64_t& hash) {
   return BlockRead::kBytes;
 }
 
+}  // namespace
+
+void HaveReadAhead(SourceReader& r) {
+  if (r.Ahead.size() == SourceReader::kStretchBlocks) return;
+  r.Ahead.resize(SourceReader::kStretchBlocks);
+  for (SourceReader::AheadBlock& a : r.Ahead) {
+    if (a.Block) continue;
+    // Left uninitialised, as make_unique_for_overwrite would, which the
+    // C++ library of the WebAssembly build (LLVM 14's) does not have.
+    a.Block.reset(new unsigned char[SourceReader::kBlockSize + SourceReader::kBlockSlack]);
+    a.CrBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
+    a.BackslashBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
+  }
+}
+
+namespace {
+
 void Exchange(SourceReader& r, SourceReader::AheadBlock& a) {
   std::swap(r.Block, a.Block);
   std::swap(r.CrBits, a.CrBits);
@@ -272,17 +289,7 @@ bool ReadStretch(SourceReader& r) {
     }
   }
   const SourceReader::StretchPrint& want = r.FirstRead[r.Compared];
-  if (r.Ahead.size() < want.Blocks) {
-    r.Ahead.resize(SourceReader::kStretchBlocks);
-    for (SourceReader::AheadBlock& a : r.Ahead) {
-      if (a.Block) continue;
-      // Left uninitialised, as make_unique_for_overwrite would, which the
-      // C++ library of the WebAssembly build (LLVM 14's) does not have.
-      a.Block.reset(new unsigned char[SourceReader::kBlockSize + SourceReader::kBlockSlack]);
-      a.CrBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
-      a.BackslashBits.reset(new std::uint64_t[SourceReader::kBlockWords + 1]);
-    }
-  }
+  if (r.Ahead.size() < want.Blocks) HaveReadAhead(r);
   SourceReader::StretchPrint got;
   for (std::size_t k = 0; k < want.Blocks && !r.AheadEof; ++k) {
     SourceReader::AheadBlock& a = r.Ahead[k];

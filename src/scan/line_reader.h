@@ -150,6 +150,11 @@ struct LineView {
   int BackslashFrom = 0;
 };
 
+// Has the blocks that the second read takes a stretch into, when it has
+// not yet (the second read has them when it first needs them): a reader
+// on a thread of its own is given them before it starts.
+void HaveReadAhead(SourceReader& r);
+
 // As ReadSourceLine, but a line that stands whole in the block (a physical
 // line with its line end there, not continued) is left where it lies and
 // CurrentLine is not touched; the view holds until the next read. Every

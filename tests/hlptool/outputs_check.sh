@@ -79,7 +79,7 @@ cmp -s o/s1.html keep.hlp || fail "html o/s1.html o replaced its input"
 rm o/s1.html
 expect 0 "" "$hlptool" html m.hlp o
 expect 0 "" "$hlptool" html m.hlp o # a previous site is written over
-[ "$(ls -a o | tr '\n' ' ')" = ". .. help.css help.js index.html s0.html s1.html search-index.js search.html " ] || fail "html left: $(ls -a o)"
+[ "$(ls -a o | tr '\n' ' ')" = ". .. help.css help.js index.html s0.html s1.html search-0.js search-index.js search-t0.js search.html " ] || fail "html left: $(ls -a o)"
 [ "$(stat -c %a o/s0.html)" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
   fail "html page mode $(stat -c %a o/s0.html)"
 

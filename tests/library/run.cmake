@@ -37,7 +37,12 @@ set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
 run(${PKG_CONFIG} --cflags --libs helpc)
 string(STRIP "${out}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(${CC} -std=c99 -Wall -Wextra -Werror ${EXAMPLE} ${flags} -o ${WORK}/viewer-pkg-config)
+# The run path from pkg-config's libdir, as docs/library.md tells: the
+# viewer then runs with nothing set in the environment.
+run(${PKG_CONFIG} --variable=libdir helpc)
+string(STRIP "${out}" libdir)
+run(${CC} -std=c99 -Wall -Wextra -Werror ${EXAMPLE} ${flags} -Wl,-rpath,${libdir} -o ${WORK}/viewer-pkg-config)
+unset(ENV{LD_LIBRARY_PATH})
 
 # Through find_package(helpc), which gives the viewer its run path.
 run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/cmake -G ${GENERATOR} -DCMAKE_BUILD_TYPE=${CONFIG}
@@ -48,10 +53,6 @@ file(GLOB_RECURSE viewer_cmake ${WORK}/cmake/viewer ${WORK}/cmake/*/viewer)
 file(WRITE ${WORK}/follow-first-link "1\n")
 string(ASCII 27 esc)
 foreach(viewer ${WORK}/viewer-pkg-config ${viewer_cmake})
-  # pkg-config gives no run path: the loader is told where the library is.
-  if(viewer STREQUAL "${WORK}/viewer-pkg-config")
-    set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
-  endif()
   run(${viewer} --text ${WORK}/manual.hlp Contents)
   if(NOT out STREQUAL page)
     file(WRITE ${WORK}/viewer.txt "${out}")
@@ -67,7 +68,6 @@ foreach(viewer ${WORK}/viewer-pkg-config ${viewer_cmake})
   if(NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2 OR NOT out MATCHES "${esc}\\[[0-9]+;[0-9]+m")
     message(FATAL_ERROR "${viewer} followed link 1 (${CMAKE_MATCH_1}) to ${CMAKE_MATCH_2}, or shows no colours")
   endif()
-  unset(ENV{LD_LIBRARY_PATH})
 endforeach()
 if(NOT viewer_cmake)
   message(FATAL_ERROR "the viewer built through find_package(helpc) is not there")

@@ -12,7 +12,7 @@ screenshot of the fixture's first page (tests/preview/fixture.txt) the rows
 that the page colours from the left edge show their colours, the rest of
 the screen is the page's black and the bar above is light grey: colours of
 regions are compared, never fonts. search.html?q=caret on the last site
-lists exactly the pages whose text holds "caret", with the word marked; the
+lists exactly the pages whose text holds the word "caret", marked; the
 arrow keys lead to the next and the previous page; with scripts off every
 page still shows its text and the search page says why it cannot search.
 Printed, a page is dark on white, and the text of every palette colour on
@@ -266,7 +266,8 @@ def page_texts(site):
 
 
 def check_search(browser, site, failures):
-    expected = sorted(n for n, t in page_texts(site).items() if "caret" in t.lower())
+    # The search finds words: "caret" as a word of its own, A to Z folded.
+    expected = sorted(n for n, t in page_texts(site).items() if "caret" in re.split(r"[^a-z0-9\u0080-\uffff]+", t.lower()))
     if not expected:
         failures.append("%s: no page holds 'caret' to search for" % site)
     browser.load(file_url(site, "search.html") + "?q=caret")

@@ -11,7 +11,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} -j4
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "building the viewer's module failed:\n${output}")
 endif()
-foreach(name helpc.js helpc.wasm index.html viewer.js viewer.css)
+foreach(name helpc.js helpc.wasm index.html viewer.js viewer.css help_file.js)
   file(SIZE ${BUILD}/web/${name} size)
   message(STATUS "${name}: ${size} bytes")
 endforeach()

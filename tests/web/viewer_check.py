@@ -14,7 +14,10 @@ script, opens the manual by ?file=URL and then:
   byte, and the same elements once the browser has parsed both;
 - a link of a page leads to its section, and back (the button, the
   Backspace key and the browser's own back) returns to the page before;
-- the keys of hlptool view (], [, c, /) do what they do there;
+- the keys of hlptool view (], [, c, /) do what they do there; after words
+  and Enter the search box lets go of the keys, so that n goes on;
+- location.hash = '#s5' shows section 5, and back returns; the bar stays
+  in view when the page scrolls;
 - the search finds a word where the pages hold it, n the next match and N
   the one before, and round again to the file's last; every match on the
   page shown is marked, as counted here from the site's lines, on the
@@ -192,6 +195,36 @@ def check_keys(browser, url, failures):
     key(browser, "/", "Slash", 191)
     if browser.evaluate("document.activeElement.id") != "words":
         failures.append("key /: the search box does not take the keys")
+    # Words typed and Enter: the box lets go of the keys, so n goes on.
+    for ch in "caret":
+        press(browser, ch, ord(ch.upper()))
+    press(browser, "\r", 13)
+    wait(browser, "/^Found in section/.test(document.getElementById('status').textContent)", "the first caret", 10)
+    first = browser.evaluate("document.getElementById('status').textContent")
+    if browser.evaluate("document.activeElement.id") == "words":
+        failures.append("Enter in the search box: the box keeps the keys")
+    press(browser, "n", 78)
+    wait(browser, "document.getElementById('status').textContent !== %s" % json.dumps(first), "the next caret", 10)
+    if browser.evaluate("document.getElementById('words').value") != "caret":
+        failures.append("n after Enter typed into the search box")
+
+
+def check_hash_and_bar(browser, url, failures):
+    """location.hash = '#s5' shows section 5, as a link would (back returns);
+    the bar stays in view when the page scrolls."""
+    goto(browser, url + "?file=manual.hlp&hash", failures)
+    wait(browser, "/sections/.test(document.getElementById('status').textContent)", "the manual")
+    browser.evaluate("location.hash = '#s5'")
+    wait(browser, "helpcViewer.section() === 5", "section 5 after location.hash = '#s5'", 10)
+    if browser.evaluate("helpcViewer.depth()") != 1:
+        failures.append("#s5: not one page deeper")
+    browser.evaluate("history.back()")
+    wait(browser, "helpcViewer.section() === -1", "the contents after back from #s5", 10)
+    browser.evaluate("window.scrollTo(0, document.body.scrollHeight)")
+    if browser.evaluate("window.scrollY") == 0:
+        failures.append("the contents do not scroll: the bar's place goes untested")
+    elif browser.evaluate("document.querySelector('header').getBoundingClientRect().top") != 0:
+        failures.append("the bar scrolls away with the page")
 
 
 FOLD = str.maketrans(string.ascii_uppercase, string.ascii_lowercase)
@@ -409,6 +442,7 @@ def main(argv):
         lines = check_pages(browser, site, count, failures)
         check_links_and_back(browser, base + "?file=manual.hlp", failures)
         check_keys(browser, base, failures)
+        check_hash_and_bar(browser, base, failures)
         if lines:
             check_search(browser, lines[1:], "caret", failures)
             check_marks_on_pages(browser, base, lines[0], lines[1:], "help", failures)

@@ -14,6 +14,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>  // renameat2 and RENAME_EXCHANGE, where glibc has them
+#include <mutex>
+#include <thread>
+#include <vector>
 #endif
 
 namespace helpc::tool {
@@ -121,9 +127,93 @@ int CreateTemporary(int dir, const std::string& name, std::string& temporary) {
   return -1;
 }
 
+// The old files of a folder that a run replaced, removed on a thread of
+// their own while the run writes on: freeing a file's blocks and pages
+// takes longer than writing a new one. All are removed when it is
+// destroyed; without the thread, each at once.
+class OldFiles {
+ public:
+  explicit OldFiles(int dir) : Dir(dir) {
+    try {
+      Worker = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  OldFiles(const OldFiles&) = delete;
+  OldFiles& operator=(const OldFiles&) = delete;
+  ~OldFiles() {
+    if (!Worker.joinable()) return;
+    {
+      std::lock_guard lock(M);
+      Done = true;
+    }
+    Wake.notify_one();
+    Worker.join();
+  }
+
+  void Remove(const std::string& name) {
+    if (!Worker.joinable()) {
+      unlinkat(Dir, name.c_str(), 0);
+      return;
+    }
+    {
+      std::lock_guard lock(M);
+      Names.push_back(name);
+    }
+    Wake.notify_one();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(M);
+    for (;;) {
+      Wake.wait(lock, [&] { return Done || !Names.empty(); });
+      if (Names.empty()) return;
+      std::vector<std::string> now;
+      now.swap(Names);
+      lock.unlock();
+      for (const std::string& name : now) unlinkat(Dir, name.c_str(), 0);
+      lock.lock();
+    }
+  }
+
+  int Dir;
+  std::mutex M;
+  std::condition_variable Wake;
+  std::vector<std::string> Names;
+  bool Done = false;
+  std::thread Worker;
+};
+
+// A regular file `name` in `dir` exchanged with the temporary in one step,
+// the old file then removed under the temporary's name: true when done.
+// A rename that replaces a file makes ext4 write the new file's data out
+// at once (so that a crash cannot leave it empty), which made a site
+// written over an old one take half as long again; an exchange leaves the
+// writing to the page cache and replaces the file as atomically.
+bool ExchangeWithOld(int dir, const std::string& temporary, const std::string& name, OldFiles* old) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  struct stat st {};
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) return false;
+  if (old != nullptr) {
+    old->Remove(temporary);
+  } else {
+    unlinkat(dir, temporary.c_str(), 0);
+  }
+  return true;
+#else
+  (void)dir;
+  (void)temporary;
+  (void)name;
+  (void)old;
+  return false;
+#endif
+}
+
 // Writes `bytes` as the entry `name` of the folder `dir`: into a temporary,
 // which then replaces the entry. Returns 0 or the errno of the failure.
-int ReplaceEntry(int dir, const std::string& name, const Producer& produce, mode_t mode) {
+int ReplaceEntry(int dir, const std::string& name, const Producer& produce, mode_t mode, OldFiles* old = nullptr) {
   std::string temporary;
   const int fd = CreateTemporary(dir, name, temporary);
   if (fd < 0) return errno;
@@ -136,6 +226,7 @@ int ReplaceEntry(int dir, const std::string& name, const Producer& produce, mode
     error = sink.Error;
   }
   if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ExchangeWithOld(dir, temporary, name, old)) return 0;
   if (error == 0 && renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) error = errno;
   if (error != 0) unlinkat(dir, temporary.c_str(), 0);
   return error;
@@ -372,10 +463,13 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
     if (failure) break;
   }
   const mode_t mode = NewFileMode();
-  for (std::size_t i = 0; !failure && i < names.size(); ++i) {
-    const Producer page = [&](OutputSink& sink) { write(i, sink); };
-    if (const int error = ReplaceEntry(folder, names[i], page, mode); error != 0) {
-      failure = Failure(kToolFaults, "cannot write " + shown(names[i]) + ": " + Reason(error));
+  {
+    OldFiles old(folder);
+    for (std::size_t i = 0; !failure && i < names.size(); ++i) {
+      const Producer page = [&](OutputSink& sink) { write(i, sink); };
+      if (const int error = ReplaceEntry(folder, names[i], page, mode, &old); error != 0) {
+        failure = Failure(kToolFaults, "cannot write " + shown(names[i]) + ": " + Reason(error));
+      }
     }
   }
   close(folder);

@@ -3,16 +3,16 @@
 // the contents and the next page, a search box and the page's title; the
 // page's lines; the same links again at the bottom. The lines stand in
 // <pre> blocks, in runs of cells alike in colour: a run in other than the
-// default colours is a <span> with a class for each of its colours (f0-f15,
-// b0-b15, kept in the one stylesheet), a link is an <a> to the page of its
+// default colours is a <span> with the class of its pair of colours (c00 to
+// cff, kept in the one stylesheet), a link is an <a> to the page of its
 // section, or a <span> when it leads nowhere.
 //
 // Paragraphs of prose (lines between blank lines with neither a box-drawing
 // glyph nor columns set apart by blanks) wrap where the window is narrower
 // than their lines; the other paragraphs keep their lines and scroll inside
 // their own block. No script is needed to read the site: the one script
-// adds the arrow keys and the search page, over an index of every page's
-// text written with the site.
+// adds the arrow keys and the search page, over an index of the words of
+// every page written with the site in shards (search_shards.h).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -21,6 +21,7 @@
 #include "preview.h"
 #include "read/cp437.h"
 #include "read/page_html.h"
+#include "search_shards.h"
 #include "site_script.h"
 
 namespace helpc::tool {
@@ -30,6 +31,22 @@ namespace {
 constexpr std::string_view kStyleSheet = "help.css";
 constexpr std::string_view kSearchPage = "search.html";
 constexpr int kNoPage = kContentsPage - 1;  // no previous or next page
+
+// The selector of the pairs of colours that `which(foreground, background)`
+// takes: ".c00, .c10, ...".
+template <typename Which>
+std::string PairsWhere(Which which) {
+  std::string selector;
+  for (int f = 0; f < 16; ++f) {
+    for (int b = 0; b < 16; ++b) {
+      if (!which(f, b)) continue;
+      if (!selector.empty()) selector += ", ";
+      selector += '.';
+      selector += PaletteClass(f, b);
+    }
+  }
+  return selector;
+}
 
 // WCAG's relative luminance of a colour, and the contrast of two.
 double Luminance(Rgb c) {
@@ -59,14 +76,17 @@ Rgb PrintedOnWhite(Rgb c) {
 }
 
 // On paper, the text of each colour where no background colour is set
-// (b0, printed as none): darkened where it would be too light on white.
+// (background 0, printed as none): darkened where it would be too light on
+// white.
 std::string PrintedTextColours() {
   std::string css;
   for (int i = 1; i < 16; ++i) {
     if (i == 7 || i == 15) continue;  // the screen's grey and white: black
     const Rgb printed = PrintedOnWhite(kPalette[i]);
     if (printed.R == kPalette[i].R && printed.G == kPalette[i].G && printed.B == kPalette[i].B) continue;
-    css += "  .f" + std::to_string(i) + ".b0 { color: " + HexColour(printed) + "; }\n";
+    css += "  .";
+    css += PaletteClass(i, 0);
+    css += " { color: " + HexColour(printed) + "; }\n";
   }
   return css;
 }
@@ -108,8 +128,8 @@ std::string StyleSheet() {
       "  header { background: none; padding: 0 0 8px; }\n"
       "  pre.text, pre.art { white-space: pre-wrap; overflow: visible; }\n"
       "  pre a { text-decoration: none; }\n"
-      "  .b0 { background-color: transparent; }\n"
-      "  .f7, .f15 { color: #000000; }\n" +
+      "  " + PairsWhere([](int, int b) { return b == 0; }) + " { background-color: transparent; }\n" +
+      "  " + PairsWhere([](int f, int) { return f == 7 || f == 15; }) + " { color: #000000; }\n" +
       PrintedTextColours() +
       "  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
       "}\n";
@@ -170,23 +190,6 @@ std::string SearchDocument(const std::string& site_title) {
   return Document("Search", "Search", site_title, {kNoPage, kNoPage, true}, body, index);
 }
 
-// A page's text for the search: its lines with each run of blanks as one.
-std::string SearchText(const Page& page) {
-  std::string text;
-  for (const PageLine& line : page.Lines) {
-    for (const Cell& c : line) {
-      if (c.Glyph == U' ' || (c.Glyph >= U'\u2500' && c.Glyph <= U'\u259f')) {
-        if (!text.empty() && text.back() != ' ') text += ' ';
-      } else {
-        AppendUtf8(text, c.Glyph);
-      }
-    }
-    if (!text.empty() && text.back() != ' ') text += ' ';
-  }
-  if (!text.empty()) text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 std::string HtmlEscaped(std::string_view utf8) {
@@ -203,7 +206,7 @@ std::string HtmlEscaped(std::string_view utf8) {
 
 std::string SitePageName(int section) { return PageFileName(section); }
 
-std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 5; }
+std::size_t SiteFileCount(const HelpContents& h) { return h.Sections.size() + 4 + SearchFileCount(h); }
 
 std::string SiteFileName(const HelpContents& h, std::size_t i) {
   const std::size_t count = h.Sections.size();
@@ -211,7 +214,7 @@ std::string SiteFileName(const HelpContents& h, std::size_t i) {
   if (i == 1) return std::string(kStyleSheet);
   if (i < count + 2) return SitePageName(static_cast<int>(i - 2));
   if (i == count + 2) return std::string(kSearchPage);
-  if (i == count + 3) return std::string(kSearchIndex);
+  if (i < count + 3 + SearchFileCount(h)) return SearchFileName(h, i - count - 3);
   return std::string(kSiteScript);
 }
 
@@ -229,15 +232,8 @@ void WriteSiteFile(const HelpContents& h, const std::string& site_title, std::si
                            {n == 0 ? kNoPage : n - 1, n == last ? kNoPage : n + 1, true}, title));
   } else if (i == count + 2) {
     out.Write(SearchDocument(title));
-  } else if (i == count + 3) {
-    // The index holds the text of every page: it is written a page at a time.
-    out.Write(SearchIndex::Head());
-    for (std::size_t n = 0; n < count; ++n) {
-      const Page page = SectionPage(h, n);
-      const int number = static_cast<int>(n);
-      out.Write(SearchIndex::Entry(n == 0, SitePageName(number), Num(n) + " " + page.Title, SearchText(page)));
-    }
-    out.Write(SearchIndex::Tail());
+  } else if (i < count + 3 + SearchFileCount(h)) {
+    WriteSearchFile(h, i - count - 3, out);
   } else {
     out.Write(SiteScript());
   }

@@ -118,7 +118,7 @@ TEST(LiveSite, TheLastGoodPagesStayUnderTheReport) {
   EXPECT_EQ(sheet.Body, "");
   EXPECT_EQ(Written(sheet), Written(AnswerLive(good, "/help.css", source)));
   EXPECT_NE(Written(sheet).find("body {"), std::string::npos);
-  EXPECT_NE(Written(AnswerLive(bad, "/search-index.js", source)).find("zebra"), std::string::npos);
+  EXPECT_NE(Written(AnswerLive(bad, "/search-0.js", source)).find("\"zebra\""), std::string::npos);  // the index's one shard
   for (const char* path : {"/x.html", "/s.html", "/s1x.html", "/s12345.html", "/s1.htm"}) {
     EXPECT_EQ(AnswerLive(bad, path, source).Status, 404) << path;
   }

@@ -18,6 +18,8 @@
 #include "hlptool_fixture.h"
 #include "preview.h"
 #include "read/page.h"
+#include "read/page_html.h"
+#include "search_shards.h"
 #include "site_script.h"
 #include "temp_dir.h"
 
@@ -185,7 +187,7 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   std::vector<std::string> names;
   for (const SiteFile& f : site) names.push_back(f.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"index.html", "help.css", "s0.html", "s1.html", "search.html",
-                                             "search-index.js", "help.js"}));
+                                             "search-index.js", "search-0.js", "search-t0.js", "help.js"}));
   const std::string& first = site[2].Bytes;
   EXPECT_NE(first.find("<title>First - guide.hlp</title>"), std::string::npos);
   EXPECT_NE(first.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
@@ -199,26 +201,59 @@ TEST(PreviewHtml, PagesLinksAndRelations) {
   EXPECT_NE(first.find("<form role=\"search\" action=\"search.html\">"), std::string::npos);
   EXPECT_NE(first.find("<h1>0 First</h1>"), std::string::npos);
   // A live link is an <a>, a DUMMY link inert text in the link's colours.
-  EXPECT_NE(first.find("<pre class=\"text\">\n<span class=\"f14 b1\">Title</span>\ngo <a class=\"f0 b3\" "
-                       "href=\"s1.html\">Second</a> or <span class=\"f0 b2\">dummy</span>\n</pre>"),
+  EXPECT_NE(first.find("<pre class=\"text\">\n<span class=\"ce1\">Title</span>\ngo <a class=\"c03\" "
+                       "href=\"s1.html\">Second</a> or <span class=\"c02\">dummy</span>\n</pre>"),
             std::string::npos);
   EXPECT_NE(site[3].Bytes.find("<link rel=\"prev\" href=\"s0.html\">"), std::string::npos);
-  EXPECT_NE(site[0].Bytes.find("<a class=\"f0 b3\" href=\"s1.html\">Second</a>"), std::string::npos);
+  EXPECT_NE(site[0].Bytes.find("<a class=\"c03\" href=\"s1.html\">Second</a>"), std::string::npos);
   EXPECT_NE(site[0].Bytes.find("<title>Contents - guide.hlp</title>"), std::string::npos);
-  EXPECT_NE(site[1].Bytes.find(".b1 { background-color: #0000aa; }"), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find(".c01 { color: #000000; background-color: #0000aa; }"), std::string::npos);
+  // On paper the screen's black background and light grey text go, in
+  // every pair that holds them.
+  EXPECT_NE(site[1].Bytes.find("  .c00, .c10, .c20, "), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find(".cf0 { background-color: transparent; }"), std::string::npos);
+  EXPECT_NE(site[1].Bytes.find("  .c70, .c71, "), std::string::npos);
   EXPECT_NE(site[1].Bytes.find("@media print {"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<ol id=\"results\"></ol>"), std::string::npos);
   EXPECT_NE(site[4].Bytes.find("<script src=\"search-index.js\" defer></script>"), std::string::npos);
-  EXPECT_EQ(site[5].Bytes,
-            "// Every page of the site: its file, its title and its text.\nvar helpSearchIndex = [\n"
-            "[\"s0.html\", \"0 First\", \"Title go Second or dummy\"],\n[\"s1.html\", \"1 Second\", \"zebra\"]\n];\n");
+  // The index: a manifest, one shard for so small a file, one title group.
+  EXPECT_NE(site[5].Bytes.find("var helpSearchManifest = {\"shards\": 1, \"groups\": 1, \"pages\": 2, \"group\": 256};"),
+            std::string::npos);
+  // "second" stands in the text of page 0 and the title of page 1: page 1
+  // (step 1 from 0) ranks first, so both carry their titles and snippets.
+  EXPECT_NE(site[6].Bytes.find("\n\"second\":[[0,2,1,3],{\"0\":[\"0 First\",\"Title go Second or dummy\"],"
+                               "\"1\":[\"1 Second\",\"zebra\"]}]"),
+            std::string::npos);
+  EXPECT_NE(site[6].Bytes.find("\n\"zebra\":[[1,2],{\"1\":[\"1 Second\",\"zebra\"]}]"), std::string::npos);
+  EXPECT_EQ(site[7].Bytes, "helpSearchTitles(0, [\n\"0 First\",\n\"1 Second\"\n]);\n");
+  EXPECT_EQ(SearchWords("Don't PRINT-it, caf\u00e9 3x"), (std::vector<std::string>{"don", "t", "print", "it", "caf\u00e9", "3x"}));
+  EXPECT_EQ(SearchHash("a"), 0xe40c292cu);  // FNV-1a, as help.js computes it
   // Markup characters of the text are escaped, in the pages and the index.
   const Compiled marks_file(std::vector<std::string>{"\\area 1", "\\section a<b & \"c\"", "<i>&amp;"});
-  const std::vector<SiteFile> marks = BuildSite(marks_file.H, "<T>");  // index, help.css, s0, search, index
+  const std::vector<SiteFile> marks = BuildSite(marks_file.H, "<T>");  // index, help.css, s0, search, manifest, shard
   EXPECT_NE(marks[2].Bytes.find("<title>a&lt;b &amp; &quot;c&quot; - &lt;T&gt;</title>"), std::string::npos);
   EXPECT_NE(marks[2].Bytes.find("\n&lt;i&gt;&amp;amp;\n</pre>"), std::string::npos);
-  EXPECT_NE(marks[4].Bytes.find("[\"s0.html\", \"0 a\\u003cb \\u0026 \\\"c\\\"\", \"\\u003ci\\u003e\\u0026amp;\"]"),
+  EXPECT_NE(marks[5].Bytes.find("\"amp\":[[0,2],{\"0\":[\"0 a\\u003cb \\u0026 \\\"c\\\"\",\"\\u003ci\\u003e\\u0026amp;\"]}]"),
             std::string::npos);
+}
+
+// The shards are cut from one reading of the pages, kept between files:
+// contents that differ only in one word of the same length, at the same
+// place, get their own shards all the same.
+TEST(PreviewHtml, SearchShardsOfEachContentsTheirOwn) {
+  for (const char* word : {"zebra", "okapi", "zebra"}) {
+    const Compiled file(std::vector<std::string>{"\\area 1", "\\section First", word});
+    const std::vector<SiteFile> site = BuildSite(file.H, "t");
+    const std::string& shard = site[5].Bytes;
+    EXPECT_EQ(site[5].Name, "search-0.js");
+    EXPECT_NE(shard.find("\n\"" + std::string(word) + "\":[[0,2],"), std::string::npos) << word << shard;
+    EXPECT_EQ(shard.find(std::string(word) == "zebra" ? "okapi" : "zebra"), std::string::npos) << word;
+    // Written alone after the manifest, as a search loads them.
+    StringSink manifest, alone;
+    WriteSiteFile(file.H, "t", 4, manifest);
+    WriteSiteFile(file.H, "t", 5, alone);
+    EXPECT_EQ(alone.Written, shard);
+  }
 }
 
 // WCAG's contrast of a #rrggbb colour on white.
@@ -238,26 +273,43 @@ TEST(PreviewHtml, PrintedTextOfEveryColourStandsOutOnWhite) {
   const std::size_t print = css.find("@media print {");
   ASSERT_NE(print, std::string::npos);
   const std::string screen = css.substr(0, print), paper = css.substr(print);
-  // The colour a cell of text colour f on no background (b0) is printed
-  // in: the print block's rule for .fN.b0, or for .fN, else the screen's.
+  // The colour a cell of text colour f on no background (the pair f, 0) is
+  // printed in: the last rule of the print block that sets the text colour
+  // of its class, else the screen's.
   const auto colour_in = [](const std::string& block, const std::string& selector) -> std::string {
-    std::size_t at = block.find(selector + " {");
-    if (at == std::string::npos) at = block.find(selector + ",");
-    if (at == std::string::npos) at = block.find(", " + selector + " {");
-    if (at == std::string::npos) return "";
-    const std::size_t colour = block.find("color: #", at);
-    return colour == std::string::npos ? "" : block.substr(colour + 7, 7);
+    std::string found;
+    std::size_t from = 0;
+    while (from < block.size()) {
+      std::size_t end = block.find('\n', from);
+      if (end == std::string::npos) end = block.size();
+      const std::string rule = block.substr(from, end - from);
+      from = end + 1;
+      const std::size_t open = rule.find(" {");
+      if (open == std::string::npos) continue;
+      const std::size_t first = rule.find_first_not_of(' ');
+      std::string selectors = ", ";
+      selectors += rule.substr(first, open - first);
+      selectors += ',';
+      std::string wanted = ", ";
+      wanted += selector;
+      wanted += ',';
+      if (selectors.find(wanted) == std::string::npos) continue;
+      const std::size_t colour = rule.find("{ color: #", open);
+      if (colour != std::string::npos) found = rule.substr(colour + 9, 7);
+    }
+    return found;
   };
   for (int f = 0; f < 16; ++f) {
-    const std::string name = ".f" + std::to_string(f);
-    std::string colour = colour_in(paper, name + ".b0");
-    if (colour.empty()) colour = colour_in(paper, name);
+    std::string name = ".";  // built up in steps: gcc 12 warns wrongly about "." + std::string
+    name += read::PaletteClass(f, 0);
+    std::string colour = colour_in(paper, name);
     if (colour.empty()) colour = colour_in(screen, name);
     ASSERT_EQ(colour.size(), 7u) << name;
     EXPECT_GE(ContrastOnWhite(colour), 4.5) << name << " is printed in " << colour;
   }
   // Where the author set a background, the text keeps its screen colour.
-  EXPECT_EQ(paper.find(".f14 {"), std::string::npos);
+  EXPECT_EQ(paper.find(".ce1 {"), std::string::npos);
+  EXPECT_EQ(paper.find(".ce1,"), std::string::npos);
 }
 
 TEST(PreviewHtml, ProseWrapsAndLaidOutBlocksScroll) {
@@ -319,6 +371,32 @@ TEST(PreviewCommand, ViewAndHtml) {
   EXPECT_EQ(ReadText(dir / "site" / "s1.html"), BuildSite(ReadHelpContents(file), "f.hlp")[3].Bytes);
   EXPECT_EQ(Hlptool({"html", "--title=The Guide", f, (dir / "titled").string()}).Status, kToolSound);
   EXPECT_NE(ReadText(dir / "titled" / "s1.html").find("<title>Second - The Guide</title>"), std::string::npos);
+}
+
+// A site written over the one before replaces each page whole: a reader that
+// holds an old page open reads it as it was, the folder holds the new pages
+// and nothing else (no temporary, no old file left beside them).
+TEST(PreviewCommand, HtmlOverAnOldSite) {
+  TempDir dir;
+  const std::string site = (dir / "site").string();
+  const Bytes old_file = Compile(kTwoAreas);
+  WriteText(dir / "old.hlp", std::string(old_file.begin(), old_file.end()));
+  ASSERT_EQ(Hlptool({"html", (dir / "old.hlp").string(), site}).Status, kToolSound);
+  const std::string old_page = ReadText(dir / "site" / "s1.html");
+  std::ifstream held(dir / "site" / "s1.html", std::ios::binary);
+  const std::vector<std::string> other = {"\\area 1", "\\section First", "one", "\\section Second", "two, another"};
+  const Bytes new_file = Compile(other);
+  WriteText(dir / "new.hlp", std::string(new_file.begin(), new_file.end()));
+  ASSERT_EQ(Hlptool({"html", (dir / "new.hlp").string(), site}).Status, kToolSound);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), old_page);
+  const std::vector<SiteFile> want = BuildSite(ReadHelpContents(new_file), "new.hlp");
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir / "site")) {
+    ++entries;
+    EXPECT_TRUE(e.is_regular_file()) << e.path();
+  }
+  EXPECT_EQ(entries, want.size());
+  for (const SiteFile& f : want) EXPECT_EQ(ReadText(dir / "site" / f.Name), f.Bytes) << f.Name;
 }
 
 TEST(PreviewCommand, NoColourWinsOverAlways) {

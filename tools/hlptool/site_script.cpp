@@ -22,61 +22,138 @@ document.addEventListener("keydown", function (e) {
   }
 });
 
-// search.html?q=WORDS: the pages whose text holds every word, with the
-// words in context.
+// search.html?q=WORDS: the pages that hold every word, those whose titles
+// hold more of the words first, then those that hold them more often. The
+// index comes in shards (search-index.js says how many): only the shards of
+// the query's words are loaded, each a script, and the titles of the pages
+// listed. A word is a run of letters and digits, A to Z the same as a to z.
+var helpSearchParts = {};
+var helpSearchReady = null;
+function helpSearchShard(k, words) { helpSearchParts["s" + k] = words; if (helpSearchReady) helpSearchReady(); }
+function helpSearchTitles(g, titles) { helpSearchParts["t" + g] = titles; if (helpSearchReady) helpSearchReady(); }
+function helpSearchWords(s) {
+  var out = [], w = "";
+  for (var i = 0; i <= s.length; i++) {
+    var c = i < s.length ? s.charCodeAt(i) : 32;
+    if ((c >= 48 && c <= 57) || (c >= 97 && c <= 122) || c >= 128) {
+      w += s[i];
+    } else if (c >= 65 && c <= 90) {
+      w += String.fromCharCode(c + 32);
+    } else if (w !== "") {
+      out.push(w);
+      w = "";
+    }
+  }
+  return out;
+}
+function helpSearchHash(w) {
+  var bytes = new TextEncoder().encode(w), h = 2166136261;
+  for (var i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+  return h;
+}
+
 document.addEventListener("DOMContentLoaded", function () {
   var list = document.getElementById("results");
-  if (!list || typeof helpSearchIndex === "undefined") return;
+  if (!list || typeof helpSearchManifest === "undefined") return;
+  var index = helpSearchManifest, shown = 50;
   var query = new URLSearchParams(location.search).get("q") || "";
   document.getElementById("q").value = query;
-  var words = query.toLowerCase().split(/\s+/).filter(function (w) { return w !== ""; });
+  var words = helpSearchWords(query).filter(function (w, i, all) { return all.indexOf(w) === i; });
   if (words.length === 0) return;
   var summary = document.getElementById("summary");
-  var found = 0;
-  helpSearchIndex.forEach(function (entry) {
-    var page = entry[0], title = entry[1], text = entry[2];
-    var low = text.toLowerCase(), lowTitle = title.toLowerCase();
-    if (!words.every(function (w) { return low.indexOf(w) >= 0 || lowTitle.indexOf(w) >= 0; })) return;
-    found++;
-    var item = document.createElement("li");
-    var link = document.createElement("a");
-    link.href = page;
-    link.textContent = title;
-    item.appendChild(link);
-    var at = -1;
-    words.forEach(function (w) {
-      var i = low.indexOf(w);
-      if (i >= 0 && (at < 0 || i < at)) at = i;
-    });
-    var from = Math.max(0, at - 60), to = Math.min(text.length, Math.max(at, 0) + 100);
-    if (from > 0) from = text.indexOf(" ", from) + 1;
-    var context = document.createElement("p");
-    context.appendChild(document.createTextNode(from > 0 ? "\u2026" : ""));
-    var i = from;
-    while (i < to) {
-      var next = -1, word = "";
-      words.forEach(function (w) {
-        var k = low.indexOf(w, i);
-        if (k >= 0 && k < to && (next < 0 || k < next)) {
-          next = k;
-          word = w;
-        }
-      });
-      if (next < 0) next = to;
-      context.appendChild(document.createTextNode(text.slice(i, next)));
-      if (next === to) break;
-      var mark = document.createElement("mark");
-      mark.textContent = text.slice(next, next + word.length);
-      context.appendChild(mark);
-      i = next + word.length;
-    }
-    if (to < text.length) context.appendChild(document.createTextNode("\u2026"));
-    item.appendChild(context);
-    list.appendChild(item);
-  });
-  summary.textContent = (found === 0 ? "No page holds " : found === 1 ? "1 page holds " : found + " pages hold ") +
-      (words.length === 1 ? "\u201c" + words[0] + "\u201d." : "all of \u201c" + words.join(" ") + "\u201d.");
   document.title = query + " - " + document.title;
+  // Loads the parts named and then calls done.
+  function load(parts, done) {
+    var missing = parts.filter(function (p) { return !(p in helpSearchParts); });
+    missing.forEach(function (p) {
+      var script = document.createElement("script");
+      script.src = (p[0] === "s" ? "search-" : "search-t") + p.slice(1) + ".js";
+      script.onerror = function () { summary.textContent = "The search index cannot be read (" + script.src + ")."; };
+      document.head.appendChild(script);
+    });
+    helpSearchReady = function () {
+      if (!parts.every(function (p) { return p in helpSearchParts; })) return;
+      helpSearchReady = null;
+      done();
+    };
+    helpSearchReady();
+  }
+  var shards = words.map(function (w) { return "s" + helpSearchHash(w) % index.shards; });
+  load(shards, function () {
+    var entries = words.map(function (w, i) {
+      var shard = helpSearchParts[shards[i]];
+      return Object.prototype.hasOwnProperty.call(shard, w) ? shard[w] : null;
+    });
+    var found = [];
+    if (entries.every(function (e) { return e !== null; })) {
+      // Each word's pages: page number to [count, in the title].
+      var maps = entries.map(function (e) {
+        var m = new Map(), page = 0, p = e[0];
+        for (var i = 0; i < p.length; i += 2) {
+          page += p[i];
+          m.set(page, p[i + 1]);
+        }
+        return m;
+      });
+      var fewest = maps.reduce(function (a, b) { return a.size <= b.size ? a : b; });
+      fewest.forEach(function (_, page) {
+        var titles = 0, count = 0;
+        for (var i = 0; i < maps.length; i++) {
+          var v = maps[i].get(page);
+          if (v === undefined) return;
+          titles += v & 1;
+          count += v >> 1;
+        }
+        found.push([page, titles, count]);
+      });
+      found.sort(function (a, b) { return b[1] - a[1] || b[2] - a[2] || a[0] - b[0]; });
+    }
+    var listed = found.slice(0, shown).map(function (f) {
+      var page = f[0], best = null;
+      entries.forEach(function (e) { if (!best && e[1][page]) best = e[1][page]; });
+      return { page: page, title: best ? best[0] : null, snippet: best ? best[1] : "" };
+    });
+    var groups = listed.filter(function (r) { return r.title === null; })
+        .map(function (r) { return "t" + Math.floor(r.page / index.group); });
+    load(groups.filter(function (g, i) { return groups.indexOf(g) === i; }), function () {
+      listed.forEach(function (r) {
+        var title = r.title !== null ? r.title : helpSearchParts["t" + Math.floor(r.page / index.group)][r.page % index.group];
+        var item = document.createElement("li");
+        var link = document.createElement("a");
+        link.href = "s" + r.page + ".html";
+        link.textContent = title;
+        item.appendChild(link);
+        if (r.snippet !== "") item.appendChild(marked(r.snippet));
+        list.appendChild(item);
+      });
+      var n = found.length;
+      summary.textContent = (n === 0 ? "No page holds " : n === 1 ? "1 page holds " : n + " pages hold ") +
+          (words.length === 1 ? "\u201c" + words[0] + "\u201d." : "all of \u201c" + words.join(" ") + "\u201d.") +
+          (n > shown ? " The first " + shown + " are listed." : "");
+    });
+  });
+  // A snippet with the query's words in <mark>.
+  function marked(text) {
+    var context = document.createElement("p"), from = 0, i = 0;
+    while (i < text.length) {
+      // (the ellipsis of a cut is none of the text's)
+      var word = /^[A-Za-z0-9\u0080-\u2025\u2027-\uffff]+/.exec(text.slice(i));
+      if (!word) {
+        i += 1;
+        continue;
+      }
+      if (words.indexOf(helpSearchWords(word[0])[0]) >= 0) {
+        context.appendChild(document.createTextNode(text.slice(from, i)));
+        var mark = document.createElement("mark");
+        mark.textContent = word[0];
+        context.appendChild(mark);
+        from = i + word[0].length;
+      }
+      i += word[0].length;
+    }
+    context.appendChild(document.createTextNode(text.slice(from)));
+    return context;
+  }
 });
 )js";
 
@@ -107,36 +184,6 @@ std::string ScriptString(std::string_view s) {
     }
   }
   return out + "\"";
-}
-
-std::string_view SearchIndex::Head() {
-  return "// Every page of the site: its file, its title and its text.\nvar helpSearchIndex = [";
-}
-
-std::string_view SearchIndex::Tail() { return "\n];\n"; }
-
-std::string SearchIndex::Entry(bool first, const std::string& page, const std::string& title, const std::string& text) {
-  std::string entry = first ? "\n" : ",\n";
-  // In steps: gcc 12 warns wrongly about "[" + std::string.
-  entry += '[';
-  entry += ScriptString(page);
-  entry += ", ";
-  entry += ScriptString(title);
-  entry += ", ";
-  entry += ScriptString(text);
-  entry += ']';
-  return entry;
-}
-
-void SearchIndex::Add(const std::string& page, const std::string& title, const std::string& text) {
-  Entries += Entry(Entries.empty(), page, title, text);
-}
-
-std::string SearchIndex::Script() const {
-  std::string script(Head());
-  script += Entries;
-  script += Tail();
-  return script;
 }
 
 }  // namespace helpc::tool

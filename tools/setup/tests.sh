@@ -32,6 +32,10 @@ optional=
 for package in ninja-build nlohmann-json3-dev libncurses-dev mandoc neovim vim emacs-nox elpa-eglot elpa-lsp-mode tmux chromium tidy python3 python3-pytest pkgconf strace; do
   is_without "$package" || optional="$optional $package"
 done
+# The Python package: pip into a venv with Debian's setuptools, its type hints.
+for package in python3-venv python3-setuptools python3-wheel mypy; do
+  is_without "$package" || optional="$optional $package"
+done
 # npm fetches axe-core for the accessibility check; a Node.js that brings
 # its own npm needs no package of it.
 command -v npm >/dev/null || is_without npm || optional="$optional npm"
