@@ -79,6 +79,7 @@ const std::vector<std::string> kTyped = {
     "a", "Z", " ", "  ", "x", "word ", ">", "]", "\\<A>", "\\[S0]", "\\<S1\\=S2>", "\\<dummy>", "\\<NOWHERE>",
     "\\(1)", "\\{65}", "\\{65*3}", "\\\\", "\\(1,2)\\<x>",
 };
+const std::vector<std::string> kRenamed = {"A", "S0", "S1", "S2", "X", "NOWHERE", "dummy", "A X"};
 const std::vector<std::string> kBreaking = {
     "\\<", "\\[", "\\(99)", "\\(1,", "\\{300}", "\\=", "\\", "\\'3'", "\r\n", "\n", "\r", "\\section Q\r\n",
     "\r\n\\area 2", "\\* note", "\x1a",
@@ -98,11 +99,12 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
     sources.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::mt19937_64 random(28);
-  std::size_t steps = 0, incremental = 0, left_out = 0;
+  std::size_t steps = 0, incremental = 0, left_out = 0, renamed = 0;
   for (std::size_t k = 0; k < sources.size(); ++k) {
     std::string text = sources[k];
     Analysis current = Analyse(text, limits);
     for (int step = 0; step < 80 && !text.empty(); ++step) {
+      bool renaming = false;
       SourceEdit edit;
       edit.Begin = static_cast<std::uint32_t>(random() % (text.size() + 1));
       std::string piece;
@@ -110,8 +112,24 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
       edit.End = edit.Begin;
       if (roll < 4) {
         edit.End = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.size()), edit.Begin + 1 + static_cast<std::uint32_t>(random() % 3));
-      } else if (roll < 18) {
+      } else if (roll < 15) {
         piece = kTyped[random() % kTyped.size()];
+      } else if (roll < 18) {
+        // A heading renamed: its name, from its first letter, replaced by a
+        // name that typed links lead to, or a letter added or taken away at
+        // its end.
+        const std::size_t heading = text.find("\\section ", random() % text.size());
+        if (heading != std::string::npos) {
+          const std::size_t name = text.find_first_not_of(' ', heading + 9);
+          const std::size_t line_end = std::min(text.find('\r', heading), text.size());
+          if (name < line_end) {
+            const std::uint64_t how = random() % 3;
+            edit.Begin = static_cast<std::uint32_t>(how == 0 ? name : how == 1 ? line_end : line_end - 1);
+            edit.End = static_cast<std::uint32_t>(line_end);
+            piece = how == 0 ? kRenamed[random() % kRenamed.size()] : how == 1 ? "X" : "";
+            renaming = true;
+          }
+        }
       } else {
         piece = kBreaking[random() % kBreaking.size()];
       }
@@ -130,6 +148,7 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
       if (next) {
         ++incremental;
         left_out += current.DiagnosticsLeftOut != 0 ? 1 : 0;
+        renamed += renaming ? 1 : 0;
         ASSERT_EQ(Difference(*next, full), "") << "[" << text.substr(edit.Begin > 40 ? edit.Begin - 40 : 0, 80) << "] source " << k << " step " << step << " edit " << edit.Begin << "-"
                                                << edit.End << " [" << piece << "]";
       }
@@ -144,6 +163,11 @@ TEST_P(Incremental, EqualsAFullAnalysisAfterEveryEdit) {
   // A good share of the edits take the incremental path (the others land
   // in headings and directives, or break a line).
   EXPECT_GT(incremental, steps / 10) << incremental << " of " << steps;
+  // Headings renamed where no compiler output is kept (the server's way)
+  // and the diagnostics are seldom left out.
+  if (!limits.CompilerOutput && limits.MostDiagnostics >= 30) {
+    EXPECT_GT(renamed, 20u) << renamed;
+  }
   // With few diagnostics kept, some of them from an analysis that left
   // some out.
   if (limits.MostDiagnostics < 10) {
