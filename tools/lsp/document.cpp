@@ -132,8 +132,9 @@ std::string WithCrLf(std::string_view bytes, std::vector<std::uint32_t>& wide) {
 }
 
 // The editor's UTF-8 as the document's bytes.
-std::string BytesOf(const Document& d, CodePage page, std::string_view utf8, std::vector<std::uint32_t>& wide) {
-  std::string bytes = Utf8ToBytes(page, utf8, &wide);
+std::string BytesOf(const Document& d, CodePage page, std::string_view utf8, std::vector<std::uint32_t>& wide,
+                    std::size_t room = 0) {
+  std::string bytes = Utf8ToBytes(page, utf8, &wide, room);
   if (d.CrLf && bytes.find('\n') != std::string::npos) bytes = WithCrLf(bytes, wide);
   return bytes;
 }
@@ -211,10 +212,9 @@ std::string ForEditor(const Document& d, std::string_view bytes) {
 
 void SetText(Document& d, CodePage page, std::string_view utf8) {
   d.Wide.clear();
-  d.Bytes = BytesOf(d, page, utf8, d.Wide);
   // Room for what is typed next: the first keystroke copies no large
   // document.
-  d.Bytes.reserve(d.Bytes.size() + std::min<std::size_t>(d.Bytes.size() / 16, 1u << 20) + 256);
+  d.Bytes = BytesOf(d, page, utf8, d.Wide, std::min<std::size_t>(utf8.size() / 16, 1u << 20) + 256);
   d.Lines = EditorLines(d.Bytes, d.Wide);
   d.Stale = true;
   d.Edit.reset();
