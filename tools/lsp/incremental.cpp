@@ -356,6 +356,15 @@ bool AnalyseEditInPlace(Analysis& p, std::string_view after, const SourceEdit& e
     return false;
   }
   if ((!was_line.empty() && was_line.back() == '\\') || (!line.empty() && line.back() == '\\')) return false;
+  // Line ends that the edit joins or parts: a CR and an LF that come
+  // together as a CR LF, a CR CR LF made or undone by an empty line between
+  // the CRs filled or emptied.
+  const bool after_cr = start > 0 && static_cast<unsigned char>(after[start - 1]) == kCR;
+  if (after_cr && start < after.size() && static_cast<unsigned char>(after[start]) == kLF) return false;
+  if (after_cr && line_end + 1 < after.size() && static_cast<unsigned char>(after[line_end + 1]) == kLF &&
+      was_line.empty() != line.empty()) {
+    return false;
+  }
   const auto found = std::lower_bound(p.LineStarts.begin(), p.LineStarts.end(), static_cast<std::uint32_t>(start));
   if (found == p.LineStarts.end() || *found != start) return false;
   const std::size_t index = static_cast<std::size_t>(found - p.LineStarts.begin());

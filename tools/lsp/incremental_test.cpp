@@ -217,6 +217,35 @@ TEST(IncrementalPath, TakesBodyLineAndHeadingNameEdits) {
   }
 }
 
+// Line ends an edit joins or parts without a line end of its own: the CR
+// CR LF of an empty line filled or emptied, a CR and an LF brought
+// together (the edit fuzzer's find).
+TEST(IncrementalPath, LineEndsJoinedOrPartedAreAnalysedAfresh) {
+  const AnalyseLimits limits{5000, false};
+  struct Case {
+    std::string Source;
+    std::uint32_t Begin, End;
+    std::string Text;
+  };
+  const std::vector<Case> cases = {
+      {"\\area 1\r\n\\section A\r\r\nHello\r\n", 20, 20, "a"},   // CR CR LF undone
+      {"\\area 1\r\n\\section A\ra\r\nHello\r\n", 20, 21, ""},   // CR CR LF made
+      {"\\area 1\r\n\\section A\r\nx\rb\nHello\r\n", 23, 24, ""},  // CR LF made
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const Analysis a = Analyse(c.Source, limits);
+    ASSERT_TRUE(a.Pass2Ran);
+    std::string after = c.Source;
+    after.replace(c.Begin, c.End - c.Begin, c.Text);
+    const std::optional<Analysis> next =
+        AnalyseEdit(a, after, {c.Begin, c.End, c.Text}, std::string_view(c.Source).substr(c.Begin, c.End - c.Begin), limits);
+    if (next) {
+      EXPECT_EQ(Difference(*next, Analyse(after, limits)), "");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Limits, Incremental,
                          ::testing::Values(AnalyseLimits{}, AnalyseLimits{30, false}, AnalyseLimits{4, false}));
 
