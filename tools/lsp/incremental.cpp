@@ -358,7 +358,9 @@ bool AnalyseEditInPlace(Analysis& p, std::string_view after, const SourceEdit& e
   if ((!was_line.empty() && was_line.back() == '\\') || (!line.empty() && line.back() == '\\')) return false;
   // Line ends that the edit joins or parts: a CR and an LF that come
   // together as a CR LF, a CR CR LF made or undone by an empty line between
-  // the CRs filled or emptied.
+  // the CRs filled or emptied; and the last line, after the last line end,
+  // which is a line only where it holds something.
+  if (line_end == after.size() && was_line.empty() != line.empty()) return false;
   const bool after_cr = start > 0 && static_cast<unsigned char>(after[start - 1]) == kCR;
   if (after_cr && start < after.size() && static_cast<unsigned char>(after[start]) == kLF) return false;
   if (after_cr && line_end + 1 < after.size() && static_cast<unsigned char>(after[line_end + 1]) == kLF &&

@@ -219,7 +219,7 @@ TEST(IncrementalPath, TakesBodyLineAndHeadingNameEdits) {
 
 // Line ends an edit joins or parts without a line end of its own: the CR
 // CR LF of an empty line filled or emptied, a CR and an LF brought
-// together (the edit fuzzer's find).
+// together, the last line emptied or filled (the edit fuzzer's finds).
 TEST(IncrementalPath, LineEndsJoinedOrPartedAreAnalysedAfresh) {
   const AnalyseLimits limits{5000, false};
   struct Case {
@@ -231,6 +231,8 @@ TEST(IncrementalPath, LineEndsJoinedOrPartedAreAnalysedAfresh) {
       {"\\area 1\r\n\\section A\r\r\nHello\r\n", 20, 20, "a"},   // CR CR LF undone
       {"\\area 1\r\n\\section A\ra\r\nHello\r\n", 20, 21, ""},   // CR CR LF made
       {"\\area 1\r\n\\section A\r\nx\rb\nHello\r\n", 23, 24, ""},  // CR LF made
+      {"\\area 1\r\n\\section A\r\nx\rb", 23, 24, ""},                // the last line emptied
+      {"\\area 1\r\n\\section A\r\nx\r", 23, 23, "b"},                // the last line filled
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Source);
