@@ -11,7 +11,8 @@
 // stored bytes finds them. The search across pages, which reads the stored
 // bytes and makes a line's cells only where the words may stand, finds
 // exactly the matches of a search of every page made, forward and backward,
-// for pieces of the pages' own lines.
+// for pieces of the pages' own lines. Each page's lines, which the display
+// model makes in one quick pass where it can, are those made the long way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -90,6 +91,42 @@ std::vector<int> StoredLinks(const std::vector<std::string>& strings) {
   return links;
 }
 
+// The page of section n against its lines made the long way: LineCells
+// over the links that the scans from where pass 2 went on find, which
+// FindLinks must find too.
+void CheckQuickPass(const helpc::read::HelpContents& h, std::size_t n, const helpc::read::Page& page) {
+  using namespace helpc::read;
+  const SectionBody body = ReadSectionBody(h, n);
+  if (body.Outcome != BodyOutcome::kRead) return;
+  const int last = h.File.LastSectionShown();
+  std::vector<PageLink> links;
+  if (page.Lines.size() + 1 != body.Strings.size()) Fail("a page has other lines than its body");
+  for (std::size_t k = 1; k < body.Strings.size(); ++k) {
+    const std::string_view text = body.Strings[k].Text;
+    const std::vector<FoundLink> rescanned = RescanLinks(text, last);
+    const std::vector<FoundLink>& found = body.Strings[k].Links;
+    bool same = found.size() == rescanned.size();
+    for (std::size_t i = 0; same && i < found.size(); ++i) {
+      same = found[i].Position == rescanned[i].Position && found[i].Kind == rescanned[i].Kind &&
+             found[i].Number == rescanned[i].Number;
+    }
+    if (!same) Fail("FindLinks finds other links than the scans again from where pass 2 went on");
+    const PageLine cells = LineCells(text, rescanned, k - 1, links);
+    const PageLine& shown = page.Lines[k - 1];
+    same = cells.size() == shown.size();
+    for (std::size_t i = 0; same && i < cells.size(); ++i) {
+      same = cells[i].Glyph == shown[i].Glyph && cells[i].Colour == shown[i].Colour && cells[i].Link == shown[i].Link;
+    }
+    if (!same) Fail("a line of a page is not the line made the long way");
+  }
+  bool same = links.size() == page.Links.size();
+  for (std::size_t i = 0; same && i < links.size(); ++i) {
+    const PageLink &a = links[i], &b = page.Links[i];
+    same = a.Style == b.Style && a.Target == b.Target && a.Line == b.Line && a.From == b.From && a.To == b.To;
+  }
+  if (!same) Fail("the links of a page are not those made the long way");
+}
+
 using Hit = std::vector<std::size_t>;  // section, line, from, to
 
 // Every match of `words`, going on from each match found, forward or backward.
@@ -149,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t n = 0; n < sections; ++n) {
     const helpc::read::Page& page = pages.emplace_back(helpc::read::SectionPage(contents, n));
     CheckPage(page, sections);
+    CheckQuickPass(contents, n, page);
     if (!input.Compiled) continue;
     const std::vector<std::string>& strings = image.Sections[n].Strings;
     if (page.Lines.size() != strings.size() - 1) Fail("a page has other lines than its section's body");

@@ -1,6 +1,8 @@
 #include "ground/file_system.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -157,16 +159,72 @@ int DescriptorOf(std::FILE* file) { return _fileno(file); }
 
 std::FILE* FileSystem::OpenAgainForReading(const NativeName& name, int) { return OpenForReading(name); }
 
+int OpenToRead(const std::string& name) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+  if ((n == 0 && !name.empty()) || !ValidName(wide)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+FileRefusal RefusalOf(int fd, std::uint64_t limit, FileIdentity* identity) {
+  struct _stati64 st;
+  if (_fstati64(fd, &st) != 0) return FileRefusal::kUnknown;
+  if (identity != nullptr && !IdentifyHandle(HandleOf(fd), *identity)) return FileRefusal::kUnknown;
+  if ((st.st_mode & _S_IFMT) == _S_IFDIR) return FileRefusal::kFolder;
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) return FileRefusal::kNotRegular;
+  return static_cast<std::uint64_t>(st.st_size) > limit ? FileRefusal::kTooLarge : FileRefusal::kNone;
+}
+
+namespace {
+
+long ReadSome(int fd, char* into, std::size_t most) {
+  return _read(fd, into, static_cast<unsigned>(most < (1u << 30) ? most : (1u << 30)));
+}
+
+int CloseDescriptor(int fd) { return _close(fd); }
+
+}  // namespace
+
 #else
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.Device == b.Device && a.Number == b.Number; }
-
-namespace {
 
 FileIdentity IdentityOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), S_ISREG(st.st_mode),
           st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0};
 }
+
+int OpenToRead(const std::string& name) {
+  if (!ValidName(name)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+FileRefusal RefusalOf(int fd, std::uint64_t limit, FileIdentity* identity) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return FileRefusal::kUnknown;
+  if (identity != nullptr) *identity = IdentityOf(st);
+  if (S_ISDIR(st.st_mode)) return FileRefusal::kFolder;
+  if (!S_ISREG(st.st_mode)) return FileRefusal::kNotRegular;
+  return static_cast<std::uint64_t>(st.st_size) > limit ? FileRefusal::kTooLarge : FileRefusal::kNone;
+}
+
+namespace {
+
+long ReadSome(int fd, char* into, std::size_t most) {
+  ssize_t got;
+  while ((got = read(fd, into, most)) < 0 && errno == EINTR) {
+  }
+  return static_cast<long>(got);
+}
+
+int CloseDescriptor(int fd) { return close(fd); }
 
 }  // namespace
 
@@ -284,6 +342,71 @@ std::FILE* FileSystem::OpenAgainForReading(const NativeName& name, int wait_ms) 
 }
 
 #endif
+
+std::string RefusalReason(FileRefusal refusal, const std::string& too_large) {
+  switch (refusal) {
+    case FileRefusal::kNone: return {};
+    case FileRefusal::kUnknown: return std::strerror(errno);
+    case FileRefusal::kFolder: return std::strerror(EISDIR);
+    case FileRefusal::kNotRegular: return "not a regular file";
+    case FileRefusal::kTooLarge: return too_large;
+  }
+  return {};
+}
+
+namespace {
+
+// Reads the file `name` as ReadWholeFile does, or, with `start`, its first
+// `limit` bytes alone.
+bool ReadFileBytes(const std::string& name, std::uint64_t limit, bool start, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem) {
+  bytes.clear();
+  refusal = FileRefusal::kUnknown;
+  const int fd = OpenToRead(name);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  // Closed however the read ends, memory that cannot be had (thrown) too.
+  struct Closer {
+    int Fd;
+    ~Closer() { CloseDescriptor(Fd); }
+  } closer{fd};
+  FileIdentity identity;
+  refusal = RefusalOf(fd, start ? UINT64_MAX : limit, &identity);
+  long got = 0;
+  if (refusal == FileRefusal::kNone) {
+    bytes.reserve(static_cast<std::size_t>(identity.Size < limit ? identity.Size : limit));
+    char block[65536];
+    while ((!start || bytes.size() < limit) && (got = ReadSome(fd, block, sizeof block)) > 0) {
+      if (static_cast<std::uint64_t>(got) > limit - bytes.size()) {
+        if (!start) {
+          refusal = FileRefusal::kTooLarge;
+          break;
+        }
+        got = static_cast<long>(limit - bytes.size());
+      }
+      bytes.append(block, static_cast<std::size_t>(got));
+    }
+    if (got < 0) refusal = FileRefusal::kUnknown;
+  }
+  if (refusal == FileRefusal::kUnknown) problem = std::strerror(errno);
+  if (refusal == FileRefusal::kNone) return true;
+  bytes.clear();
+  return false;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& name, std::uint64_t limit, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem) {
+  return ReadFileBytes(name, limit, false, bytes, refusal, problem);
+}
+
+bool ReadFileStart(const std::string& name, std::uint64_t most, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem) {
+  return ReadFileBytes(name, most, true, bytes, refusal, problem);
+}
 
 FileSystem& PlatformFiles() {
   static PlatformFileSystem files;

@@ -2,13 +2,20 @@
 // descriptors, or on Windows the C runtime's descriptors over files opened
 // by their wide names. A run makes each of them through one FileSystem
 // object, so that a test can make any one of them fail as the system would
-// (errno set) and look at what the run then leaves on disk.
+// (errno set) and look at what the run then leaves on disk. Beside it, the
+// rules every reader of a file shares: what tells one file from another
+// (FileIdentity), which files are not read at all (RefusalOf) and the one
+// read of a whole file (ReadWholeFile).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#ifndef _WIN32
+struct stat;
+#endif
 
 namespace helpc {
 
@@ -33,6 +40,45 @@ struct FileIdentity {
 
 // True when both identities are those of one file.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+#ifndef _WIN32
+// The identity of the file a stat call described.
+FileIdentity IdentityOf(const struct stat& st);
+#endif
+
+// Why a file open for reading is not read, learnt before a byte of it is:
+// it is a folder, or something else that is no regular file (a FIFO or a
+// device, whose reads could block or never end), or it holds more bytes
+// than the reader's limit. kUnknown when that cannot be learnt (errno).
+enum class FileRefusal { kNone, kUnknown, kFolder, kNotRegular, kTooLarge };
+
+// Opens the file `name` (UTF-8 on Windows) for reading, without waiting
+// (a FIFO with no writer does not block the open) and without becoming
+// the process's terminal; the descriptor, or -1 with errno set.
+int OpenToRead(const std::string& name);
+
+// What the open descriptor `fd` is refused for, with at most `limit`
+// bytes taken; `identity`, where given, is set to the file's identity.
+FileRefusal RefusalOf(int fd, std::uint64_t limit, FileIdentity* identity = nullptr);
+
+// The reason to give for a refusal: a folder as the system words it,
+// "not a regular file", `too_large`, or the system's reason for kUnknown
+// (from errno).
+std::string RefusalReason(FileRefusal refusal, const std::string& too_large);
+
+// Reads the file `name` whole into `bytes`, opened as OpenToRead opens it
+// and taken as RefusalOf takes it; a file that grows past `limit` while it
+// is read is refused as one that was larger from the start. False when it
+// is not read: `refusal` set to why it was refused, or kUnknown with
+// `problem` the system's reason where it could not be opened or read.
+// Memory that cannot be had is thrown (std::bad_alloc), the file closed.
+bool ReadWholeFile(const std::string& name, std::uint64_t limit, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem);
+
+// The same for at most the first `most` bytes of the file, which may be
+// larger: no size is refused.
+bool ReadFileStart(const std::string& name, std::uint64_t most, std::string& bytes, FileRefusal& refusal,
+                   std::string& problem);
 
 enum class LockResult {
   kLocked,  // the exclusive lock is held by this descriptor's file

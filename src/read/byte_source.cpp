@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ground/file_system.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -19,14 +21,10 @@ namespace helpc::read {
 
 namespace {
 
-// The reader's refusal of a file by what fstat says of it.
-std::optional<std::string> Refusal(bool folder, bool regular, std::uint64_t size) {
-  if (folder) return std::string(std::strerror(EISDIR));
-  if (!regular) return std::string("not a regular file");
-  if (size > kMaxHelpFileSize) {
-    return "larger than a help file can be (" + std::to_string(kMaxHelpFileSize) + " bytes)";
-  }
-  return std::nullopt;
+// The reader's words for a file it refuses.
+std::optional<std::string> Refusal(FileRefusal refusal) {
+  if (refusal == FileRefusal::kNone) return std::nullopt;
+  return RefusalReason(refusal, "larger than a help file can be (" + std::to_string(kMaxHelpFileSize) + " bytes)");
 }
 
 // A regular file, read with positioned reads.
@@ -50,7 +48,7 @@ class FileBytes final : public ByteSource {
   bool Unchanged() const;
   int Descriptor = -1;
   std::uint64_t Length = 0;
-  std::uint64_t Device = 0, Inode = 0;
+  FileIdentity Identity;
   std::int64_t Written = 0, WrittenNs = 0;  // the time of the last write, in seconds and nanoseconds
 };
 
@@ -75,20 +73,13 @@ std::string LastError() {
   return s;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
-
 }  // namespace
 
 // The file is opened by the C runtime, so that a failure to open it is
 // told as on every other platform (strerror), and read through its handle
 // with ReadFile at an offset.
 std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string& problem) {
-  const int fd = _wopen(Wide(name).c_str(), _O_RDONLY | _O_BINARY);
+  const int fd = OpenToRead(name);
   if (fd < 0) {
     problem = std::strerror(errno);
     return nullptr;
@@ -106,15 +97,14 @@ std::unique_ptr<ByteSource> FileBytes::Of(std::FILE* file, std::string& problem)
 }
 
 std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem) {
-  struct _stati64 st;
-  if (_fstati64(fd, &st) != 0) {
+  struct _stati64 st {};
+  const FileRefusal refusal = RefusalOf(fd, kMaxHelpFileSize);
+  if (refusal == FileRefusal::kNone && _fstati64(fd, &st) != 0) {
     problem = std::strerror(errno);
     _close(fd);
     return nullptr;
   }
-  if (const std::optional<std::string> refused = Refusal((st.st_mode & _S_IFMT) == _S_IFDIR,
-                                                          (st.st_mode & _S_IFMT) == _S_IFREG,
-                                                          static_cast<std::uint64_t>(st.st_size))) {
+  if (const std::optional<std::string> refused = Refusal(refusal)) {
     problem = *refused;
     _close(fd);
     return nullptr;
@@ -160,7 +150,7 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
 
 std::unique_ptr<ByteSource> FileBytes::Open(const std::string& name, std::string& problem) {
   // Without waiting: opening a FIFO that has no writer would block.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = OpenToRead(name);
   if (fd < 0) {
     problem = std::strerror(errno);
     return nullptr;
@@ -178,14 +168,14 @@ std::unique_ptr<ByteSource> FileBytes::Of(std::FILE* file, std::string& problem)
 }
 
 std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  struct stat st {};
+  const FileRefusal refusal = RefusalOf(fd, kMaxHelpFileSize);
+  if (refusal == FileRefusal::kNone && ::fstat(fd, &st) != 0) {
     problem = std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
-  if (const std::optional<std::string> refused =
-          Refusal(S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size))) {
+  if (const std::optional<std::string> refused = Refusal(refusal)) {
     problem = *refused;
     ::close(fd);
     return nullptr;
@@ -193,8 +183,7 @@ std::unique_ptr<ByteSource> FileBytes::OfDescriptor(int fd, std::string& problem
   std::unique_ptr<FileBytes> f(new FileBytes);
   f->Descriptor = fd;
   f->Length = static_cast<std::uint64_t>(st.st_size);
-  f->Device = static_cast<std::uint64_t>(st.st_dev);
-  f->Inode = static_cast<std::uint64_t>(st.st_ino);
+  f->Identity = IdentityOf(st);
   f->Written = static_cast<std::int64_t>(st.st_mtim.tv_sec);
   f->WrittenNs = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   return std::unique_ptr<ByteSource>(std::move(f));
@@ -207,9 +196,8 @@ FileBytes::~FileBytes() {
 bool FileBytes::Unchanged() const {
   struct stat st;
   if (::fstat(Descriptor, &st) != 0) return false;
-  return static_cast<std::uint64_t>(st.st_size) == Length && static_cast<std::uint64_t>(st.st_dev) == Device &&
-         static_cast<std::uint64_t>(st.st_ino) == Inode && st.st_mtim.tv_sec == Written &&
-         st.st_mtim.tv_nsec == WrittenNs;
+  return static_cast<std::uint64_t>(st.st_size) == Length && SameFile(IdentityOf(st), Identity) &&
+         st.st_mtim.tv_sec == Written && st.st_mtim.tv_nsec == WrittenNs;
 }
 
 bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
@@ -231,14 +219,9 @@ bool FileBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const
 
 std::optional<std::string> RefusedFile(std::FILE* file) {
 #ifdef _WIN32
-  struct _stati64 st;
-  if (_fstati64(_fileno(file), &st) != 0) return std::string(std::strerror(errno));
-  return Refusal((st.st_mode & _S_IFMT) == _S_IFDIR, (st.st_mode & _S_IFMT) == _S_IFREG,
-                 static_cast<std::uint64_t>(st.st_size));
+  return Refusal(RefusalOf(_fileno(file), kMaxHelpFileSize));
 #else
-  struct stat st;
-  if (::fstat(::fileno(file), &st) != 0) return std::string(std::strerror(errno));
-  return Refusal(S_ISDIR(st.st_mode), S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size));
+  return Refusal(RefusalOf(::fileno(file), kMaxHelpFileSize));
 #endif
 }
 

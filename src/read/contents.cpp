@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "ground/scan_state.h"
 #include "ground/text.h"
 #include "read/heading.h"
+#include "scan/arguments.h"
 #include "scan/body_scan.h"
 #include "scan/classify.h"
 #include "scan/heading.h"
@@ -35,6 +38,60 @@ HeadingInfo ReadHeading(std::string_view text, NameEvents* events) {
   info.Name = heading.Name.Str();
   info.Malformed = heading.EscapeFault;
   return info;
+}
+
+int LinkTextStop(const Text& line, int start, unsigned char closing) {
+  const std::size_t n = static_cast<std::size_t>(line.Length());
+  std::size_t at = static_cast<std::size_t>(start - 1);
+  // Eight bytes at a time while they lie in the line, then one at a time.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const std::uint64_t c = closing * kOnes, b = static_cast<std::uint64_t>('\\') * kOnes;
+  for (; at + 8 <= n; at += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, line.Chars + at, 8);
+    std::uint64_t hits = zeros(v ^ c) | zeros(v ^ b);
+    // The lowest flagged byte is a true one (a false flag stands only above
+    // a true one); little-endian order puts the first byte lowest.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (hits != 0) return static_cast<int>(at + static_cast<std::size_t>(std::countr_zero(hits)) / 8) + 1;
+    } else if (hits != 0) {
+      break;
+    }
+  }
+  for (; at < n; ++at) {
+    if (line.Chars[at] == closing || line.Chars[at] == '\\') break;
+  }
+  return static_cast<int>(at) + 1;
+}
+
+FoundLink ClassifyLink(std::string_view text, int start, int last_section) {
+  const int length = static_cast<int>(text.size() < static_cast<std::size_t>(Text::kMax) ? text.size() : Text::kMax);
+  const auto at = [&](int p) { return static_cast<unsigned char>(text[static_cast<std::size_t>(p - 1)]); };
+  FoundLink link;
+  link.Position = start;
+  int p = start;
+  std::uint32_t value = 0;
+  while (p <= length && IsDigit(at(p))) {
+    if (value < 1000000) value = value * 10 + (at(p) - '0');
+    ++p;
+  }
+  const int digits = p - start;
+  link.Number = value;
+  if (p > length && length == Text::kMax) {
+    link.Kind = LinkKind::kCut;
+  } else if (digits == 0 || p > length || at(p) != ' ') {
+    link.Kind = LinkKind::kNoNumber;
+  } else if (digits > 1 && at(start) == '0') {
+    link.Kind = LinkKind::kLeadingZero;
+  } else if (value == static_cast<std::uint32_t>(kDummySection)) {
+    link.Kind = LinkKind::kDummy;
+  } else if (value <= static_cast<std::uint32_t>(last_section)) {
+    link.Kind = LinkKind::kSection;
+  } else {
+    link.Kind = LinkKind::kNoSection;
+  }
+  return link;
 }
 
 namespace {
@@ -150,32 +207,7 @@ class LinkScan {
     return found;
   }
 
-  FoundLink Classify(int start) const {
-    FoundLink link;
-    link.Position = start;
-    int p = start;
-    std::uint32_t value = 0;
-    while (p <= Length && IsDigit(At1(p))) {
-      if (value < 1000000) value = value * 10 + (At1(p) - '0');
-      ++p;
-    }
-    const int digits = p - start;
-    link.Number = value;
-    if (p > Length && Length == Text::kMax) {
-      link.Kind = LinkKind::kCut;
-    } else if (digits == 0 || p > Length || At1(p) != ' ') {
-      link.Kind = LinkKind::kNoNumber;
-    } else if (digits > 1 && At1(start) == '0') {
-      link.Kind = LinkKind::kLeadingZero;
-    } else if (value == static_cast<std::uint32_t>(kDummySection)) {
-      link.Kind = LinkKind::kDummy;
-    } else if (value <= static_cast<std::uint32_t>(LastSection)) {
-      link.Kind = LinkKind::kSection;
-    } else {
-      link.Kind = LinkKind::kNoSection;
-    }
-    return link;
-  }
+  FoundLink Classify(int start) const { return ClassifyLink(Line, start, LastSection); }
 
   std::string_view Line;
   int LastSection;
@@ -187,7 +219,63 @@ class LinkScan {
 
 }  // namespace
 
+namespace {
+
+// The links of a line whose links hold no backslash in their text, as the
+// body scan meets them (attributes and code lists read by its own
+// scanners): there the name scanner stops at the first closing character,
+// and no escape stands among the characters that pass 2 scanned again, so
+// that the links of pass 2 are the links of the one scan. False, with
+// `links` as it was, where a link's text holds a backslash.
+bool QuickLinks(std::string_view text, int last_section, std::vector<FoundLink>& links) {
+  if (std::memchr(text.data(), '\\', text.size()) == nullptr) return true;
+  const std::size_t before = links.size();
+  DiscardSink discard;
+  ScanState s;
+  s.Out = &discard;
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(Text::kMax));
+  CopyLineBytes(s.CurrentLine.Chars, reinterpret_cast<const unsigned char*>(text.data()), n);
+  s.CurrentLine.Count = static_cast<int>(n);
+  const Text& line = s.CurrentLine;
+  const int length = line.Length();
+  int p = 1;
+  while ((p = FindBackslash(line, p)) != 0) {
+    if (++p > length) break;  // a line cut at 255 may end in a backslash
+    const unsigned char ch = line.At(p);
+    if (ch == '(') {
+      int foreground, background;
+      ScanAttribute(s, p, foreground, background);
+    } else if (ch == '{') {
+      ScanCodeList(s, p);
+    } else if (ch == '<' || ch == '[') {
+      const int start = ++p;
+      const unsigned char closing = ch == '<' ? '>' : ']';
+      p = LinkTextStop(line, start, closing);
+      if (p <= length && line.At(p) == '\\') {
+        links.resize(before);
+        return false;
+      }
+      links.push_back(ClassifyLink(text, start, last_section));
+    }
+  }
+  return true;
+}
+
+// FindLinks into `links`, which is emptied first.
+void LinksInto(std::string_view text, int last_section, std::vector<FoundLink>& links) {
+  links.clear();
+  if (!QuickLinks(text, last_section, links)) links = LinkScan(text, last_section).All();
+}
+
+}  // namespace
+
 std::vector<FoundLink> FindLinks(std::string_view text, int last_section) {
+  std::vector<FoundLink> links;
+  LinksInto(text, last_section, links);
+  return links;
+}
+
+std::vector<FoundLink> RescanLinks(std::string_view text, int last_section) {
   return LinkScan(text, last_section).All();
 }
 
@@ -212,8 +300,10 @@ struct LaterFaults {
   }
 };
 
-void ReadLinks(std::size_t n, std::uint64_t offset, std::string_view text, int last_section, LaterFaults& faults) {
-  for (const FoundLink& link : FindLinks(text, last_section)) {
+void ReadLinks(std::size_t n, std::uint64_t offset, std::string_view text, int last_section, LaterFaults& faults,
+               std::vector<FoundLink>& links) {
+  LinksInto(text, last_section, links);
+  for (const FoundLink& link : links) {
     const std::uint64_t at = offset + static_cast<std::uint64_t>(link.Position);
     switch (link.Kind) {
       case LinkKind::kNoNumber:
@@ -260,6 +350,7 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
   h.Source = std::move(source);
   std::unordered_map<std::string, std::size_t> seen;
   LaterFaults later;
+  std::vector<FoundLink> links;  // those of one line at a time
   // Each body is taken in as the reader walks it: its heading and the
   // faults of its lines.
   h.File = ReadHelpFile(*h.Source, [&](const HelpFileView& v, std::size_t n, std::span<const unsigned char> body) {
@@ -271,7 +362,7 @@ HelpContents ReadHelpContents(std::unique_ptr<ByteSource> source) {
         first = false;
         ReadName(n, offset, text, h.Sections[n], seen, later);
       } else {
-        ReadLinks(n, offset, text, last_section, later);
+        ReadLinks(n, offset, text, last_section, later, links);
       }
     });
   });
@@ -354,12 +445,13 @@ bool TakeBody(HelpContents& h, std::size_t n) {
     const bool named = h.Sections[n].Name.has_value();
     std::unordered_map<std::string, std::size_t> seen;
     if (!named) seen = NamesSeen(h, n);
+    std::vector<FoundLink> links;
     ForEachString(body, h.File.Sections[n].Entry.BodyOffset, [&](std::uint64_t offset, std::string_view text) {
       if (first) {
         first = false;
         if (!named) ReadName(n, offset, text, h.Sections[n], seen, later);
       } else {
-        ReadLinks(n, offset, text, last_section, later);
+        ReadLinks(n, offset, text, last_section, later, links);
       }
     });
   }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ground/text.h"
 #include "read/byte_source.h"
 #include "read/help_reader.h"
 
@@ -42,6 +43,21 @@ struct FoundLink {
 // and those that the scan found again inside a link's text after inserting
 // its number, but not those that such a link's text swallowed.
 std::vector<FoundLink> FindLinks(std::string_view text, int last_section);
+
+// FindLinks the long way, for every line by the scans again from where
+// pass 2 went on (FindLinks takes a shorter way where no link's text holds
+// a backslash): for tests and the fuzzer, which hold the two to each other.
+std::vector<FoundLink> RescanLinks(std::string_view text, int last_section);
+
+// The position (1-based) of the first closing character `closing` or
+// backslash in `line` from `start` on, or line.Length() + 1: where the name
+// scanner stops in a link's text that holds no backslash, and where a
+// backslash shows that the text holds one.
+int LinkTextStop(const Text& line, int start, unsigned char closing);
+
+// The kind and number of the link whose text begins at `start` (1-based,
+// right after its bracket) in a stored line.
+FoundLink ClassifyLink(std::string_view text, int start, int last_section);
 
 bool IsLinkFault(LinkKind kind);
 

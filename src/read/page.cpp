@@ -1,12 +1,14 @@
 #include "read/page.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
 #include "ground/text.h"
 #include "read/cp437.h"
 #include "read/heading.h"
+#include "scan/arguments.h"
 #include "scan/body_scan.h"
 #include "scan/name.h"
 
@@ -156,6 +158,168 @@ class LineBuilder final : public BodyEvents {
   int Done = 1;  // the first position not yet turned into cells
 };
 
+// The glyph of every byte, looked up once.
+const std::array<char32_t, 256>& GlyphTable() {
+  static const std::array<char32_t, 256> table = [] {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = Cp437Glyph(static_cast<unsigned char>(b));
+    return t;
+  }();
+  return table;
+}
+
+// The cells of a stored body line made in one pass over its bytes, with the
+// same result as LineBuilder over the body scan with FindLinks' links, for
+// every line whose links hold no backslash in their text (nearly every
+// line): the body scan's escapes are met in the same order, attributes and
+// code lists read by the compiler's own scanners, each link's number
+// classified as FindLinks classifies it and its text taken as the bytes up
+// to its closing character. Where no backslash stands in a link's text, the
+// name scanner reads those bytes as they stand, and pass 2 found no link
+// inside it, so that the links FindLinks finds are those the body scan
+// meets. A line with a backslash in a link's text is left to LineCells:
+// Make returns false and leaves `page_links` as it was.
+}  // namespace
+
+class QuickLine {
+ public:
+  explicit QuickLine(int last_section) : LastSection(last_section), Glyph(GlyphTable()) { S.Out = &Discard; }
+
+  bool Make(std::string_view text, std::size_t line_index, std::vector<PageLink>& page_links, PageLine& out) {
+    S.CurrentLine.Clear();
+    S.CurrentLine.Append(text);
+    S.ErrorSeen = false;
+    const Text& line = S.CurrentLine;
+    const int length = line.Length();
+    const std::size_t links_before = page_links.size();
+    // Every byte shows as at most one cell but for the glyphs of code
+    // lists, for which Room makes room.
+    W = Cells.data();
+    Room(static_cast<std::size_t>(length));
+    Current = kDefaultColours;
+    int done = 1;  // the first position not yet turned into cells
+    int p = 1;
+    while ((p = FindBackslash(line, p)) != 0) {
+      const int escape = p++;
+      if (p > length) break;  // a line cut at 255 may end in a backslash
+      const unsigned char ch = line.At(p);
+      if (ch == '(') {
+        int foreground, background;
+        ScanAttribute(S, p, foreground, background);
+        Shown(done, escape);
+        if (Malformed()) {
+          Raw(escape, p);
+        } else if (foreground < 0 && background < 0) {
+          Current = kDefaultColours;  // \()
+        } else {
+          if (foreground >= 0) Current.Foreground = static_cast<std::uint8_t>(foreground);
+          if (background >= 0) Current.Background = static_cast<std::uint8_t>(background);
+        }
+        done = p;
+      } else if (ch == '{') {
+        const Text chars = ScanCodeList(S, p);
+        Shown(done, escape);
+        if (Malformed()) {
+          Raw(escape, p);
+        } else {
+          Room(static_cast<std::size_t>(chars.Length() + length - p + 1));
+          Cell* w = W;
+          for (int i = 1; i <= chars.Length(); ++i) *w++ = {Glyph[chars.At(i)], Current, -1};
+          W = w;
+        }
+        done = p;
+      } else if (ch == '<' || ch == '[') {
+        const int start = ++p;
+        const unsigned char closing = ch == '<' ? '>' : ']';
+        const int q = LinkTextStop(line, start, closing);
+        if (q <= length && line.At(q) == '\\') {
+          page_links.resize(links_before);
+          return false;
+        }
+        p = q;  // the closing character, or past the end
+        Shown(done, escape);
+        PageLink link;
+        link.Style = ch == '<' ? LinkStyle::kAngle : LinkStyle::kSquare;
+        link.Line = line_index;
+        // The number that pass 2 inserted, with its blank, is not shown.
+        int text_from = start;
+        const FoundLink info = ClassifyLink(text, start, LastSection);
+        if (info.Kind != LinkKind::kNoNumber) {
+          while (text_from <= length && IsDigit(line.At(text_from))) ++text_from;
+          if (info.Kind != LinkKind::kCut) ++text_from;  // the blank
+          if (info.Kind == LinkKind::kSection) link.Target = static_cast<int>(info.Number);
+        }
+        if (text_from < q) {
+          const Colours colours = link.Style == LinkStyle::kAngle ? kAngleLinkColours : kSquareLinkColours;
+          const int index = static_cast<int>(page_links.size());
+          link.From = Size();
+          Cell* w = W;
+          for (int t = text_from; t < q; ++t) *w++ = {Glyph[line.At(t)], colours, index};
+          W = w;
+          link.To = Size();
+          page_links.push_back(link);
+        }
+        done = p <= length ? p + 1 : p;  // the closing character is not shown
+      }
+    }
+    Shown(done, length + 1);
+    out.assign(Cells.data(), W);
+    return true;
+  }
+
+ private:
+  std::size_t Size() const { return static_cast<std::size_t>(W - Cells.data()); }
+
+  // Room for k more cells at W.
+  void Room(std::size_t k) {
+    const std::size_t used = Size();
+    if (used + k > Cells.size()) Cells.resize(std::max(2 * Cells.size(), used + k));
+    W = Cells.data() + used;
+  }
+
+  // Whether the scanner reported the escape just scanned as malformed (only
+  // a damaged file holds one); such an escape shows as written.
+  bool Malformed() {
+    const bool bad = S.ErrorSeen;
+    S.ErrorSeen = false;
+    return bad;
+  }
+
+  // Text between escapes: every byte its glyph, except that a doubled
+  // backslash, which the body scan passes over as no escape, shows as one.
+  void Shown(int from, int to) {
+    const unsigned char* b = S.CurrentLine.Chars;
+    const Colours c = Current;
+    Cell* w = W;
+    for (int q = from; q < to; ++q) {
+      const unsigned char ch = b[q - 1];
+      if (ch == '\\' && q + 1 < to && b[q] == '\\') ++q;
+      *w++ = {Glyph[ch], c, -1};
+    }
+    W = w;
+  }
+
+  void Raw(int from, int to) {
+    const Text& line = S.CurrentLine;
+    if (to > line.Length() + 1) to = line.Length() + 1;
+    if (to <= from) return;
+    Room(static_cast<std::size_t>(to - from));
+    Cell* w = W;
+    for (int q = from; q < to; ++q) *w++ = {Glyph[line.At(q)], Current, -1};
+    W = w;
+  }
+
+  int LastSection;
+  const std::array<char32_t, 256>& Glyph;
+  DiscardSink Discard;
+  ScanState S;
+  std::vector<Cell> Cells = std::vector<Cell>(512);  // the line being made, up to W
+  Cell* W = nullptr;
+  Colours Current = kDefaultColours;
+};
+
+namespace {
+
 std::string Utf8(const std::u32string& glyphs) {
   std::string s;
   for (const char32_t g : glyphs) AppendUtf8(s, g);
@@ -203,20 +367,39 @@ PageLine LineCells(std::string_view text, const std::vector<FoundLink>& links, s
   return builder.Finish();
 }
 
+StoredLineCells::StoredLineCells(int last_section) : Quick(std::make_unique<QuickLine>(last_section)), LastSection(last_section) {}
+
+StoredLineCells::~StoredLineCells() = default;
+
+void StoredLineCells::Make(std::string_view text, std::size_t line_index, std::vector<PageLink>& page_links,
+                           PageLine& out) {
+  if (!Quick->Make(text, line_index, page_links, out)) out = LineCells(text, FindLinks(text, LastSection), line_index, page_links);
+}
+
 std::string SectionTitle(const HelpContents& h, std::size_t n) { return Utf8(TitleOrNumber(h, n)); }
 
 Page SectionPage(const HelpContents& h, std::size_t n) {
   Page page;
   page.Section = static_cast<int>(n);
   page.Title = SectionTitle(h, n);
-  const SectionBody section = ReadSectionBody(h, n);
-  page.Body = section.Outcome;
-  if (section.Outcome != BodyOutcome::kRead) return page;
-  page.Lines.reserve(section.Strings.size() - 1);
-  for (std::size_t i = 1; i < section.Strings.size(); ++i) {
-    const StoredString& stored = section.Strings[i];
-    page.Lines.push_back(LineCells(stored.Text, stored.Links, i - 1, page.Links));
-  }
+  page.Body = BodyOutcome::kNotRead;
+  if (n >= h.File.Sections.size()) return page;
+  const HelpSectionView& entry = h.File.Sections[n];
+  std::vector<unsigned char> bytes;
+  page.Body = ReadBody(h.File, entry, bytes);
+  if (page.Body != BodyOutcome::kRead) return page;
+  if (entry.StringCount > 1) page.Lines.reserve(entry.StringCount - 1);
+  StoredLineCells cells(h.File.LastSectionShown());
+  bool heading = true;
+  ForEachString(bytes, entry.Entry.BodyOffset, [&](std::uint64_t, std::string_view text) {
+    if (heading) {
+      heading = false;  // the heading line is the title, no line
+      return;
+    }
+    const std::size_t index = page.Lines.size();
+    PageLine& line = page.Lines.emplace_back();
+    cells.Make(text, index, page.Links, line);
+  });
   return page;
 }
 
@@ -273,18 +456,23 @@ Page ContentsPage(const HelpContents& h) {
 
 std::vector<CellRun> RunsOf(const PageLine& line) {
   std::vector<CellRun> runs;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (runs.empty() || runs.back().Colour != line[i].Colour || runs.back().Link != line[i].Link) {
-      runs.push_back({i, i, line[i].Colour, line[i].Link});
-    }
-    runs.back().To = i + 1;
+  runs.reserve(8);
+  for (std::size_t from = 0; from < line.size();) {
+    const std::size_t to = RunEnd(line, from);
+    runs.push_back({from, to, line[from].Colour, line[from].Link});
+    from = to;
   }
   return runs;
 }
 
 std::string Utf8Of(const PageLine& line, std::size_t from, std::size_t to) {
   std::string s;
-  for (std::size_t i = from; i < to && i < line.size(); ++i) AppendUtf8(s, line[i].Glyph);
+  if (to > line.size()) to = line.size();
+  if (from >= to) return s;
+  s.resize(4 * (to - from));
+  char* w = s.data();
+  for (std::size_t i = from; i < to; ++i) w = WriteUtf8(w, line[i].Glyph);
+  s.resize(static_cast<std::size_t>(w - s.data()));
   return s;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,23 @@ Page ContentsPage(const HelpContents& h);
 PageLine LineCells(std::string_view text, const std::vector<FoundLink>& links, std::size_t line_index,
                    std::vector<PageLink>& page_links);
 
+// The cells of stored body lines, one line after another, as LineCells
+// makes them from the links FindLinks finds, in one pass over the bytes of
+// nearly every line. It keeps what it needs from line to line.
+class QuickLine;
+class StoredLineCells {
+ public:
+  explicit StoredLineCells(int last_section);
+  ~StoredLineCells();
+  StoredLineCells(const StoredLineCells&) = delete;
+  StoredLineCells& operator=(const StoredLineCells&) = delete;
+  void Make(std::string_view text, std::size_t line_index, std::vector<PageLink>& page_links, PageLine& out);
+
+ private:
+  std::unique_ptr<QuickLine> Quick;
+  int LastSection;
+};
+
 // A run of cells alike in colours and link.
 struct CellRun {
   std::size_t From = 0, To = 0;
@@ -100,6 +118,21 @@ struct CellRun {
   int Link = -1;
 };
 std::vector<CellRun> RunsOf(const PageLine& line);
+
+// The end of the run of cells alike in colours and link that begins at
+// cell `from` (< line.size()) of a line.
+inline std::size_t RunEnd(const PageLine& line, std::size_t from) {
+  const auto key = [](const Cell& c) {
+    return std::uint64_t{c.Colour.Foreground} | std::uint64_t{c.Colour.Background} << 8 |
+           std::uint64_t{static_cast<std::uint32_t>(c.Link)} << 16;
+  };
+  const Cell* cells = line.data();
+  const std::size_t n = line.size();
+  const std::uint64_t k = key(cells[from]);
+  std::size_t to = from + 1;
+  while (to < n && key(cells[to]) == k) ++to;
+  return to;
+}
 
 // The number of the ANSI colour (0 to 7) nearest to a palette number's low
 // three bits: the text screen orders the colour bits blue, green, red, the

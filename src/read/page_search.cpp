@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -130,7 +131,7 @@ SearchWords::SearchWords(std::u32string_view words) : Glyphs(FoldedWords(words))
 // cells made, by the display model, and searched.
 class BodySearch {
  public:
-  BodySearch(const SearchWords& words, int last_section) : W(words), LastSection(last_section) {}
+  BodySearch(const SearchWords& words, int last_section) : W(words), Cells(last_section) {}
 
   // The first match (forward) or the last (backward) of a body that begins
   // at lo or after it and before hi; false when there is none, or when the
@@ -183,9 +184,8 @@ class BodySearch {
       at += 1 + n;
     }
     Marked.assign(Starts.size(), 0);
-    CutsOf.assign(Starts.size(), {0, 0});
+    CutsOf.assign(Starts.size(), {kNotFound, 0});
     CutList.clear();
-    CutsFound = false;
     return true;
   }
 
@@ -238,13 +238,28 @@ class BodySearch {
       s = StringAt(at, s);
       if (s < Starts.size() && at >= Starts[s] && !Marked[s] && MayShow(body, s, at)) Marked[s] = 1;
     };
+    // Eight bytes at a time: a byte that may be the anchor, and where the
+    // words go on after it, with a byte after it that may be their next or
+    // a cut. The tests let through no fewer bytes than at_byte takes.
+    const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    const std::uint64_t next_mask = (next & 0x20) != 0 ? 0x20 * kOnes : 0;
+    const std::uint64_t next_want = next * kOnes;
     std::size_t at = 0;
-    for (; at + 8 <= n; at += 8) {
+    for (; at + 9 <= n; at += 8) {
       std::uint64_t v;
       std::memcpy(&v, p + at, 8);
-      const std::uint64_t x = (v | mask) ^ want;
-      if (((x - kOnes) & ~x & kHighs) == 0) continue;
-      for (std::size_t k = 0; k < 8; ++k) at_byte(at + k);
+      std::uint64_t hits = zeros((v | mask) ^ want);
+      if (hits == 0) continue;
+      if (has_next) {
+        std::uint64_t after;
+        std::memcpy(&after, p + at + 1, 8);
+        hits &= zeros((after | next_mask) ^ next_want) | zeros((after | kOnes) ^ (0x5D * kOnes)) |
+                zeros(after ^ (0x3E * kOnes));
+      }
+      while (hits != 0) {
+        at_byte(at + static_cast<std::size_t>(std::countr_zero(hits)) / 8);
+        hits &= hits - 1;
+      }
     }
     for (; at < n; ++at) at_byte(at);
   }
@@ -265,49 +280,26 @@ class BodySearch {
 
   // Where something may have been taken out of what string s shows: its
   // backslashes, and where it holds one, its closing brackets. Found for
-  // the whole body at once, when first asked for.
+  // each line when first asked for.
   std::span<const std::uint32_t> Cuts(std::span<const unsigned char> body, std::size_t s) {
-    if (!CutsFound) FindCuts(body);
+    if (CutsOf[s].first == kNotFound) FindCuts(body, s);
     return std::span<const std::uint32_t>(CutList).subspan(CutsOf[s].first, CutsOf[s].second);
   }
 
-  void FindCuts(std::span<const unsigned char> body) {
-    CutsFound = true;
-    const unsigned char* p = body.data();
-    const std::size_t n = body.size();
-    std::size_t s = 0;
-    bool backslash = false;  // string s holds one
-    std::size_t first = 0;   // string s's first cut in CutList
-    const auto close = [&] {
-      if (!backslash) CutList.resize(first);
-      CutsOf[s] = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(CutList.size() - first)};
-    };
-    const auto at_byte = [&](std::size_t at) {
-      const unsigned char b = p[at];
-      if (b != '\\' && b != '>' && b != ']') return;
-      if (at >= Starts[s] + Lengths[s]) {
-        close();
-        s = StringAt(at, s);
-        if (s >= Starts.size()) return;
-        first = CutList.size();
-        backslash = false;
-      }
-      if (at < Starts[s]) return;  // a length byte
+  static constexpr std::uint32_t kNotFound = static_cast<std::uint32_t>(-1);
+
+  void FindCuts(std::span<const unsigned char> body, std::size_t s) {
+    const std::size_t first = CutList.size();
+    const std::size_t start = Starts[s], end = start + Lengths[s];
+    bool backslash = false;
+    for (std::size_t at = start; at < end; ++at) {
+      const unsigned char b = body[at];
+      if (b != '\\' && b != '>' && b != ']') continue;
       backslash = backslash || b == '\\';
       CutList.push_back(static_cast<std::uint32_t>(at));
-    };
-    // \ and ] differ in their lowest bit alone.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    const auto has_zero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
-    std::size_t at = 0;
-    for (; at + 8 <= n; at += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p + at, 8);
-      if (!has_zero((v | kOnes) ^ (0x5D * kOnes)) && !has_zero(v ^ (0x3E * kOnes))) continue;
-      for (std::size_t k = 0; k < 8; ++k) at_byte(at + k);
     }
-    for (; at < n; ++at) at_byte(at);
-    if (s < Starts.size()) close();
+    if (!backslash) CutList.resize(first);
+    CutsOf[s] = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(CutList.size() - first)};
   }
 
   // Whether the words may show in string s with their anchor at byte `at`:
@@ -393,15 +385,15 @@ class BodySearch {
       return;
     }
     PageLinks.clear();
-    const PageLine cells = LineCells(text, FindLinks(text, LastSection), line, PageLinks);
-    MatchesInLine(cells, W.Glyphs, line, out);
+    Cells.Make(text, line, PageLinks, LineOfCells);
+    MatchesInLine(LineOfCells, W.Glyphs, line, out);
   }
 
   const SearchWords& W;
-  int LastSection;
+  StoredLineCells Cells;
+  PageLine LineOfCells;
   std::vector<std::uint32_t> Starts, Lengths;
   std::vector<unsigned char> Marked;
-  bool CutsFound = false;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> CutsOf;  // each string's cuts in CutList: first, count
   std::vector<std::uint32_t> CutList;
   std::vector<PageMatch> Matches;

@@ -3,7 +3,7 @@
 # no writer, a file larger than a help file can be. Every command that reads
 # a help file refuses each at once, before reading a byte, with the reason
 # and status 2, at once: one that blocked or read on would meet the 10 s
-# timeout.
+# timeout. serve refuses a help source that is no regular file the same way.
 #   inputs_check.sh HLPTOOL WORKDIR
 set -u
 hlptool=$1 work=$2
@@ -26,6 +26,22 @@ for command in check dump "dump --json" "view --all" decompile; do
     grep -qF "hlptool: cannot read $input: $reason" err.txt || fail "$command $input: not refused: $(head -c 200 err.txt)"
     [ ! -s out.txt ] || fail "$command $input: wrote $(wc -c <out.txt) bytes"
   done
+done
+
+# serve compiles its SOURCE again on every save: a source that is no
+# regular file is refused as the commands above refuse a help file, at once.
+mkdir folder.txt
+for input in /dev/zero nowriter.fifo folder.txt; do
+  case $input in
+    folder.txt) reason="Is a directory" ;;
+    *) reason="not a regular file" ;;
+  esac
+  timeout 10 "$hlptool" serve --port=0 --exit-after=5 "$input" >out.txt 2>err.txt
+  status=$?
+  if grep -q "serve is not in this build" err.txt; then break; fi
+  [ "$status" = 2 ] || fail "serve $input: status $status, not 2: $(head -c 200 err.txt)"
+  [ "$(cat err.txt)" = "hlptool: cannot read $input: $reason" ] || fail "serve $input: not refused: $(head -c 200 err.txt)"
+  [ ! -s out.txt ] || fail "serve $input: wrote $(wc -c <out.txt) bytes"
 done
 
 [ "$failures" = 0 ] && echo "inputs_check: all passed"

@@ -34,43 +34,27 @@ std::filesystem::path PathOf(const std::string& name) {
 #endif
 }
 
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-#ifdef _WIN32
-  const std::wstring wide_mode(mode, mode + std::strlen(mode));
-  return _wfopen(PathOf(name).c_str(), wide_mode.c_str());
-#else
-  return std::fopen(name.c_str(), mode);
-#endif
-}
-
 namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// Whether a read of the input failed (it changed, or could not be read)
+// since it was opened: what was made of it then is not made of the file
+// as it was, and replaces nothing.
+bool ReadBroken(const InputFile& input) { return input.Contents && !input.Contents->Source->Problem().empty(); }
+
+std::string NotReadWhole(const InputFile& input) { return input.Name + " was not read whole"; }
+
 FileFailure Failure(int status, std::string message) { return {status, std::move(message)}; }
 
-// The identity of an open stream, and its size where it is a regular file.
-std::optional<FileIdentity> IdentityOf(std::FILE* f, std::string& problem, std::uintmax_t* size = nullptr) {
-#ifdef _WIN32
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
-  BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) {
-    problem = "the file's identity cannot be learnt (error " + std::to_string(GetLastError()) + ")";
-    return std::nullopt;
-  }
-  if (size != nullptr && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    *size = (std::uintmax_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  }
-  return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-#else
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0) {
+// The identity of an open stream.
+std::optional<FileIdentity> StreamIdentity(std::FILE* f, std::string& problem) {
+  FileIdentity identity;
+  if (!PlatformFiles().Identify(DescriptorOf(f), identity)) {
     problem = Reason(errno);
     return std::nullopt;
   }
-  if (size != nullptr && S_ISREG(st.st_mode)) *size = static_cast<std::uintmax_t>(st.st_size);
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-#endif
+  return identity;
 }
 
 #ifndef _WIN32
@@ -101,10 +85,6 @@ class DescriptorSink final : public OutputSink {
  private:
   int Fd;
 };
-
-FileIdentity IdentityOfStat(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
@@ -211,9 +191,14 @@ bool ExchangeWithOld(int dir, const std::string& temporary, const std::string& n
 #endif
 }
 
+// ReplaceEntry's failure where the input was not read whole.
+constexpr int kInputBroken = -1;
+
 // Writes `bytes` as the entry `name` of the folder `dir`: into a temporary,
-// which then replaces the entry. Returns 0 or the errno of the failure.
-int ReplaceEntry(int dir, const std::string& name, const Producer& produce, mode_t mode, OldFiles* old = nullptr) {
+// which then replaces the entry unless `input` was not read whole. Returns
+// 0, the errno of the failure or kInputBroken.
+int ReplaceEntry(int dir, const std::string& name, const Producer& produce, mode_t mode, const InputFile& input,
+                 OldFiles* old = nullptr) {
   std::string temporary;
   const int fd = CreateTemporary(dir, name, temporary);
   if (fd < 0) return errno;
@@ -224,6 +209,7 @@ int ReplaceEntry(int dir, const std::string& name, const Producer& produce, mode
     DescriptorSink sink(fd);
     produce(sink);
     error = sink.Error;
+    if (error == 0 && ReadBroken(input)) error = kInputBroken;
   }
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ExchangeWithOld(dir, temporary, name, old)) return 0;
@@ -254,8 +240,10 @@ class DescriptorSink final : public OutputSink {
 };
 
 // Windows: the same steps through the wide-character file calls; returns
-// the reason of a failure, or empty.
-std::string ReplaceEntry(const fs::path& path, const Producer& produce) {
+// the reason of a failure, or empty; `broken` tells that the input was not
+// read whole (and nothing replaced).
+std::string ReplaceEntry(const fs::path& path, const Producer& produce, const InputFile& input, bool& broken) {
+  broken = false;
   for (int n = 0; n < 1000; ++n) {
     fs::path temporary = path;
     temporary.replace_filename(L"." + path.filename().wstring().substr(0, 200) + L".tmp" + std::to_wstring(n));
@@ -265,6 +253,8 @@ std::string ReplaceEntry(const fs::path& path, const Producer& produce) {
     DescriptorSink sink(fd);
     produce(sink);
     std::string problem = sink.Problem;
+    broken = problem.empty() && ReadBroken(input);
+    if (broken) problem = NotReadWhole(input);
     if (_close(fd) != 0 && problem.empty()) problem = Reason(errno);
     std::error_code ec;
     if (problem.empty()) fs::rename(temporary, path, ec);
@@ -284,7 +274,7 @@ bool EntryIdentity(const fs::path& path, std::optional<FileIdentity>& identity, 
     problem = Reason(errno);
     return false;
   }
-  identity = IdentityOf(f, problem);
+  identity = StreamIdentity(f, problem);
   std::fclose(f);
   return identity.has_value();
 }
@@ -294,10 +284,11 @@ bool EntryIdentity(const fs::path& path, std::optional<FileIdentity>& identity, 
 }  // namespace
 
 std::optional<InputFile> ReadInput(const std::string& name, std::string& problem, bool* refused) {
+  const int fd = OpenToRead(name);
 #ifdef _WIN32
-  std::FILE* f = OpenFile(name, "rb");
+  std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "rb");
+  if (fd >= 0 && f == nullptr) _close(fd);
 #else
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (fd >= 0 && f == nullptr) close(fd);
 #endif
@@ -313,7 +304,7 @@ std::optional<InputFile> ReadInput(const std::string& name, std::string& problem
   }
   InputFile input;
   input.Name = name;
-  input.Identity = IdentityOf(f, input.IdentityProblem);
+  input.Identity = StreamIdentity(f, input.IdentityProblem);
   // The help file is read by its tables from the file opened here.
   input.Contents = OpenHelpContents(f, problem);
   std::fclose(f);
@@ -346,8 +337,10 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, const Produc
   std::optional<FileIdentity> there;
   std::string problem;
   if (!EntryIdentity(path, there, problem)) return Failure(kToolUsage, unknown + problem + "; nothing is written");
-  if (there == input.Identity) return Failure(kToolFaults, name + " is the help file itself");
-  if (const std::string problem2 = ReplaceEntry(path, produce); !problem2.empty()) {
+  if (there && SameFile(*there, *input.Identity)) return Failure(kToolFaults, name + " is the help file itself");
+  bool broken = false;
+  if (const std::string problem2 = ReplaceEntry(path, produce, input, broken); !problem2.empty()) {
+    if (broken) return Failure(kToolFaults, name + " is left as it was: " + problem2);
     return Failure(kToolFaults, cannot + problem2);
   }
   return std::nullopt;
@@ -364,7 +357,7 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, const Produc
     const int error = errno;
     close(fd);
     if (got != 0) return Failure(kToolUsage, unknown + Reason(error) + "; nothing is written");
-    if (IdentityOfStat(st) == *input.Identity) return Failure(kToolFaults, name + " is the help file itself");
+    if (SameFile(IdentityOf(st), *input.Identity)) return Failure(kToolFaults, name + " is the help file itself");
     if (S_ISDIR(st.st_mode)) return Failure(kToolFaults, cannot + Reason(EISDIR));
     exists = true;
   }
@@ -376,7 +369,7 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, const Produc
     int error = 0;
     if (fstat(out, &now) != 0) {
       error = errno;
-    } else if (IdentityOfStat(now) != IdentityOfStat(st)) {
+    } else if (!SameFile(IdentityOf(now), IdentityOf(st))) {
       error = EAGAIN;
     } else {
       DescriptorSink sink(out);
@@ -400,8 +393,9 @@ std::optional<FileFailure> WriteOutputFile(const std::string& name, const Produc
   const int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Failure(kToolFaults, cannot + Reason(errno));
   const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
-  const int error = ReplaceEntry(dir, path.filename().string(), produce, mode);
+  const int error = ReplaceEntry(dir, path.filename().string(), produce, mode, input);
   close(dir);
+  if (error == kInputBroken) return Failure(kToolFaults, name + " is left as it was: " + NotReadWhole(input));
   if (error != 0) return Failure(kToolFaults, cannot + Reason(error));
   return std::nullopt;
 #endif
@@ -435,12 +429,14 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
     if (!EntryIdentity(path, there, problem)) {
       return Failure(kToolUsage, "cannot tell what " + shown(f) + " is: " + problem + nothing);
     }
-    if (there == input.Identity) return Failure(kToolFaults, shown(f) + " is the help file itself" + nothing);
+    if (there && SameFile(*there, *input.Identity)) return Failure(kToolFaults, shown(f) + " is the help file itself" + nothing);
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& f = names[i];
     const Producer page = [&](OutputSink& sink) { write(i, sink); };
-    if (const std::string problem = ReplaceEntry(PathOf(dir) / f, page); !problem.empty()) {
+    bool broken = false;
+    if (const std::string problem = ReplaceEntry(PathOf(dir) / f, page, input, broken); !problem.empty()) {
+      if (broken) return Failure(kToolFaults, shown(f) + " and the files after it are left as they were: " + problem);
       return Failure(kToolFaults, "cannot write " + shown(f) + ": " + problem);
     }
   }
@@ -457,7 +453,7 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
       failure = Failure(kToolUsage, "cannot tell what " + shown(f) + " is: " + Reason(errno) + nothing);
     } else if (!S_ISREG(st.st_mode)) {
       failure = Failure(kToolFaults, shown(f) + " is not a regular file of a previous site" + nothing);
-    } else if (IdentityOfStat(st) == *input.Identity) {
+    } else if (SameFile(IdentityOf(st), *input.Identity)) {
       failure = Failure(kToolFaults, shown(f) + " is the help file itself" + nothing);
     }
     if (failure) break;
@@ -467,7 +463,10 @@ std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vec
     OldFiles old(folder);
     for (std::size_t i = 0; !failure && i < names.size(); ++i) {
       const Producer page = [&](OutputSink& sink) { write(i, sink); };
-      if (const int error = ReplaceEntry(folder, names[i], page, mode, &old); error != 0) {
+      if (const int error = ReplaceEntry(folder, names[i], page, mode, input, &old); error == kInputBroken) {
+        failure = Failure(kToolFaults,
+                          shown(names[i]) + " and the files after it are left as they were: " + NotReadWhole(input));
+      } else if (error != 0) {
         failure = Failure(kToolFaults, "cannot write " + shown(names[i]) + ": " + Reason(error));
       }
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/file_system.h"
 #include "ground/sinks.h"
 #include "read/contents.h"
 
@@ -23,18 +24,10 @@ using namespace helpc::read;
 // A file name of hlptool's command line as the platform opens it: its bytes,
 // or on Windows the UTF-8 that the main made of the wide command line.
 std::filesystem::path PathOf(const std::string& name);
-std::FILE* OpenFile(const std::string& name, const char* mode);
-
-// What tells one file from every other: on POSIX its device and inode, on
-// Windows its volume and file index.
-struct FileIdentity {
-  std::uint64_t Device = 0;
-  std::uint64_t Index = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // An input help file opened by its tables (its contents; a section's body
-// is read when asked for), and the identity of the file opened; Identity is
+// is read when asked for), and the identity of the file opened (what tells
+// it from every other, ground/file_system.h); Identity is
 // empty, with IdentityProblem the reason, where that could not be learnt.
 struct InputFile {
   std::string Name;
@@ -68,7 +61,9 @@ struct FileFailure {
 // Writes to the file `name`, which must not be `input`, what `produce`
 // writes to the sink it is given, as it writes it: a regular file (or none
 // yet) is written under a temporary name beside it and renamed over it only
-// when complete; a FIFO or a device is written in place. When the identity
+// when complete and made of `input` read whole (no read of it failed, nor
+// found it changed, while it was produced): otherwise `name` is left as it
+// was, status 1; a FIFO or a device is written in place. When the identity
 // of `input` or of `name` cannot be learnt nothing is written, and nothing
 // produced (status 2).
 using Producer = std::function<void(OutputSink&)>;
@@ -85,7 +80,9 @@ struct NamedFile {
 // time. Every entry of those names must be absent or a regular file
 // other than `input`, or nothing is written; each file is created afresh
 // under a temporary name in the folder and renamed over its entry, so that
-// no link is followed and nothing outside the folder is written.
+// no link is followed and nothing outside the folder is written. A file
+// made while a read of `input` failed replaces nothing, and none after it
+// is written.
 std::optional<FileFailure> WriteFilesInto(const std::string& dir, const std::vector<std::string>& names,
                                           const std::function<void(std::size_t, OutputSink&)>& write,
                                           const InputFile& input);

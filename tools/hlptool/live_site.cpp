@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "driver/run.h"
+#include "ground/file_system.h"
 #include "hints.h"
 #include "ground/sinks.h"
 #include "hlptool.h"
@@ -176,11 +178,24 @@ std::string PrivateFolder(std::string& problem) {
 
 }  // namespace
 
+std::optional<std::string> RefusedSource(const std::string& source) {
+  const int fd = OpenToRead(source);
+  if (fd < 0) return std::nullopt;
+  const FileRefusal refusal = RefusalOf(fd, UINT64_MAX);
+  close(fd);
+  if (refusal != FileRefusal::kFolder && refusal != FileRefusal::kNotRegular) return std::nullopt;
+  return RefusalReason(refusal, {});
+}
+
 LivePages CompileLive(const std::string& source, const std::string& title, const LivePages& last) {
   LivePages next;
   next.Generation = last.Generation + 1;
   next.Site = last.Site;
   next.Failed = true;
+  if (const std::optional<std::string> refused = RefusedSource(source)) {
+    next.Report = "hlptool: cannot read " + source + ": " + *refused + "\n";
+    return next;
+  }
   std::string problem;
   const std::string folder = PrivateFolder(problem);
   if (folder.empty()) {

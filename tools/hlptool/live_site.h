@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,17 @@ struct LivePages {
   int Generation = 0;  // counts the compiles
 };
 
+// Why the help source `source` is not compiled, as hlptool's other commands
+// refuse what is not read: it is there but is a folder or no regular file
+// (a FIFO or a device, which could hold or feed a compile without end).
+// Nothing when it is a regular file or not there at all (helpc then says
+// why it cannot be opened).
+std::optional<std::string> RefusedSource(const std::string& source);
+
 // Compiles `source` in-process, as helpc would, into a help file in a
 // folder of its own that is removed again (the file stays open): on success
-// its site, otherwise the site of `last` with what the compile reported.
+// its site, otherwise the site of `last` with what the compile reported (a
+// source that RefusedSource refuses is not compiled, and that is reported).
 // `title` ends every page's title.
 LivePages CompileLive(const std::string& source, const std::string& title, const LivePages& last);
 

@@ -9,6 +9,10 @@
 #include "temp_dir.h"
 
 #ifdef HLPTOOL_HAVE_SERVE
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "live_site.h"
 #include "serve_http.h"
 #endif
@@ -150,6 +154,24 @@ TEST(LiveSite, TheLastGoodPagesStayUnderTheReport) {
     EXPECT_EQ(a.Body.find("help.css"), std::string::npos);
   }
   EXPECT_EQ(AnswerLive(missing, "/help.css", source).Status, 404);
+
+  // A source that became a FIFO with no writer, or a folder, is not compiled
+  // (a compile would wait on it for good): the last good pages stay, under
+  // the refusal hlptool's other commands give.
+  for (const char* kind : {"fifo", "folder"}) {
+    std::filesystem::remove(source);
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(source);
+    }
+    const LivePages refused = CompileLive(source, "g", again);
+    EXPECT_TRUE(refused.Failed) << kind;
+    const std::string reason = std::string(kind) == "fifo" ? "not a regular file" : "Is a directory";
+    EXPECT_EQ(refused.Report, "hlptool: cannot read " + source + ": " + reason + "\n");
+    EXPECT_NE(AnswerLive(refused, "/s0.html", source).Body.find("okapi"), std::string::npos) << kind;
+    std::filesystem::remove(source);
+  }
 }
 
 // What a request's head is taken for, or refused with.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "hlptool.h"
@@ -96,6 +97,12 @@ int Serve(const CommandLine& line, OutputSink& err) {
   // server (the sends say so themselves).
   std::signal(SIGPIPE, SIG_IGN);
   const std::string source = line.Operands[1];
+  // A source that is no file to compile again and again is refused at once,
+  // as hlptool's other commands refuse what they do not read.
+  if (const std::optional<std::string> refused = RefusedSource(source)) {
+    err.Write("hlptool: cannot read " + source + ": " + *refused + "\n");
+    return kToolUsage;
+  }
   const std::string title = line.Title ? *line.Title : source.substr(source.find_last_of('/') + 1);
   const int wanted = line.Port.value_or(kDefaultPort);
   SourceWatch watch(source);  // from before the first compile, so that no save goes unseen

@@ -38,9 +38,7 @@ SourceWatch::Stamp SourceWatch::Look() const {
   struct stat st {};
   if (stat(File.c_str(), &st) != 0) return s;
   s.Exists = true;
-  s.Size = static_cast<std::uint64_t>(st.st_size);
-  s.Device = static_cast<std::uint64_t>(st.st_dev);
-  s.Number = static_cast<std::uint64_t>(st.st_ino);
+  s.Identity = IdentityOf(st);
 #ifdef __linux__
   s.Seconds = st.st_mtim.tv_sec;
   s.Nanoseconds = st.st_mtim.tv_nsec;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ground/file_system.h"
+
 namespace helpc::tool {
 
 class SourceWatch {
@@ -25,9 +27,12 @@ class SourceWatch {
  private:
   struct Stamp {
     bool Exists = false;
-    std::uint64_t Size = 0, Device = 0, Number = 0;
+    FileIdentity Identity;  // the file's, and its size
     std::int64_t Seconds = 0, Nanoseconds = 0;
-    bool operator==(const Stamp&) const = default;
+    bool operator==(const Stamp& o) const {
+      return Exists == o.Exists && (!Exists || SameFile(Identity, o.Identity)) && Identity.Size == o.Identity.Size &&
+             Seconds == o.Seconds && Nanoseconds == o.Nanoseconds;
+    }
   };
   Stamp Look() const;
 

@@ -1,19 +1,11 @@
 #include "check.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdint>
-#include <cstring>
 #include <new>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include "document.h"
 #include "fix.h"
+#include "ground/file_system.h"
 #include "ground/text.h"
 
 namespace helpc::lsp {
@@ -43,50 +35,15 @@ std::string Shown(std::string_view message, CodePage page) {
 }
 
 // Reads a regular file of at most kMaxCheckedSource bytes whole; false with
-// the reason otherwise.
+// the reason otherwise (a folder, too, is no regular file to check).
 bool ReadFile(const std::string& name, std::string& bytes, std::string& problem) {
-#ifdef O_NONBLOCK
-  // Opened without waiting, so that a FIFO is refused, not waited on.
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
-  if (f == nullptr && fd >= 0) close(fd);
-#else
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-#endif
-  if (f == nullptr) {
-    problem = std::strerror(errno);
-    return false;
+  FileRefusal refusal = FileRefusal::kNone;
+  if (ReadWholeFile(name, kMaxCheckedSource, bytes, refusal, problem)) return true;
+  if (refusal == FileRefusal::kFolder) refusal = FileRefusal::kNotRegular;
+  if (refusal != FileRefusal::kUnknown) {
+    problem = RefusalReason(refusal, "larger than the limit of " + std::to_string(kMaxCheckedSource) + " bytes");
   }
-  struct stat info {};
-  if (fstat(fileno(f), &info) != 0) {
-    problem = std::strerror(errno);
-    std::fclose(f);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    problem = "not a regular file";
-    std::fclose(f);
-    return false;
-  }
-  const auto too_large = [&] {
-    problem = "larger than the limit of " + std::to_string(kMaxCheckedSource) + " bytes";
-    std::fclose(f);
-    return false;
-  };
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxCheckedSource) return too_large();
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char block[65536];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) != 0) {
-    // A file that grows while it is read is held to the limit too.
-    if (got > kMaxCheckedSource - bytes.size()) return too_large();
-    bytes.append(block, got);
-  }
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) problem = std::strerror(error);
-  return !failed;
+  return false;
 }
 
 }  // namespace

@@ -1,14 +1,9 @@
 #include "document.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "ground/file_system.h"
 
 namespace helpc::lsp {
 
@@ -176,25 +171,11 @@ bool FileEndsLinesCrLf(std::string_view uri) {
     }
   }
   if (path.find('\0') != std::string::npos) return false;
-#ifdef O_NONBLOCK
   // Opened without waiting, and read only as a regular file: a FIFO of
   // that name is not waited on.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
-  if (f == nullptr && fd >= 0) close(fd);
-#else
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
-  if (f == nullptr) return false;
-  struct stat info {};
-  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(f);
-    return false;
-  }
-  char block[65536];
-  const std::size_t got = std::fread(block, 1, sizeof block, f);
-  std::fclose(f);
-  const std::string_view head(block, got);
+  std::string head, problem;
+  FileRefusal refusal = FileRefusal::kNone;
+  if (!ReadFileStart(path, 65536, head, refusal, problem)) return false;
   const std::size_t lf = head.find('\n');
   return lf != std::string_view::npos && lf > 0 && head[lf - 1] == '\r';
 }
