@@ -69,7 +69,8 @@ void Compare(const Analysis& a, const Analysis& b) {
   }
   if (a.LineStarts != b.LineStarts) Fail("the lines");
   if (a.CompilerOutput != b.CompilerOutput) Fail("the compiler's output");
-  if (a.Pass2Ran != b.Pass2Ran || a.DiagnosticsLeftOut != b.DiagnosticsLeftOut || a.ErrorsLeftOut != b.ErrorsLeftOut ||
+  if (a.Pass2Ran != b.Pass2Ran || a.CtrlZ != b.CtrlZ || a.DiagnosticsLeftOut != b.DiagnosticsLeftOut || a.ErrorsLeftOut != b.ErrorsLeftOut ||
+      a.LeftOutPhase != b.LeftOutPhase || a.LeftOutLine != b.LeftOutLine || a.LeftOutError != b.LeftOutError ||
       a.Failure != b.Failure) {
     Fail("the totals");
   }

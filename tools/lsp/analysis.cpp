@@ -84,8 +84,9 @@ class LineLayout {
 // ------------------------------------------------------------ helpers
 
 bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-// Drops every \'n' escape (quote and digits) from a heading's name text.
-std::string WithoutIdentifiers(std::string_view s) {
+}  // namespace
+
+std::string WrittenName(std::string_view s) {
   std::string r;
   for (std::size_t i = 0; i < s.size();) {
     if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\'') {
@@ -106,6 +107,8 @@ std::string WithoutIdentifiers(std::string_view s) {
   while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.pop_back();
   return r;
 }
+
+namespace {
 
 // What pass 1 learnt of one logical line, for pass 2 and the extents.
 struct LineRecord {
@@ -144,6 +147,11 @@ class Analyser final : public CompileWatcher {
                            : cls == DiagnosticClass::kNote  ? Severity::kInformation
                                                             : Severity::kError;
     if (Result.Diagnostics.size() >= Limits.MostDiagnostics) {
+      if (Result.DiagnosticsLeftOut == 0) {
+        Result.LeftOutPhase = Phase;
+        Result.LeftOutLine = Phase == 2 ? static_cast<int>(LineNumber) : 0;
+        Result.LeftOutError = level == Severity::kError;
+      }
       ++Result.DiagnosticsLeftOut;
       Result.ErrorsLeftOut = Result.ErrorsLeftOut || level == Severity::kError;
       return false;
@@ -190,6 +198,8 @@ class Analyser final : public CompileWatcher {
 
   // The line in hand.
   int Pass = 1;
+  int Phase = 1;  // pass 1, pass 2, the notes on the whole source (3)
+  std::int64_t LineNumber = 0;
   LineLayout Cur;
   Text Line;  // as pass 1 read it
   LineRecord Rec;
@@ -316,6 +326,7 @@ void Analyser::CollectLinks(LineRecord& rec) {
 
 void Analyser::Read(const LineRead& line) {
   Cur.Set(line.Layout);
+  LineNumber = line.Number;
   Taken = Out.All.size();
   TextAt = Out.Written.size();
   if (Pass == 2) {
@@ -347,7 +358,7 @@ void Analyser::Registered(const SectionRegistered& section) {
   s.Heading = Cur.Whole();
   const int p = HeadingNameAt(Line.View());
   s.NameRange = Cur.Span(p, Line.Length() + 1);
-  s.Written = WithoutIdentifiers(Line.View().substr(static_cast<std::size_t>(p - 1)));
+  s.Written = WrittenName(Line.View().substr(static_cast<std::size_t>(p - 1)));
   Result.Sections.push_back(std::move(s));
   if (section.Area >= 1 && section.Area <= static_cast<int>(Result.Areas.size())) {
     Result.Areas[static_cast<std::size_t>(section.Area - 1)].Sections.push_back(n);
@@ -467,6 +478,7 @@ void Analyser::Pass2() {
   if (FatalSeen || LastSection < 0) return;
   const std::size_t pass1_text = Out.Written.size();
   Pass = 2;
+  Phase = 2;
   Counts.assign(static_cast<std::size_t>(LastSection + 1), 0);
   Sizes.assign(Counts.size(), -1);
   PendingSizes = Sizes;
@@ -487,6 +499,7 @@ void Analyser::Pass2() {
 }
 
 void Analyser::Finish() {
+  Phase = 3;
   // Links and the sections they lead to, by the registered names (a name
   // is registered once: a second heading with it is an error).
   std::unordered_map<std::string_view, int> by_name;
@@ -563,6 +576,7 @@ void Analyser::Finish() {
   std::stable_sort(Result.Diagnostics.begin(), Result.Diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.Range.Begin < b.Range.Begin; });
   Result.CompilerOutput = std::move(Out.Written);
+  Result.CtrlZ = TextSize != Bytes.size();
   Result.LineStarts.reserve(Lines.size());
   for (const LineRecord& rec : Lines) Result.LineStarts.push_back(rec.Begin);
 }

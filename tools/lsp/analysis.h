@@ -94,15 +94,23 @@ struct Analysis {
   std::vector<AreaInfo> Areas;          // by number
   std::vector<LinkInfo> Links;          // in the order of the source
   std::string Targets;                  // the links' target names, one after another
+  std::size_t TargetsUnused = 0;        // bytes of Targets that no link names any more (after edits)
   std::vector<std::uint32_t> LineStarts;  // where each logical line the compiler read begins, by number
   // What helpc prints for this source, byte for byte (its passes as the
   // compiler runs them: pass 2 only after a pass 1 without errors).
   std::string CompilerOutput;
   bool Pass2Ran = false;        // pass 2 ran on a pass 1 without errors
+  bool CtrlZ = false;           // the source holds a ^Z, and the compiler reads only up to it
   // Diagnostics past AnalyseLimits::MostDiagnostics, counted and not kept;
   // whether errors are among them.
   std::size_t DiagnosticsLeftOut = 0;
   bool ErrorsLeftOut = false;
+  // Where the first diagnostic left out was made: in pass 1 (1), on line
+  // LeftOutLine in pass 2 (2), among the notes on the whole source (3);
+  // 0: none left out. Whether it is an error.
+  int LeftOutPhase = 0;
+  int LeftOutLine = 0;
+  bool LeftOutError = false;
   // Why the analysis itself failed (out of memory), or empty; a failure of
   // the analysis is no fault of the source, and the rest is then empty.
   std::string Failure;
@@ -123,6 +131,10 @@ struct AnalyseLimits {
 
 // Analyses the source `bytes`.
 Analysis Analyse(std::string_view bytes, const AnalyseLimits& limits = {});
+
+// A heading's name text from where the name begins, as written: without
+// its \'n' escapes and the blanks after it.
+std::string WrittenName(std::string_view name_text);
 
 // The links of one physical line `line` standing at byte `at`, as the
 // analysis finds them: appended to `links`, their target names to

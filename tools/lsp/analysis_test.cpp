@@ -284,8 +284,8 @@ TEST(Analysis, LineEndWarningsAgreeWithTheHints) {
     }
     bool lf = false, crcrlf = false;
     for (const Diagnostic& d : Analyse(source).Diagnostics) {
-      lf = lf || d.Code == "lf-line-end";
-      crcrlf = crcrlf || d.Code == "cr-cr-lf-line-end";
+      lf = lf || d.Id == DiagnosticId::kLfLineEnd;
+      crcrlf = crcrlf || d.Id == DiagnosticId::kCrCrLfLineEnd;
     }
     EXPECT_EQ(lf, c.LfWarning);
     EXPECT_EQ(crcrlf, c.CrCrLfWarning);

@@ -68,7 +68,7 @@ void EachLine(std::string_view file, std::string_view bytes, const Analysis& a, 
   for (std::size_t i = 0; i < a.Diagnostics.size(); ++i) {
     const Diagnostic& d = a.Diagnostics[i];
     const Diagnostic& e = shown[i];
-    const bool moved = d.Code == "undefined-target" || d.Code == "duplicate-section-name";
+    const bool moved = d.Id == DiagnosticId::kUndefinedTarget || d.Id == DiagnosticId::kDuplicateSectionName;
     emit(place(moved ? e.Range.Begin : d.Range.Begin) + LevelName(d.Level) + ": " + Shown(d.Message, page) + " [" + d.Code + "]\n");
     for (const RelatedPlace& r : e.Related) emit(place(r.Range.Begin) + "note: " + Shown(r.Message, page) + "\n");
   }

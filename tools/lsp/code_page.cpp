@@ -33,7 +33,7 @@ std::string BytesToUtf8(CodePage page, std::string_view bytes) {
   return out;
 }
 
-std::string Utf8ToBytes(CodePage page, std::string_view utf8, std::vector<std::uint32_t>* wide) {
+std::string Utf8ToBytes(CodePage page, std::string_view utf8, std::vector<std::uint32_t>* wide, std::size_t room) {
   // The reverse of the CP437 table, for the characters it holds.
   static const auto kReverse = [] {
     std::array<unsigned char, 0x2600> r{};
@@ -41,7 +41,7 @@ std::string Utf8ToBytes(CodePage page, std::string_view utf8, std::vector<std::u
     return r;
   }();
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(utf8.size() + room);
   std::size_t i = 0;
   while (i < utf8.size()) {
     const read::Utf8Char decoded = read::DecodeUtf8(utf8, i);

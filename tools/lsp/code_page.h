@@ -28,7 +28,8 @@ std::string BytesToUtf8(CodePage page, std::string_view bytes);
 // code page lacks, or a malformed UTF-8 sequence, becomes '?'. `wide`
 // receives the byte offsets whose character takes two UTF-16 units (those
 // beyond the Basic Multilingual Plane), so that columns can be counted in
-// UTF-16 units all the same.
-std::string Utf8ToBytes(CodePage page, std::string_view utf8, std::vector<std::uint32_t>* wide = nullptr);
+// UTF-16 units all the same. The string has room for `room` bytes more.
+std::string Utf8ToBytes(CodePage page, std::string_view utf8, std::vector<std::uint32_t>* wide = nullptr,
+                        std::size_t room = 0);
 
 }  // namespace helpc::lsp

@@ -1,6 +1,7 @@
 #include "document.h"
 
 #include <algorithm>
+#include <new>
 
 #include "ground/file_system.h"
 
@@ -126,8 +127,9 @@ std::string WithCrLf(std::string_view bytes, std::vector<std::uint32_t>& wide) {
 }
 
 // The editor's UTF-8 as the document's bytes.
-std::string BytesOf(const Document& d, CodePage page, std::string_view utf8, std::vector<std::uint32_t>& wide) {
-  std::string bytes = Utf8ToBytes(page, utf8, &wide);
+std::string BytesOf(const Document& d, CodePage page, std::string_view utf8, std::vector<std::uint32_t>& wide,
+                    std::size_t room = 0) {
+  std::string bytes = Utf8ToBytes(page, utf8, &wide, room);
   if (d.CrLf && bytes.find('\n') != std::string::npos) bytes = WithCrLf(bytes, wide);
   return bytes;
 }
@@ -146,6 +148,7 @@ void UseCrLf(Document& d) {
   d.Bytes = WithCrLf(d.Bytes, d.Wide);
   d.Lines = EditorLines(d.Bytes, d.Wide);
   d.Stale = true;
+  d.Edit.reset();
 }
 
 bool FileEndsLinesCrLf(std::string_view uri) {
@@ -190,8 +193,12 @@ std::string ForEditor(const Document& d, std::string_view bytes) {
 
 void SetText(Document& d, CodePage page, std::string_view utf8) {
   d.Wide.clear();
-  d.Bytes = BytesOf(d, page, utf8, d.Wide);
+  // Room for what is typed next: the first keystroke copies no large
+  // document.
+  d.Bytes = BytesOf(d, page, utf8, d.Wide, std::min<std::size_t>(utf8.size() / 16, 1u << 20) + 256);
   d.Lines = EditorLines(d.Bytes, d.Wide);
+  d.Stale = true;
+  d.Edit.reset();
 }
 
 void ReplaceText(Document& d, CodePage page, std::uint32_t a, std::uint32_t b, std::string_view utf8) {
@@ -200,18 +207,52 @@ void ReplaceText(Document& d, CodePage page, std::uint32_t a, std::uint32_t b, s
   b = std::max(a, b);
   std::vector<std::uint32_t> wide;
   const std::string bytes = BytesOf(d, page, utf8, wide);
+  const auto inserted = static_cast<std::uint32_t>(bytes.size());
+  // The first edit since the analysis is kept for the next one to start
+  // from; a further one leaves it to be made afresh.
+  if (d.Stale) {
+    d.Edit.reset();
+  } else {
+    d.Edit = PendingEdit{a, inserted, d.Bytes.substr(a, b - a)};
+  }
+  d.Stale = true;
   const auto w0 = std::lower_bound(d.Wide.begin(), d.Wide.end(), a);
   const auto w1 = std::lower_bound(w0, d.Wide.end(), b);
-  std::vector<std::uint32_t> all;
-  all.reserve(d.Wide.size() - static_cast<std::size_t>(w1 - w0) + wide.size());
-  all.insert(all.end(), d.Wide.begin(), w0);
-  for (const std::uint32_t w : wide) all.push_back(a + w);
-  for (auto w = w1; w != d.Wide.end(); ++w) all.push_back(*w - (b - a) + static_cast<std::uint32_t>(bytes.size()));
+  if (w0 != d.Wide.end() || !wide.empty()) {
+    const auto first = static_cast<std::size_t>(w0 - d.Wide.begin());
+    for (auto w = w1; w != d.Wide.end(); ++w) *w = *w - (b - a) + inserted;
+    d.Wide.erase(w0, w1);
+    for (std::uint32_t& w : wide) w += a;
+    d.Wide.insert(d.Wide.begin() + static_cast<std::ptrdiff_t>(first), wide.begin(), wide.end());
+  }
   d.Bytes.replace(a, b - a, bytes);
-  d.Wide = std::move(all);
-  d.Lines.Replace(d.Bytes, a, b, static_cast<std::uint32_t>(bytes.size()), d.Wide);
+  d.Lines.Replace(d.Bytes, a, b, inserted, d.Wide);
 }
 
-void Reanalyse(Document& d) { d.Result = Analyse(d.Bytes); }
+void Reanalyse(Document& d, const Analysers& how) {
+  const std::optional<PendingEdit> edit = std::move(d.Edit);
+  d.Edit.reset();
+  d.Stale = false;
+  if (edit && how.AfterEdit != nullptr) {
+    const std::string_view inserted = std::string_view(d.Bytes).substr(edit->At, edit->Inserted);
+    const SourceEdit change{edit->At, edit->At + static_cast<std::uint32_t>(edit->Removed.size()), inserted};
+    try {
+      if (how.AfterEdit(d.Result, d.Bytes, change, edit->Removed)) return;
+    } catch (const std::bad_alloc&) {
+      // Made afresh below: the analysis may be half changed.
+    }
+  }
+  d.Result = Analysis{};  // the old analysis goes before the new one is made
+  d.Result = how.Afresh(d.Bytes);
+}
+
+namespace {
+Analysis AnalyseWhole(std::string_view bytes) { return Analyse(bytes); }
+bool AnalyseAfterEdit(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed) {
+  return AnalyseEditInPlace(a, after, edit, removed);
+}
+}  // namespace
+
+void Reanalyse(Document& d) { Reanalyse(d, {AnalyseWhole, AnalyseAfterEdit}); }
 
 }  // namespace helpc::lsp

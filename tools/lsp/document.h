@@ -16,12 +16,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis.h"
 #include "code_page.h"
+#include "incremental.h"
 
 namespace helpc::lsp {
 
@@ -55,6 +57,14 @@ class EditorLines {
   std::uint32_t Size = 0;
 };
 
+// The one edit made since a document's last analysis: the bytes at At that
+// replaced Removed.
+struct PendingEdit {
+  std::uint32_t At = 0;
+  std::uint32_t Inserted = 0;
+  std::string Removed;
+};
+
 struct Document {
   std::string Bytes;
   std::vector<std::uint32_t> Wide;  // as EditorLines takes them
@@ -62,6 +72,9 @@ struct Document {
   Analysis Result;
   std::int64_t Version = 0;
   bool Stale = false;  // the bytes changed since Result was made of them
+  // Where the bytes are stale: the one edit since Result, or none where
+  // more edits came or the text was set anew (Result is made afresh).
+  std::optional<PendingEdit> Edit;
   // Every LF alone that the editor sends stands for CR LF on disk.
   bool CrLf = false;
 };
@@ -82,7 +95,18 @@ std::string ForEditor(const Document& d, std::string_view bytes);
 void SetText(Document& d, CodePage page, std::string_view utf8);
 // Bytes [a, b) of the document replaced by the editor's UTF-8.
 void ReplaceText(Document& d, CodePage page, std::uint32_t a, std::uint32_t b, std::string_view utf8);
-// The analysis of the bytes as they now stand.
+// How a document is analysed: afresh, and from its last analysis after one
+// edit where that can be done (false: it cannot, and the analysis is as it
+// was).
+struct Analysers {
+  Analysis (*Afresh)(std::string_view bytes) = nullptr;
+  bool (*AfterEdit)(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed) = nullptr;
+};
+
+// The analysis of the bytes as they now stand: from the last one where a
+// single edit came since and `how` can make it so, afresh otherwise; the
+// result is the same either way.
+void Reanalyse(Document& d, const Analysers& how);
 void Reanalyse(Document& d);
 
 }  // namespace helpc::lsp

@@ -7,7 +7,7 @@
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
 #include "scan/escapes.h"
-#include "scan/name.h"
+#include "scan/heading.h"
 
 namespace helpc::lsp {
 
@@ -161,13 +161,14 @@ std::variant<std::vector<TextEdit>, RenameRefused> Rename(const Document& d, std
     return RenameRefused{"a section name for rename holds no backslash and no line end"};
   }
   if (name.size() > static_cast<std::size_t>(Text::kMax)) return RenameRefused{"the new name is longer than 255 characters"};
-  // The new name as the section directive reads it.
+  // The new name as the section directive reads it, by the heading's
+  // rule (there, 1 to 80 characters).
   DiscardSink discard;
   ScanState scan = ScanOf(name, discard);
-  int p = 1, identifier = -1;
-  const Text normal = ScanName(scan, p, 0, true, identifier);
-  if (normal.Empty()) return RenameRefused{"the new name is empty"};
-  if (normal.Length() > kMaxNameLength) return RenameRefused{"the new name is longer than 80 characters"};
+  const HeadingScan heading = ScanHeading(scan, 1);
+  const Text& normal = heading.Name;
+  if (!heading.Scanned || normal.Empty()) return RenameRefused{"the new name is empty"};
+  if (!heading.Valid) return RenameRefused{"the new name is longer than 80 characters"};
   for (const SectionInfo& other : d.Result.Sections) {
     if (other.Number != *n && other.Name == normal.View()) {
       return RenameRefused{"section " + std::to_string(other.Number) + " has that name already"};

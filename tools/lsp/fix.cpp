@@ -1,14 +1,14 @@
 #include "fix.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
 #include "ground/scan_state.h"
 #include "ground/sinks.h"
-#include "scan/classify.h"
 #include "scan/escapes.h"
-#include "scan/name.h"
+#include "scan/heading.h"
 
 namespace helpc::lsp {
 
@@ -132,11 +132,11 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range) {
   };
   bool lone = false, doubled = false;
   for (const Diagnostic& diag : d.Result.Diagnostics) {
-    if (diag.Code == "lf-line-end") {
+    if (diag.Id == DiagnosticId::kLfLineEnd) {
       lone = on_line(diag.Range.Begin) || range_ends_with(lone_at);
       continue;
     }
-    if (diag.Code == "cr-cr-lf-line-end") {
+    if (diag.Id == DiagnosticId::kCrCrLfLineEnd) {
       doubled = on_line(diag.Range.Begin) || range_ends_with(doubled_at);
       continue;
     }
@@ -190,17 +190,12 @@ std::optional<HeadingName> HeadingOnLine(const SourceView& d, std::uint32_t line
   const std::uint32_t start = d.Lines.LineStart(line), end = d.Lines.LineEnd(line);
   const std::string_view text = std::string_view(d.Bytes).substr(start, end - start);
   if (text.size() > static_cast<std::size_t>(Text::kMax)) return std::nullopt;
-  int word = 0, after = 0;
-  if (ClassifyLine(text, &word) != LineKind::kDirective || DirectiveAt(text, word, &after) != Directive::kSection) {
-    return std::nullopt;
-  }
+  const int after = HeadingWordEnd(text);
+  if (after == 0) return std::nullopt;
   DiscardSink discard;
   ScanState scan = ScanOf(text, discard);
-  int p = after, identifier = -1;
-  const Text name = ScanName(scan, p, 0, true, identifier);
-  std::uint32_t from = start + static_cast<std::uint32_t>(after - 1);
-  while (from < end && (d.Bytes[from] == ' ' || d.Bytes[from] == '\t')) ++from;
-  return HeadingName{{from, end}, name.Str()};
+  const HeadingScan heading = ScanHeading(scan, after);
+  return HeadingName{{start + static_cast<std::uint32_t>(heading.NameAt - 1), end}, heading.Name.Str()};
 }
 
 }  // namespace
@@ -209,13 +204,12 @@ std::vector<Diagnostic> EditorDiagnostics(const Document& doc, NearestNames* nea
   return EditorDiagnostics(doc.Bytes, doc.Lines, doc.Result, nearest_names);
 }
 
-std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a,
-                                          NearestNames* nearest_names) {
+void EachEditorDiagnostic(std::string_view bytes, const EditorLines& lines, const Analysis& a, NearestNames* nearest_names,
+                          const std::function<void(const Diagnostic&, ByteRange, const std::vector<RelatedPlace>&)>& each) {
   const SourceView d{bytes, lines, a};
   NearestNames local;
   NearestNames& names = nearest_names != nullptr ? *nearest_names : local;
   names.Use(a);
-  std::vector<Diagnostic> list = d.Result.Diagnostics;
   const std::vector<LinkInfo>& links = d.Result.Links;
   // The compiler reports a target it cannot resolve without a column; the
   // k-th such report on a line is the k-th link on it that leads nowhere,
@@ -227,59 +221,78 @@ std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLi
   std::unordered_map<std::string_view, std::vector<RelatedPlace>> nearest;
   // The section that has each name first, for duplicate names.
   std::unordered_map<std::string_view, const SectionInfo*> first_of;
-  for (Diagnostic& diag : list) {
-    if (diag.Code == "undefined-target") {
-      const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
-      const std::uint32_t start = d.Lines.LineStart(line);
-      if (line != last_line) {
-        while (next < links.size() && links[next].Range.Begin < start) ++next;
-        last_line = line;
-      }
-      std::size_t link = next;
-      while (link < links.size() && links[link].Section != -1 && links[link].Range.Begin <= diag.Range.End) ++link;
-      if (link == links.size() || links[link].Range.Begin > diag.Range.End) continue;
-      next = link + 1;
-      const LinkInfo& l = links[link];
-      diag.Range = l.Range;
-      auto [it, fresh] = nearest.try_emplace(d.Result.Target(l));
-      if (fresh) {
-        for (const int n : names.Of(d.Result, d.Result.Target(l))) {
-          const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
-          it->second.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
+  std::vector<RelatedPlace> own;
+  for (const Diagnostic& diag : d.Result.Diagnostics) {
+    ByteRange range = diag.Range;
+    const std::vector<RelatedPlace>* related = &diag.Related;
+    [&] {
+      if (diag.Id == DiagnosticId::kUndefinedTarget) {
+        const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
+        const std::uint32_t start = d.Lines.LineStart(line);
+        if (line != last_line) {
+          while (next < links.size() && links[next].Range.Begin < start) ++next;
+          last_line = line;
         }
-      }
-      diag.Related = it->second;
-    } else if (diag.Pass != 0 && diag.Range.End == diag.Range.Begin + 1) {
-      // An error at one character of an attribute or a code list (a number
-      // out of range, a missing bracket) is marked on the whole escape.
-      const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
-      const std::uint32_t start = d.Lines.LineStart(line);
-      const std::string_view text = std::string_view(d.Bytes).substr(start, d.Lines.LineEnd(line) - start);
-      const std::size_t at = diag.Range.Begin - start;
-      if (at >= text.size()) continue;
-      for (const EscapeSpan& e : BodyEscapes(text, text.size())) {
-        if (e.Kind != EscapeKind::kAttribute && e.Kind != EscapeKind::kCodeList) continue;
-        // One left open is at fault where its closing bracket should stand.
-        const bool open = e.End > e.Begin && text[e.End - 1] != (e.Kind == EscapeKind::kAttribute ? ')' : '}');
-        if (e.Begin <= at && (at < e.End || (open && at == e.End))) {
-          diag.Range = {start + static_cast<std::uint32_t>(e.Begin), start + static_cast<std::uint32_t>(std::max(e.End, at + 1))};
-          break;
+        std::size_t link = next;
+        while (link < links.size() && links[link].Section != -1 && links[link].Range.Begin <= diag.Range.End) ++link;
+        if (link == links.size() || links[link].Range.Begin > diag.Range.End) return;
+        next = link + 1;
+        const LinkInfo& l = links[link];
+        range = l.Range;
+        auto [it, fresh] = nearest.try_emplace(d.Result.Target(l));
+        if (fresh) {
+          for (const int n : names.Of(d.Result, d.Result.Target(l))) {
+            const SectionInfo& s = d.Result.Sections[static_cast<std::size_t>(n)];
+            it->second.push_back({s.NameRange, "did you mean '" + s.Written + "' (section " + std::to_string(n) + ")?"});
+          }
         }
+        related = &it->second;
+      } else if (diag.Pass != 0 && diag.Range.End == diag.Range.Begin + 1) {
+        // An error at one character of an attribute or a code list (a number
+        // out of range, a missing bracket) is marked on the whole escape.
+        const std::uint32_t line = d.Lines.ToPosition(diag.Range.Begin).Line;
+        const std::uint32_t start = d.Lines.LineStart(line);
+        const std::string_view text = std::string_view(d.Bytes).substr(start, d.Lines.LineEnd(line) - start);
+        const std::size_t at = diag.Range.Begin - start;
+        if (at >= text.size()) return;
+        for (const EscapeSpan& e : BodyEscapes(text, text.size())) {
+          if (e.Kind != EscapeKind::kAttribute && e.Kind != EscapeKind::kCodeList) continue;
+          // One left open is at fault where its closing bracket should stand.
+          const bool open = e.End > e.Begin && text[e.End - 1] != (e.Kind == EscapeKind::kAttribute ? ')' : '}');
+          if (e.Begin <= at && (at < e.End || (open && at == e.End))) {
+            range = {start + static_cast<std::uint32_t>(e.Begin), start + static_cast<std::uint32_t>(std::max(e.End, at + 1))};
+            break;
+          }
+        }
+      } else if (diag.Id == DiagnosticId::kDuplicateSectionName) {
+        const auto heading = HeadingOnLine(d, d.Lines.ToPosition(diag.Range.Begin).Line);
+        if (!heading) return;
+        range = heading->Range;
+        if (first_of.empty()) {
+          for (const SectionInfo& s : d.Result.Sections) first_of.try_emplace(s.Name, &s);
+        }
+        own = diag.Related;
+        const auto first = first_of.find(heading->Name);
+        if (first != first_of.end()) {
+          const SectionInfo& s = *first->second;
+          own.push_back({s.NameRange, "section " + std::to_string(s.Number) + " has this name first"});
+        }
+        related = &own;
       }
-    } else if (diag.Code == "duplicate-section-name") {
-      const auto heading = HeadingOnLine(d, d.Lines.ToPosition(diag.Range.Begin).Line);
-      if (!heading) continue;
-      diag.Range = heading->Range;
-      if (first_of.empty()) {
-        for (const SectionInfo& s : d.Result.Sections) first_of.try_emplace(s.Name, &s);
-      }
-      const auto first = first_of.find(heading->Name);
-      if (first != first_of.end()) {
-        const SectionInfo& s = *first->second;
-        diag.Related.push_back({s.NameRange, "section " + std::to_string(s.Number) + " has this name first"});
-      }
-    }
+    }();
+    each(diag, range, *related);
   }
+}
+
+std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a,
+                                          NearestNames* nearest_names) {
+  std::vector<Diagnostic> list;
+  list.reserve(a.Diagnostics.size());
+  EachEditorDiagnostic(bytes, lines, a, nearest_names, [&](const Diagnostic& d, ByteRange range, const std::vector<RelatedPlace>& related) {
+    list.push_back(d);
+    list.back().Range = range;
+    list.back().Related = related;
+  });
   return list;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,6 +72,10 @@ std::vector<CodeAction> CodeActions(const Document& d, ByteRange range);
 // at a character of an attribute or a code list is marked on the escape.
 // `nearest`, where given, keeps the ranking of names for the next analysis.
 std::vector<Diagnostic> EditorDiagnostics(const Document& d, NearestNames* nearest = nullptr);
+// The same given one by one to `each` as the diagnostic, its range and its
+// related places, without a copy of the list.
+void EachEditorDiagnostic(std::string_view bytes, const EditorLines& lines, const Analysis& a, NearestNames* nearest,
+                          const std::function<void(const Diagnostic&, ByteRange, const std::vector<RelatedPlace>&)>& each);
 // The same of an analysis of `bytes`, whose lines are `lines`.
 std::vector<Diagnostic> EditorDiagnostics(std::string_view bytes, const EditorLines& lines, const Analysis& a,
                                           NearestNames* nearest = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -61,28 +62,45 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
   }
   // Written as JSON text as it is made: a document may show thousands of
   // diagnostics, each with its related places.
-  std::string text = R"({"uri":)";
+  std::string& text = s.PublishText;
+  text.assign(R"({"uri":)");
   AppendJsonString(text, uri);
-  text += R"(,"version":)" + std::to_string(d.Version) + R"(,"diagnostics":[)";
+  const auto number = [&](std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    text.append(digits, end);
+  };
+  text += R"(,"version":)";
+  number(d.Version);
+  text += R"(,"diagnostics":[)";
   const auto range = [&](ByteRange r) {
     const Position a = d.Lines.ToPosition(r.Begin), b = d.Lines.ToPosition(r.End);
-    text += R"({"start":{"line":)" + std::to_string(a.Line) + R"(,"character":)" + std::to_string(a.Character) +
-            R"(},"end":{"line":)" + std::to_string(b.Line) + R"(,"character":)" + std::to_string(b.Character) + "}}";
+    text += R"({"start":{"line":)";
+    number(a.Line);
+    text += R"(,"character":)";
+    number(a.Character);
+    text += R"(},"end":{"line":)";
+    number(b.Line);
+    text += R"(,"character":)";
+    number(b.Character);
+    text += "}}";
   };
   bool first = true;
-  const auto diagnostic = [&](const Diagnostic& diag) {
+  const auto diagnostic = [&](const Diagnostic& diag, ByteRange at, const std::vector<RelatedPlace>& related) {
     text += first ? "{" : ",{";
     first = false;
     text += R"("range":)";
-    range(diag.Range);
-    text += R"(,"severity":)" + std::to_string(static_cast<int>(diag.Level)) + R"(,"code":)";
+    range(at);
+    text += R"(,"severity":)";
+    number(static_cast<int>(diag.Level));
+    text += R"(,"code":)";
     AppendJsonString(text, diag.Code);
     text += R"(,"source":"helpc","message":)";
     AppendJsonString(text, Utf8(s, diag.Message));
-    if (!diag.Related.empty()) {
+    if (!related.empty()) {
       text += R"(,"relatedInformation":[)";
-      for (std::size_t i = 0; i < diag.Related.size(); ++i) {
-        const RelatedPlace& r = diag.Related[i];
+      for (std::size_t i = 0; i < related.size(); ++i) {
+        const RelatedPlace& r = related[i];
         text += i == 0 ? R"({"location":{"uri":)" : R"(,{"location":{"uri":)";
         AppendJsonString(text, uri);
         text += R"(,"range":)";
@@ -95,14 +113,14 @@ void Publish(Session& s, const std::string& uri, const Document& d) {
     }
     text += "}";
   };
-  for (const Diagnostic& diag : EditorDiagnostics(d, &s.Nearest[uri])) diagnostic(diag);
+  EachEditorDiagnostic(d.Bytes, d.Lines, d.Result, &s.Nearest[uri], diagnostic);
   if (d.Result.DiagnosticsLeftOut != 0) {
     Diagnostic note;
     note.Level = Severity::kInformation;
     note.Id = DiagnosticId::kDiagnosticsLeftOut;
     note.Code = std::string(CodeOf(note.Id));
     note.Message = MessageOf(note.Id, {std::to_string(d.Result.DiagnosticsLeftOut), std::to_string(d.Result.Diagnostics.size())});
-    diagnostic(note);
+    diagnostic(note, note.Range, note.Related);
   }
   text += "]}";
   s.NotifyJson("textDocument/publishDiagnostics", text);
@@ -387,7 +405,6 @@ Result<Json> DidOpen(Session& s, const Json& params) {
   // file on disk ends its lines CR LF, or the editor said it writes so.
   d.CrLf = !HoldsCr(*text) && (s.Options.WritesCrLf || FileEndsLinesCrLf(*uri));
   SetText(d, s.Options.Page, *text);
-  d.Stale = true;
   s.Documents[*uri] = std::move(d);
   return Json(nullptr);
 }
@@ -472,7 +489,7 @@ Result<Json> ExecuteCommand(Session& s, const Json& params) {
     UseCrLf(d);
   } else if (!d.CrLf && d.Bytes.find('\n') != std::string::npos &&
              std::any_of(d.Result.Diagnostics.begin(), d.Result.Diagnostics.end(),
-                         [](const Diagnostic& diag) { return diag.Code == "lf-line-end"; })) {
+                         [](const Diagnostic& diag) { return diag.Id == DiagnosticId::kLfLineEnd; })) {
     s.Notify("window/showMessage",
              {{"type", 2},
               {"message", "helpc-lsp: the editor keeps the LF line ends of " + uri +
@@ -521,19 +538,27 @@ constexpr std::array kMethods = {
 
 }  // namespace
 
-Analysis AnalyseForEditor(std::string_view bytes) {
+namespace {
+
+AnalyseLimits EditorLimits() {
   AnalyseLimits limits;
   limits.MostDiagnostics = kMostDiagnostics;
   limits.CompilerOutput = false;
-  return Analyse(bytes, limits);
+  return limits;
+}
+
+}  // namespace
+
+Analysis AnalyseForEditor(std::string_view bytes) { return Analyse(bytes, EditorLimits()); }
+
+bool AnalyseEditForEditor(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed) {
+  return AnalyseEditInPlace(a, after, edit, removed, EditorLimits());
 }
 
 void AnalyseStale(Session& s) {
   for (auto& [uri, d] : s.Documents) {
     if (!d.Stale) continue;
-    d.Stale = false;
-    d.Result = Analysis{};  // the old analysis goes before the new one is made
-    d.Result = s.Options.Analyser(d.Bytes);
+    Reanalyse(d, {s.Options.Analyser, s.Options.EditAnalyser});
     Publish(s, uri, d);
   }
 }

@@ -22,6 +22,9 @@ namespace helpc::lsp {
 // kept (the rest counted), and no copy of the compiler's output.
 inline constexpr std::size_t kMostDiagnostics = 5000;
 Analysis AnalyseForEditor(std::string_view bytes);
+// The same after one edit, from the analysis before it, where that can be
+// done (incremental.h).
+bool AnalyseEditForEditor(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed);
 
 struct ServerOptions {
   CodePage Page = CodePage::kCp437;
@@ -31,6 +34,8 @@ struct ServerOptions {
   bool WritesCrLf = false;
   // What analyses a document's bytes (tests put a failing one here).
   Analysis (*Analyser)(std::string_view bytes) = AnalyseForEditor;
+  bool (*EditAnalyser)(Analysis& a, std::string_view after, const SourceEdit& edit, std::string_view removed) =
+      AnalyseEditForEditor;
 };
 
 // What the handlers work on: the open documents and the life cycle.
@@ -41,6 +46,8 @@ struct Session {
   std::map<std::string, Document, std::less<>> Documents;
   // Of each open document, the ranking of its names that lead nowhere.
   std::map<std::string, NearestNames, std::less<>> Nearest;
+  // The text of the last publishDiagnostics, its room kept for the next.
+  std::string PublishText;
   // Whether a further message already waits on the input: a change then
   // leaves its document stale, for the analysis to follow the last change.
   bool MoreWaiting = false;

@@ -61,7 +61,9 @@ std::string NotificationText(std::string_view method, Json params) {
 }
 
 std::string NotificationTextOf(std::string_view method, std::string_view params_json) {
-  std::string out = R"({"jsonrpc":"2.0","method":)";
+  std::string out;
+  out.reserve(params_json.size() + method.size() + 48);
+  out = R"({"jsonrpc":"2.0","method":)";
   AppendJsonString(out, method);
   out += R"(,"params":)";
   out += params_json;
