@@ -26,6 +26,11 @@ foreach(package IN LISTS packages)
     set(root ${CPACK_TEMPORARY_DIRECTORY}/${package}/${CPACK_PACKAGING_INSTALL_PREFIX})
   endif()
   set(doc ${root}/share/doc/${package})
+  # What lintian is told of a package's files it would misjudge.
+  if(EXISTS ${CPACK_HELPC_PACKAGING_DIR}/${package}.lintian-overrides)
+    file(COPY_FILE ${CPACK_HELPC_PACKAGING_DIR}/${package}.lintian-overrides ${root}/share/lintian/overrides/${package}
+         ONLY_IF_DIFFERENT)
+  endif()
   file(COPY ${CPACK_HELPC_PACKAGING_DIR}/copyright DESTINATION ${doc})
   file(REMOVE ${doc}/LICENSE)
   file(COPY_FILE ${CPACK_HELPC_PACKAGING_DIR}/changelog ${doc}/changelog)
