@@ -28,8 +28,8 @@ foreach(package IN LISTS packages)
   set(doc ${root}/share/doc/${package})
   # What lintian is told of a package's files it would misjudge.
   if(EXISTS ${CPACK_HELPC_PACKAGING_DIR}/${package}.lintian-overrides)
-    file(COPY_FILE ${CPACK_HELPC_PACKAGING_DIR}/${package}.lintian-overrides ${root}/share/lintian/overrides/${package}
-         ONLY_IF_DIFFERENT)
+    file(MAKE_DIRECTORY ${root}/share/lintian/overrides)
+    file(COPY_FILE ${CPACK_HELPC_PACKAGING_DIR}/${package}.lintian-overrides ${root}/share/lintian/overrides/${package})
   endif()
   file(COPY ${CPACK_HELPC_PACKAGING_DIR}/copyright DESTINATION ${doc})
   file(REMOVE ${doc}/LICENSE)
