@@ -42,6 +42,19 @@ int Rank(const Diagnostic& d) {
   }
 }
 
+// Puts each of `made` where it belongs among `into`, which is in order of
+// byte and rank: after those at its byte of its rank or below.
+void InsertInOrder(std::vector<Diagnostic>& into, std::vector<Diagnostic>& made) {
+  const auto before = [](const Diagnostic& a, const Diagnostic& b) {
+    return a.Range.Begin != b.Range.Begin ? a.Range.Begin < b.Range.Begin : Rank(a) < Rank(b);
+  };
+  std::stable_sort(made.begin(), made.end(), before);
+  for (Diagnostic& d : made) {
+    const auto at = std::upper_bound(into.begin(), into.end(), d, before);
+    into.insert(at, std::move(d));
+  }
+}
+
 // The bytes of a column of a line of `count` characters at `start`, as
 // the analysis places a diagnostic of pass 2 on a line of one physical
 // line.
@@ -290,14 +303,7 @@ bool RenameHeading(Analysis& p, const LineEdit& e, const AnalyseLimits& limits) 
     made.push_back(Note(DiagnosticId::kUnreferencedSection, section.NameRange, Severity::kInformation,
                         MessageOf(DiagnosticId::kUnreferencedSection, {section.Name})));
   }
-  const auto before = [](const Diagnostic& a, const Diagnostic& b) {
-    return a.Range.Begin != b.Range.Begin ? a.Range.Begin < b.Range.Begin : Rank(a) < Rank(b);
-  };
-  std::stable_sort(made.begin(), made.end(), before);
-  for (Diagnostic& d : made) {
-    const auto at = std::upper_bound(p.Diagnostics.begin(), p.Diagnostics.end(), d, before);
-    p.Diagnostics.insert(at, std::move(d));
-  }
+  InsertInOrder(p.Diagnostics, made);
   return true;
 }
 
@@ -653,15 +659,7 @@ bool AnalyseEditInPlace(Analysis& p, std::string_view after, const SourceEdit& e
     d.Message = MessageOf(d.Id, {info.Name});
     made.push_back(std::move(d));
   }
-  // Each new one where it belongs among those at its byte.
-  const auto before = [](const Diagnostic& a, const Diagnostic& b) {
-    return a.Range.Begin != b.Range.Begin ? a.Range.Begin < b.Range.Begin : Rank(a) < Rank(b);
-  };
-  std::stable_sort(made.begin(), made.end(), before);
-  for (Diagnostic& d : made) {
-    const auto at = std::upper_bound(p.Diagnostics.begin(), p.Diagnostics.end(), d, before);
-    p.Diagnostics.insert(at, std::move(d));
-  }
+  InsertInOrder(p.Diagnostics, made);
   return true;
 }
 
