@@ -29,7 +29,7 @@ is_without() {
 
 need_packages g++ cmake make libgtest-dev
 optional=
-for package in ninja-build nlohmann-json3-dev libncurses-dev mandoc neovim vim emacs-nox elpa-eglot elpa-lsp-mode tmux chromium tidy python3 python3-pytest pkgconf strace; do
+for package in ninja-build emscripten nlohmann-json3-dev libncurses-dev mandoc neovim vim emacs-nox elpa-eglot elpa-lsp-mode tmux chromium tidy python3 python3-pytest pkgconf strace; do
   is_without "$package" || optional="$optional $package"
 done
 # The Python package: pip into a venv with Debian's setuptools, its type hints.
