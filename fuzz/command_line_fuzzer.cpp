@@ -153,7 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Bytes("help.txt") != source) Fail("helpc changes its help source");
     return 0;
   }
-  if (!args.empty() && (args[0] == "serve" || args[0] == "view")) return 0;
+  // Options may stand before the command, "--" too: serve and view are
+  // left out wherever they stand.
+  for (const std::string& a : args) {
+    if (a == "serve" || a == "view") return 0;
+  }
   const int status = helpc::tool::RunHlptool(args, out, err);
   if (status < 0 || status > 2) Fail("hlptool exits with another status", std::to_string(status));
   // Status 2: a wrong command line, with the usage; or a FILE that is no
