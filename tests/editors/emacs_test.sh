@@ -16,9 +16,13 @@ if ! emacs --batch --eval '(kill-emacs (if (locate-library "eglot") 0 1))' >/dev
   exit 77
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+# The test works in a folder of its own: names given relative to here are
+# made absolute first.
+absolute() { (cd "$(dirname "$1")" && printf '%s/%s\n' "$(pwd)" "$(basename "$1")"); }
+helpc=$(absolute "$2") fixture=$(absolute "$5")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$5" "$work/source.txt"
+cp "$fixture" "$work/source.txt"
 # No configuration but the startup file: HOME is an empty folder.
-HOME=$work PATH=$(dirname "$1"):$PATH HELPC=$2 HELPC_WORK=$work HELPC_FIXTURE=$5 \
+HOME=$work PATH=$(dirname "$1"):$PATH HELPC=$helpc HELPC_WORK=$work HELPC_FIXTURE=$fixture \
   timeout 150 emacs --batch -L "$3" -l "$4" -l "$here/emacs_test.el" </dev/null
