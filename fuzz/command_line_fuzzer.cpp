@@ -12,7 +12,8 @@
 //            a message shows as it is, only the first and the last); with no parameters or more than two, the
 //            one fatal error "Invalid number of command line parameters",
 //            status 1, the usage among the hints, and no file made; the
-//            help source is never changed.
+//            help source (help.txt, where the first parameter names it) is
+//            never changed.
 //   hlptool: the exit status is 0, 1 or 2; status 2 comes with the usage
 //            on standard error, or with one line naming the FILE that is
 //            no help file to read; an option that hlptool does not document
@@ -150,7 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("helpc makes a file with a wrong number of parameters");
       }
     }
-    if (Bytes("help.txt") != source) Fail("helpc changes its help source");
+    // help.txt is the source where the first parameter names it (a second
+    // parameter may name it as the help file to write).
+    const bool is_source = !args.empty() && args.size() <= 2 && (args[0] == "help" || args[0] == "help.txt");
+    if (is_source && Bytes("help.txt") != source) Fail("helpc changes its help source");
     return 0;
   }
   // Options may stand before the command, "--" too: serve and view are
